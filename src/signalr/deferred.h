@@ -118,7 +118,8 @@ QCoro::Task<void> settleFrom(QCoro::Task<T> task, Deferred<T> target)
             co_await std::move(task);
             target.resolve();
         } else {
-            target.resolve(co_await std::move(task));
+            T value = co_await std::move(task);
+            target.resolve(std::move(value));
         }
     } catch (...) {
         target.reject(std::current_exception());

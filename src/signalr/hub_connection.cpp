@@ -146,9 +146,15 @@ void HubConnection::closeWithError(const QString &reason)
         finishStop();
         return;
     }
-    if (m_attempt && m_attempt->started)
-        qCInfo(lcSignalr).noquote() << "The hub connection closed:" << reason;
-    finishClose(reason, QStringLiteral("Invocation canceled because the hub connection closed: %1").arg(reason));
+    if (m_attempt && m_attempt->started) {
+        if (reason.isEmpty())
+            qCInfo(lcSignalr) << "The server closed the hub connection.";
+        else
+            qCInfo(lcSignalr).noquote() << "The hub connection closed:" << reason;
+    }
+    finishClose(reason, reason.isEmpty()
+                            ? QStringLiteral("Invocation canceled because the server closed the hub connection.")
+                            : QStringLiteral("Invocation canceled because the hub connection closed: %1").arg(reason));
 }
 
 void HubConnection::finishClose(const QString &reason, const QString &invocationError)
@@ -278,10 +284,9 @@ void HubConnection::onTextMessage(const QString &message)
             break;
         }
     }
-    if (!problem.isEmpty()) {
-        qCWarning(lcSignalr).noquote() << "Bad input from the hub:" << problem;
+    // The close line in the log names the bad input.
+    if (!problem.isEmpty())
         closeWithError(problem);
-    }
 }
 
 bool HubConnection::processRecord(const QByteArray &record, QString *problem)
@@ -338,10 +343,8 @@ void HubConnection::dispatch(const HubMessage &message)
     case MessageType::Ping:
         return;
     case MessageType::Close: {
+        // allowReconnect is not needed: every reconnection is the owner's new start().
         const QString error = message.error.value_or(QString());
-        qCInfo(lcSignalr).noquote() << "The server closed the hub connection"
-                                    << (error.isEmpty() ? QStringLiteral("without an error") : error)
-                                    << (message.allowReconnect ? "(reconnect allowed)." : "");
         const bool started = m_attempt && m_attempt->started;
         closeWithError(error.isEmpty() && !started
                            ? QStringLiteral("The server closed the hub connection while it was starting.")

@@ -54,7 +54,8 @@ QCoro::Task<T> HubConnection::step(std::shared_ptr<Attempt> attempt, detail::Def
             co_await deferred;
             value.emplace(true);
         } else {
-            value.emplace(co_await deferred);
+            T result = co_await deferred;
+            value.emplace(std::move(result));
         }
     } catch (...) {
         error = std::current_exception();
@@ -147,7 +148,6 @@ QCoro::Task<void> HubConnection::openWebSocket(std::shared_ptr<Attempt> attempt,
     });
     connect(socket, &QWebSocket::textMessageReceived, this, &HubConnection::onTextMessage);
     connect(socket, &QWebSocket::binaryMessageReceived, this, [this] {
-        qCWarning(lcSignalr) << "Bad input from the hub: a binary message.";
         closeWithError(QStringLiteral("Received a binary message; the JSON hub protocol uses text messages."));
     });
     const auto timeout = m_options.connectTimeout;
@@ -183,8 +183,14 @@ QCoro::Task<void> HubConnection::start()
         std::optional<QString> redirectToken;
         NegotiateAnswer answer;
         for (int redirects = 0;; ++redirects) {
-            const QString token = redirectToken ? *redirectToken : co_await accessToken(attempt);
-            answer = parseNegotiateAnswer(co_await postNegotiate(attempt, url, token), url);
+            // (No co_await inside ?: or call arguments: GCC 12 miscompiles those.)
+            QString token;
+            if (redirectToken)
+                token = *redirectToken;
+            else
+                token = co_await accessToken(attempt);
+            const QByteArray body = co_await postNegotiate(attempt, url, token);
+            answer = parseNegotiateAnswer(body, url);
             if (!answer.isRedirect())
                 break;
             if (redirects >= m_options.maxRedirects)
@@ -200,8 +206,13 @@ QCoro::Task<void> HubConnection::start()
         }
         m_connectionId = answer.connectionId;
 
-        const QString token = redirectToken ? *redirectToken : co_await accessToken(attempt);
-        co_await openWebSocket(attempt, webSocketUrl(url, answer.connectionToken, token), token);
+        QString token;
+        if (redirectToken)
+            token = *redirectToken;
+        else
+            token = co_await accessToken(attempt);
+        const QUrl socketUrl = webSocketUrl(url, answer.connectionToken, token);
+        co_await openWebSocket(attempt, socketUrl, token);
 
         const auto timeout = m_options.handshakeTimeout;
         detail::Deferred<void> handshake = attempt->handshake;
