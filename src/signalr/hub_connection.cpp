@@ -107,12 +107,12 @@ QCoro::Task<void> HubConnection::stop()
         m_stopDone.emplace();
         const detail::Deferred<void> done = *m_stopDone;
         const quint64 generation = ++m_stopGeneration;
-        if (m_socket) {
-            // Tell the server why the socket goes away, then close it; a server
-            // that does not answer gets the close time-out.
+        // Tell the server the socket goes away, then close it. The close waits
+        // for unsent data; a server that reads nothing more gets the time-out.
+        if (m_socket)
             m_socket->sendTextMessage(QString::fromUtf8(closeRecord()));
+        if (m_socket)
             m_socket->close(QWebSocketProtocol::CloseCodeNormal);
-        }
         QTimer::singleShot(m_options.closeTimeout, this, [this, generation] {
             if (m_state == State::Disconnecting && m_stopGeneration == generation)
                 finishStop();

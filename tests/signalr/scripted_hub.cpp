@@ -141,6 +141,7 @@ void ScriptedHub::acceptRaw(QTcpSocket *socket, const HttpRequest &request)
     // frame, like a server that has gone away with its TCP connection open.
     if (handshakeAnswer)
         socket->write(textFrame(handshakeAnswer->toUtf8()));
+    socket->setReadBufferSize(1024);
     m_rawClient = socket;
 }
 

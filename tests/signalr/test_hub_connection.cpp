@@ -726,17 +726,22 @@ private slots:
 
     void stopWithTheServerGone()
     {
-        // A server that answered the handshake and then stopped reading: the
-        // close is never acknowledged.
+        // A server that answered the handshake and then stopped reading, with
+        // more unsent data than the socket buffers hold: the close can never
+        // be written, and only the close time-out ends it.
         ScriptedHub hub;
         hub.rawMode = true;
         HubConnection connection(hub.url(), Tokens().provider(), fastOptions());
         QSignalSpy closed(&connection, &HubConnection::closed);
         runTask(connection.start());
+        const QString bulk(8 * 1024 * 1024, QLatin1Char('x'));
+        for (int i = 0; i < 4; ++i)
+            runTask(connection.send("Bulk", QJsonArray { bulk }));
+        QTest::qWait(200);
         QElapsedTimer clock;
         clock.start();
         runTask(connection.stop(), 3s);
-        QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= 250 && clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(connection.state(), HubConnection::State::Disconnected);
         QCOMPARE(closed.size(), 1);
 
