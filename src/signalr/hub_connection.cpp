@@ -103,21 +103,23 @@ QCoro::Task<void> HubConnection::stop()
         finishClose(QString(), QStringLiteral("Invocation canceled because the hub connection was stopped."));
         co_return;
     case State::Connected: {
-        setState(State::Disconnecting);
+        // Listeners of the signals sent from here may delete this object.
+        QPointer<HubConnection> self(this);
         m_stopDone.emplace();
         const detail::Deferred<void> done = *m_stopDone;
         const quint64 generation = ++m_stopGeneration;
-        // Tell the server the socket goes away, then close it. The close waits
-        // for unsent data; a server that reads nothing more gets the time-out.
-        if (m_socket)
-            m_socket->sendTextMessage(QString::fromUtf8(closeRecord()));
-        if (m_socket)
-            m_socket->close(QWebSocketProtocol::CloseCodeNormal);
         QTimer::singleShot(m_options.closeTimeout, this, [this, generation] {
             if (m_state == State::Disconnecting && m_stopGeneration == generation)
                 finishStop();
         });
-        if (!m_socket)
+        setState(State::Disconnecting);
+        // Tell the server the socket goes away, then close it. The close waits
+        // for unsent data; a server that reads nothing more gets the time-out.
+        if (self && m_state == State::Disconnecting && m_socket)
+            m_socket->sendTextMessage(QString::fromUtf8(closeRecord()));
+        if (self && m_state == State::Disconnecting && m_socket)
+            m_socket->close(QWebSocketProtocol::CloseCodeNormal);
+        if (self && m_state == State::Disconnecting && !m_socket)
             finishStop();
         co_await done;
         co_return;

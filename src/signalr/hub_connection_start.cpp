@@ -174,10 +174,16 @@ QCoro::Task<void> HubConnection::start()
     m_connectionId.clear();
     m_reader.clear();
     setState(State::Connecting);
+    if (!self)
+        throw HubError(QStringLiteral("The hub connection was destroyed while starting."));
     qCInfo(lcSignalr).noquote() << "Starting the hub connection to" << loggableUrl(m_hubUrl);
 
     std::exception_ptr failure;
     try {
+        const QString scheme = m_hubUrl.scheme().toLower();
+        if (!m_hubUrl.isValid() || m_hubUrl.host().isEmpty()
+            || (scheme != QLatin1StringView("http") && scheme != QLatin1StringView("https")))
+            throw HubError(QStringLiteral("The hub URL is not an absolute http(s) URL."));
         // After every step the attempt is known to be alive, and so is `this`.
         QUrl url = m_hubUrl;
         std::optional<QString> redirectToken;

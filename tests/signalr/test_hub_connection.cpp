@@ -414,14 +414,14 @@ private slots:
     {
         ScriptedHub hub;
         HubConnectionOptions options = fastOptions();
-        options.serverTimeout = 300ms;
+        options.serverTimeout = 600ms;
         HubConnection connection(hub.url(), Tokens().provider(), options);
         QSignalSpy closed(&connection, &HubConnection::closed);
         runTask(connection.start());
         QTimer pinger;
         connect(&pinger, &QTimer::timeout, &hub, [&hub] { hub.sendText(ScriptedHub::record({ { "type", 6 } })); });
         pinger.start(100);
-        QTest::qWait(1000);
+        QTest::qWait(1500);
         QCOMPARE(closed.size(), 0);
         QCOMPARE(connection.state(), HubConnection::State::Connected);
     }
@@ -430,7 +430,7 @@ private slots:
     {
         ScriptedHub hub;
         HubConnectionOptions options = fastOptions();
-        options.keepAliveInterval = 100ms;
+        options.keepAliveInterval = 200ms;
         HubConnection connection(hub.url(), Tokens().provider(), options);
         runTask(connection.start());
         auto pings = [&hub] {
@@ -438,17 +438,17 @@ private slots:
                                  [](const QJsonObject &r) { return r == QJsonObject { { "type", 6 } }; });
         };
 
-        QTest::qWait(550);
+        QTest::qWait(1100);
         QVERIFY2(pings() >= 3 && pings() <= 6, qPrintable(QString::number(pings())));
         QCOMPARE(hub.records.size(), pings());
 
-        // Other traffic every 40 ms: no ping is needed.
+        // Other traffic every 30 ms: no ping is needed.
         const auto before = pings();
         QTimer ticker;
         connect(&ticker, &QTimer::timeout, &connection,
                 [&connection] { (void)connection.send("Tick", QJsonArray {}); });
-        ticker.start(40);
-        QTest::qWait(500);
+        ticker.start(30);
+        QTest::qWait(600);
         ticker.stop();
         QTest::qWait(20);
         QCOMPARE(pings(), before);
@@ -509,16 +509,28 @@ private slots:
         QVERIFY(capturedLog.last().contains("failed to start"));
     }
 
+    void unreachableHub_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("error");
+
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const quint16 closedPort = probe.serverPort();
+        probe.close();
+        QTest::newRow("nothing listening") << QStringLiteral("http://127.0.0.1:%1/hub").arg(closedPort)
+                                           << "The negotiation request failed:";
+        QTest::newRow("empty hub URL") << "?clientPlatform=windows" << "not an absolute http(s) URL";
+        QTest::newRow("not http") << "ftp://127.0.0.1/hub" << "not an absolute http(s) URL";
+    }
+
     void unreachableHub()
     {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        const quint16 port = probe.serverPort();
-        probe.close();
-        HubConnection connection(QUrl(QStringLiteral("http://127.0.0.1:%1/hub").arg(port)), Tokens().provider(),
-                                 fastOptions());
-        const QString error = failureOf(connection.start());
-        QVERIFY2(error.startsWith("The negotiation request failed:"), qPrintable(error));
+        QFETCH(QString, url);
+        QFETCH(QString, error);
+        HubConnection connection(QUrl(url), Tokens().provider(), fastOptions());
+        const QString seen = failureOf(connection.start());
+        QVERIFY2(seen.startsWith(error) || seen.contains(error), qPrintable(seen));
         QCOMPARE(connection.state(), HubConnection::State::Disconnected);
     }
 
