@@ -1,0 +1,5 @@
+#include "signalr/signalr_log.h"
+
+namespace velkari::signalr {
+Q_LOGGING_CATEGORY(lcSignalr, "velkari.signalr")
+}

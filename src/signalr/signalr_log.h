@@ -1,0 +1,6 @@
+#pragma once
+#include <QLoggingCategory>
+
+namespace velkari::signalr {
+Q_DECLARE_LOGGING_CATEGORY(lcSignalr)
+}
