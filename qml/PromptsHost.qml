@@ -14,9 +14,11 @@ DialogPrompts {
     readonly property var openDialogs: _open
     property var _open: []
 
-    // Ties `reply` to `dialog`: `answer(value)` and `dismiss()` settle it once.
+    // Opens `dialog` and ties `reply` to it; the returned settle(accepted, value)
+    // answers the reply once. A dialog that goes away unanswered dismisses it.
+    // Popup dialogs are destroyed once closed.
     function _present(dialog, reply) {
-        const state = { settled: false }
+        const state = { settled: false, gone: false }
         const settle = (accepted, value) => {
             if (state.settled)
                 return
@@ -28,7 +30,12 @@ DialogPrompts {
                 reply.dismiss()
         }
         _open = _open.concat([dialog])
-        dialog.Component.destruction.connect(() => settle(false))
+        dialog.Component.destruction.connect(() => {
+            state.gone = true
+            settle(false)
+        })
+        if (dialog.closed !== undefined)
+            dialog.closed.connect(() => { if (!state.gone) dialog.destroy() })
         dialog.open()
         return settle
     }
@@ -49,7 +56,6 @@ DialogPrompts {
         const settle = _present(dialog, reply)
         dialog.answered.connect(value => settle(true, value))
         dialog.dismissed.connect(() => settle(false))
-        dialog.closed.connect(() => dialog.destroy())
     }
 
     onTextRequested: (reply, label, title) => {
@@ -59,7 +65,6 @@ DialogPrompts {
         const settle = _present(dialog, reply)
         dialog.answered.connect(text => settle(true, text))
         dialog.dismissed.connect(() => settle(false))
-        dialog.closed.connect(() => dialog.destroy())
     }
 
     onOpenFileRequested: (reply, kind) => {

@@ -19,7 +19,7 @@ int portOf(const QUrl &url)
 
 bool sameOrigin(const QUrl &a, const QUrl &b)
 {
-    if (!a.isValid() || !b.isValid() || a.host().isEmpty())
+    if (!a.isValid() || !b.isValid() || a.host().isEmpty() || b.host().isEmpty())
         return false;
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
         && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && portOf(a) == portOf(b);

@@ -46,7 +46,7 @@ Item {
             compare(shell.selectedIndex, 1)
             shell.width = 920
             const railButton = findChild(shell, "rail_Sohbetler")
-            tryVerify(() => railButton.width > 0 && railButton.mapToItem(shell, 0, 0).y > 0)
+            wait(Qt.styleHints.mouseDoubleClickInterval + 20) // two quick clicks would be a double click
             mouseClick(railButton)
             compare(shell.selectedIndex, 0)
             verify(shell.currentPage === first, "the page survives navigation and the layout switch")
