@@ -13,6 +13,7 @@ ApplicationWindow {
     readonly property alias prompts: prompts
 
     title: "Velkari"
+    visible: true
     width: 1180
     height: 780
     minimumWidth: 360

@@ -33,6 +33,11 @@ Item {
         name: "Screenshots"
         when: windowShown
 
+        function initTestCase() {
+            // The offscreen platform would drop Material's backgrounds from the pictures.
+            compare(Qt.platform.pluginName, "xcb")
+        }
+
         function shoot(window, name) {
             waitForRendering(window.contentItem, 2000)
             wait(300)
