@@ -1,0 +1,44 @@
+import QtQuick
+
+// The root switch: a progress indicator while `bootstrapping`, then the home
+// shell when `signedIn`, else the sign-in screen. The home shell is created
+// anew on every sign-in, so it starts again on its first page.
+Item {
+    id: gate
+
+    property bool bootstrapping: false
+    property bool signedIn: false
+    property bool canUseAdmin: false
+    property Component signInComponent: signInPlaceholder
+    property Component homeComponent: defaultHome
+
+    readonly property string screen: bootstrapping ? "loading" : signedIn ? "home" : "signIn"
+    readonly property Item currentScreen: loader.item
+
+    Loader {
+        id: loader
+        anchors.fill: parent
+        sourceComponent: gate.screen === "loading" ? loading
+                         : gate.screen === "home" ? gate.homeComponent : gate.signInComponent
+    }
+
+    Component {
+        id: loading
+        LoadingScreen { }
+    }
+
+    Component {
+        id: defaultHome
+        HomeShell { canUseAdmin: gate.canUseAdmin }
+    }
+
+    Component {
+        id: signInPlaceholder
+        PlaceholderPage {
+            title: "Velkari"
+            brandTitle: true
+            iconName: "login"
+            message: "Giriş ve kayıt ekranı yakında burada olacak: e-posta ve şifreyle giriş, güvenlik kodu, kayıt ve şifre kurtarma."
+        }
+    }
+}

@@ -1,0 +1,63 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+
+// The application window: the dark theme, the root switch as the first page,
+// pages pushed above it (Navigation), the snack host and the app's prompts.
+ApplicationWindow {
+    id: app
+
+    readonly property alias gate: gate
+    readonly property alias router: router
+    readonly property alias snackHost: snackHost
+    readonly property alias prompts: prompts
+
+    title: "Velkari"
+    visible: true
+    width: 1180
+    height: 780
+    minimumWidth: 360
+    minimumHeight: 520
+    color: Theme.background
+    font.family: Theme.fontFamily
+
+    Material.theme: Material.Dark
+    Material.accent: Theme.accent
+    Material.primary: Theme.accent
+    Material.background: Theme.background
+    Material.foreground: Theme.text
+
+    function pushPage(component, properties) {
+        return router.push(component, properties || {})
+    }
+
+    function popPage() {
+        if (router.depth > 1)
+            router.pop()
+    }
+
+    StackView {
+        id: router
+        anchors.fill: parent
+        initialItem: AppGate { id: gate }
+    }
+
+    // Pages pushed for a session must not outlive it.
+    Connections {
+        target: gate
+        function onSignedInChanged() {
+            if (!gate.signedIn && router.depth > 1)
+                router.pop(null)
+        }
+    }
+
+    PromptsHost {
+        id: prompts
+        host: router
+    }
+
+    SnackHost {
+        id: snackHost
+        parent: app.Overlay.overlay
+    }
+}

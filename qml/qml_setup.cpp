@@ -1,0 +1,42 @@
+#include "qml_setup.h"
+
+#include <QDebug>
+#include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(VelkariPlugin)
+Q_IMPORT_QML_PLUGIN(VelkariScreensPlugin)
+
+namespace velkari {
+
+bool loadBundledFonts()
+{
+    static const bool loaded = [] {
+        bool ok = true;
+        const char *files[] = {"Roboto-Regular.ttf", "Roboto-Medium.ttf", "Roboto-Bold.ttf",
+                               "Roboto-Black.ttf", "Roboto-Italic.ttf", "MaterialIcons-Regular.ttf"};
+        for (const char *file : files) {
+            const QString path = QStringLiteral(":/velkari/fonts/") + QLatin1String(file);
+            if (QFontDatabase::addApplicationFont(path) < 0) {
+                qDebug().noquote() << QStringLiteral("Font load failed: ") + path;
+                ok = false;
+            }
+        }
+        QFont font(QStringLiteral("Roboto"));
+        font.setPixelSize(14);
+        QGuiApplication::setFont(font);
+        return ok;
+    }();
+    return loaded;
+}
+
+void setUpQmlEngine(QQmlEngine &engine)
+{
+    loadBundledFonts();
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+}
+
+} // namespace velkari

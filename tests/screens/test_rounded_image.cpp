@@ -1,0 +1,140 @@
+// Network images: the bearer token goes to the server's own origin only, and
+// every way of failing ends in the Error status that shows the fallback icon.
+#include "image_credentials.h"
+#include "rounded_image.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+namespace {
+// Serves one PNG at /a.png (404 elsewhere, junk at /junk) and remembers the
+// headers of every request.
+class ImageServer : public QObject {
+public:
+    ImageServer()
+    {
+        QImage image(4, 4, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        QBuffer buffer(&m_png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+        });
+        m_server.listen(QHostAddress::LocalHost, 0);
+    }
+    QUrl url(const QString &path) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
+    }
+    QStringList requests;
+
+private:
+    void serve(QTcpSocket *socket)
+    {
+        QByteArray &pending = m_pending[socket];
+        pending += socket->readAll();
+        if (!pending.contains("\r\n\r\n"))
+            return;
+        requests.append(QString::fromLatin1(pending));
+        const QByteArray path = pending.split(' ').value(1).split('?').value(0);
+        QByteArray status = "200 OK", body = m_png;
+        if (path == "/junk")
+            body = "not an image";
+        else if (path != "/a.png")
+            status = "404 Not Found", body = "missing";
+        socket->write("HTTP/1.1 " + status + "\r\nContent-Type: image/png\r\nContent-Length: "
+                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        socket->disconnectFromHost();
+        m_pending.remove(socket);
+    }
+    QTcpServer m_server;
+    QByteArray m_png;
+    QHash<QTcpSocket *, QByteArray> m_pending;
+};
+
+QString authorizationOf(const QString &request)
+{
+    for (const QString &line : request.split(QStringLiteral("\r\n")))
+        if (line.startsWith(QStringLiteral("authorization:"), Qt::CaseInsensitive))
+            return line.mid(line.indexOf(QLatin1Char(':')) + 1).trimmed();
+    return {};
+}
+} // namespace
+
+class RoundedImageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { velkari::ImageCredentials::instance().clear(); }
+
+    void tokenOnlyToTheServersOrigin_data()
+    {
+        QTest::addColumn<bool>("sameServer");
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("server's origin") << true << "tok-1" << "Bearer tok-1";
+        QTest::newRow("other origin") << false << "tok-2" << "";
+        QTest::newRow("no token") << true << "" << "";
+    }
+    void tokenOnlyToTheServersOrigin()
+    {
+        QFETCH(bool, sameServer);
+        QFETCH(QString, token);
+        QFETCH(QString, expected);
+        ImageServer server, elsewhere;
+        velkari::ImageCredentials::instance().set(server.url(QStringLiteral("/")), token);
+        ImageServer &target = sameServer ? server : elsewhere;
+
+        velkari::RoundedImage image;
+        image.setSource(target.url(QStringLiteral("/a.png?") + QTest::currentDataTag()));
+        QCOMPARE(image.status(), velkari::RoundedImage::Loading);
+        QTRY_COMPARE(image.status(), velkari::RoundedImage::Ready);
+        QCOMPARE(target.requests.size(), 1);
+        QCOMPARE(authorizationOf(target.requests.first()), expected);
+    }
+
+    void failuresEndInError_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("404") << "/nothing.png";
+        QTest::newRow("not an image") << "/junk";
+    }
+    void failuresEndInError()
+    {
+        QFETCH(QString, path);
+        ImageServer server;
+        velkari::RoundedImage image;
+        image.setSource(server.url(path));
+        QTRY_COMPARE(image.status(), velkari::RoundedImage::Error);
+    }
+
+    void unreachableAndUnknownSources()
+    {
+        velkari::RoundedImage image;
+        image.setSource(QUrl(QStringLiteral("ftp://example.com/a.png")));
+        QCOMPARE(image.status(), velkari::RoundedImage::Error);
+        image.setSource(QUrl());
+        QCOMPARE(image.status(), velkari::RoundedImage::Null);
+        image.setSource(QUrl(QStringLiteral("http://127.0.0.1:9/a.png")));
+        QTRY_COMPARE(image.status(), velkari::RoundedImage::Error);
+    }
+
+    void newSourceCancelsTheOldDownload()
+    {
+        ImageServer server;
+        velkari::RoundedImage image;
+        image.setSource(server.url(QStringLiteral("/junk")));
+        image.setSource(server.url(QStringLiteral("/a.png?second")));
+        QTRY_COMPARE(image.status(), velkari::RoundedImage::Ready);
+        QTest::qWait(50);
+        QCOMPARE(image.status(), velkari::RoundedImage::Ready);
+    }
+};
+
+QTEST_MAIN(RoundedImageTest)
+#include "test_rounded_image.moc"

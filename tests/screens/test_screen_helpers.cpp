@@ -1,0 +1,134 @@
+// The small pieces every screen leans on: operations that views watch,
+// detached work that only logs its failure, image request headers.
+#include "auth_headers.h"
+#include "ignore_future.h"
+#include "log_capture.h"
+#include "operation.h"
+#include "task_runner.h"
+
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <stdexcept>
+
+using namespace std::chrono_literals;
+
+namespace {
+class Gate : public QObject {
+    Q_OBJECT
+signals:
+    void open(bool fail);
+};
+
+QCoro::Task<void> waitFor(Gate *gate)
+{
+    const bool fail = co_await qCoro(gate, &Gate::open);
+    if (fail)
+        throw std::runtime_error("boom");
+}
+
+QCoro::Task<int> later(int value, bool fail)
+{
+    co_await QCoro::sleepFor(5ms);
+    if (fail)
+        throw std::runtime_error("socket closed");
+    co_return value;
+}
+} // namespace
+
+class ScreenHelpersTest : public QObject {
+    Q_OBJECT
+private slots:
+    void operationReportsTheOutcome_data()
+    {
+        QTest::addColumn<bool>("fail");
+        QTest::newRow("success") << false;
+        QTest::newRow("failure") << true;
+    }
+    void operationReportsTheOutcome()
+    {
+        QFETCH(bool, fail);
+        Gate gate;
+        std::unique_ptr<velkari::Operation> op(velkari::Operation::start(waitFor(&gate)));
+        QVERIFY(op->running());
+        QSignalSpy finished(op.get(), &velkari::Operation::finished);
+        emit gate.open(fail);
+        QTRY_COMPARE(finished.count(), 1);
+        QVERIFY(!op->running());
+        QCOMPARE(op->failed(), fail);
+        // Failures without a text meant for the user read the same generic line.
+        QCOMPARE(op->errorMessage(), fail ? QStringLiteral("İşlem tamamlanamadı. Lütfen tekrar dene.") : QString());
+    }
+
+    void operationFinishedBeforeAnyoneWatches()
+    {
+        auto failNow = []() -> QCoro::Task<void> {
+            throw std::runtime_error("at once");
+            co_return;
+        };
+        std::unique_ptr<velkari::Operation> op(velkari::Operation::start(failNow()));
+        QVERIFY(!op->running());
+        QVERIFY(op->failed());
+    }
+
+    void operationDroppedByTheViewLetsTheWorkEnd()
+    {
+        Gate gate;
+        QPointer<velkari::Operation> op = velkari::Operation::start(waitFor(&gate));
+        delete op.data();
+        emit gate.open(true); // the watcher resumes and must not touch the deleted handle
+        QTest::qWait(10);
+        QVERIFY(op.isNull());
+    }
+
+    void ignoreFutureLogsOnlyFailures_data()
+    {
+        QTest::addColumn<bool>("fail");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("success") << false << QStringList();
+        QTest::newRow("failure") << true << QStringList {QStringLiteral("Direct read receipt skipped: socket closed")};
+    }
+    void ignoreFutureLogsOnlyFailures()
+    {
+        QFETCH(bool, fail);
+        QFETCH(QStringList, expected);
+        LogCapture log;
+        velkari::ignoreFuture(later(1, fail), QStringLiteral("Direct read receipt skipped"));
+        QTest::qWait(50);
+        QCOMPARE(log.lines(), expected);
+    }
+
+    void authHeadersCarryTheBearerToken()
+    {
+        QCOMPARE(velkari::authHeaders(QString()), QVariantMap());
+        const QVariantMap headers = velkari::authHeaders(QStringLiteral("abc"));
+        QCOMPARE(headers.size(), 1);
+        QCOMPARE(headers.value(QStringLiteral("Authorization")).toString(), QStringLiteral("Bearer abc"));
+    }
+
+    void sameOrigin_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("path differs") << "https://chat.example/api/mobile/" << "https://chat.example/uploads/a.png" << true;
+        QTest::newRow("default port") << "https://chat.example/" << "https://CHAT.example:443/x" << true;
+        QTest::newRow("other host") << "https://chat.example/" << "https://cdn.example/x" << false;
+        QTest::newRow("lookalike host") << "https://chat.example/" << "https://chat.example.evil.test/x" << false;
+        QTest::newRow("other scheme") << "https://chat.example/" << "http://chat.example/x" << false;
+        QTest::newRow("other port") << "http://127.0.0.1:8080/" << "http://127.0.0.1:8081/x" << false;
+        QTest::newRow("no origin set") << "" << "http://127.0.0.1:8080/x" << false;
+    }
+    void sameOrigin()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(bool, same);
+        QCOMPARE(velkari::sameOrigin(QUrl(b), QUrl(a)), same);
+    }
+};
+
+QTEST_GUILESS_MAIN(ScreenHelpersTest)
+#include "test_screen_helpers.moc"
