@@ -3,6 +3,8 @@
 #include "database.h"
 #include "server_core.h"
 
+#include <QDebug>
+
 namespace velkari::devserver {
 
 DevServer::DevServer(Options options) : m_core(std::make_unique<ServerCore>(std::move(options))) {}
@@ -49,9 +51,14 @@ QString DevServer::demoPassword() const
 DevServer::CreatedUser DevServer::createUser(const QString &email, const QString &password, const QString &name,
                                              const QString &nickname, const QString &role)
 {
-    const qint64 id = m_core->insertUser(email, m_core->passwordHash(password), name, nickname, QString(), std::nullopt,
-                                         role, true, QString());
-    return CreatedUser{id, m_core->codeOf(id)};
+    try {
+        const qint64 id = m_core->insertUser(email, m_core->passwordHash(password), name, nickname, QString(), std::nullopt,
+                                             role, true, QString());
+        return CreatedUser{id, m_core->codeOf(id)};
+    } catch (const DbError &e) {
+        qWarning().noquote() << "devserver: createUser failed:" << e.what();
+        return {};
+    }
 }
 
 bool DevServer::makeFriends(qint64 userA, qint64 userB)

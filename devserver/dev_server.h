@@ -53,7 +53,8 @@ public:
     QString demoPassword() const;
 
     // Test conveniences. Users made here are confirmed and may sign in at once;
-    // role is "" for a plain user, "Admin" or "SuperAdmin".
+    // role is "" for a plain user, "Admin" or "SuperAdmin". id 0 when it failed
+    // (for example an e-mail that exists already).
     CreatedUser createUser(const QString &email, const QString &password, const QString &name,
                            const QString &nickname = {}, const QString &role = {});
     bool makeFriends(qint64 userA, qint64 userB);

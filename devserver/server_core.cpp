@@ -201,7 +201,7 @@ qint64 ServerCore::insertUser(const QString &email, const QString &passwordHash,
 {
     return db.insert(
         QStringLiteral("INSERT INTO users (code, email, name, nickname, gender, age, password_hash, role, "
-                       "email_confirmed, photo_file, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                       "email_confirmed, photo_file, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, COALESCE(?, ''), ?, ?, ?)"),
         {newUserCode(), email.trimmed().toLower(), name, nickname.isEmpty() ? QVariant() : QVariant(nickname),
          gender.isEmpty() ? QVariant() : QVariant(gender), age ? QVariant(*age) : QVariant(), passwordHash, role,
          confirmed ? 1 : 0, photoFile.isEmpty() ? QVariant() : QVariant(photoFile), nowMs()});
