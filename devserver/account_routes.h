@@ -1,0 +1,6 @@
+#pragma once
+
+namespace velkari::devserver {
+class ServerCore;
+void registerAccountRoutes(ServerCore &core);
+} // namespace velkari::devserver

@@ -1,0 +1,6 @@
+#pragma once
+
+namespace velkari::devserver {
+class ServerCore;
+void registerChatRoutes(ServerCore &core);
+} // namespace velkari::devserver

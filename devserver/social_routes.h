@@ -1,0 +1,6 @@
+#pragma once
+
+namespace velkari::devserver {
+class ServerCore;
+void registerSocialRoutes(ServerCore &core);
+} // namespace velkari::devserver
