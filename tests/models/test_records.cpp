@@ -1,5 +1,6 @@
 // Records built from the server's uneven JSON, their derived rules and toJson.
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "json_fixture.h"
@@ -217,6 +218,25 @@ private slots:
         QFETCH(QString, object);
         QFETCH(bool, needsBotToken);
         QCOMPARE(SecurityChallenge::fromJson(json(object.toUtf8())).needsBotToken(), needsBotToken);
+    }
+
+    void settingsReadOnceAndNormalised()
+    {
+        QTemporaryDir dir;
+        QSettings ini(dir.filePath(u"velkari.ini"_s), QSettings::IniFormat);
+        QCOMPARE(Settings::fromQSettings(ini).baseUri(), QUrl(u"http://localhost:8080/"_s));
+        QCOMPARE(Settings::fromQSettings(ini).stunServers(),
+                 (QStringList{u"stun:stun.l.google.com:19302"_s, u"stun:stun1.l.google.com:19302"_s}));
+        ini.setValue(u"baseUri"_s, u"https://chat.example/app"_s);
+        ini.setValue(u"permanentSuperAdminEmails"_s, u" Root@Velkari.io , ops@velkari.io,"_s);
+        ini.setValue(u"stunServer1"_s, u"stun:a.example:19302"_s);
+        const Settings s = Settings::fromQSettings(ini);
+        QCOMPARE(s.baseUri(), QUrl(u"https://chat.example/app/"_s));
+        QCOMPARE(s.permanentSuperAdminEmails(), (QSet<QString>{u"root@velkari.io"_s, u"ops@velkari.io"_s}));
+        QCOMPARE(s.stunServer1(), u"stun:a.example:19302"_s);
+        QCOMPARE(s.stunServer2(), u"stun:stun1.l.google.com:19302"_s);
+        ini.setValue(u"baseUri"_s, u"not a url"_s);
+        QCOMPARE(Settings::fromQSettings(ini).baseUri(), QUrl(u"http://localhost:8080/"_s));
     }
 
     void gadgetPropertiesReadByName()
