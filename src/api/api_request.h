@@ -1,0 +1,55 @@
+#pragma once
+// A request as an operation describes it, before the pipeline adds headers.
+#include <QByteArray>
+#include <QJsonValue>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <functional>
+#include <optional>
+
+#include "models/api_result.h"
+
+namespace velkari {
+
+// Query entries in order; an invalid QVariant (none) is left out.
+using Query = QList<QPair<QString, QVariant>>;
+// JSON body members in the order the operation adds them.
+using JsonMembers = QList<QPair<QString, QJsonValue>>;
+
+struct MultipartForm {
+    QList<QPair<QString, QString>> fields;
+    QList<UploadFile> files;
+};
+
+struct ApiRequest {
+    QByteArray method;
+    QUrl url;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    std::optional<QByteArray> body;
+    std::optional<MultipartForm> multipart;
+
+    bool hasHeader(const QByteArray &name) const;
+};
+
+// Called again for the retry after a token refresh: builds a new request each time.
+using RequestBuilder = std::function<ApiRequest()>;
+
+inline const QString apiPathPrefix = QStringLiteral("api/mobile/");
+
+// An absolute URL for `path` ("http…" as is, else base + "api/mobile/" + path),
+// with the query merged in and form-encoded.
+QUrl resolveApiUrl(const QUrl &baseUri, const QString &path, const Query &query = {});
+
+// The JSON text of the members, in their order.
+QByteArray orderedJson(const JsonMembers &members);
+
+// application/x-www-form-urlencoded form of one name or value (space as "+").
+QByteArray formEncode(const QString &text);
+
+// Same scheme, host and port (with the scheme's default port filled in).
+bool sameOrigin(const QUrl &a, const QUrl &b);
+
+} // namespace velkari

@@ -1,0 +1,26 @@
+#pragma once
+// The server's answer envelope: "success", "message", "data".
+#include <QByteArray>
+#include <QJsonValue>
+#include <QString>
+
+#include "models/api_result.h"
+
+namespace velkari {
+
+inline QString okText() { return QStringLiteral("Tamam"); }
+inline QString failedText() { return QStringLiteral("Islem tamamlanamadi."); }
+// "Sunucu N hatasi dondu." (plain ASCII, as the server's own texts).
+QString statusMessage(int status);
+
+// Parses any JSON text, scalars included. Throws ResponseFormatException.
+QJsonValue parseJsonText(const QString &text);
+
+// The envelope of a non-empty body: ApiResult on success, else ApiException
+// (an unreadable error body gives the status message).
+ApiResult<QJsonValue> decodeEnvelope(const QString &text, int status);
+
+// The body as text in the character set the response declares (UTF-8 when none).
+QString decodeBody(const QByteArray &body, const QByteArray &contentType);
+
+} // namespace velkari

@@ -1,0 +1,68 @@
+#pragma once
+// One message of a direct or group conversation.
+#include <QDateTime>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QMetaType>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+#include "app_user.h"
+
+namespace velkari {
+
+class ChatMessage {
+    Q_GADGET
+    Q_PROPERTY(qint64 id READ id CONSTANT)
+    Q_PROPERTY(QVariant content READ contentValue CONSTANT)
+    Q_PROPERTY(QDateTime sentAt READ sentAt CONSTANT)
+    Q_PROPERTY(qint64 senderId READ senderId CONSTANT)
+    Q_PROPERTY(QVariant sender READ senderValue CONSTANT)
+    Q_PROPERTY(QVariant fileType READ fileTypeValue CONSTANT)
+    Q_PROPERTY(QVariant originalFileName READ originalFileNameValue CONSTANT)
+    Q_PROPERTY(QVariant mediaUrl READ mediaUrlValue CONSTANT)
+    Q_PROPERTY(QVariant downloadUrl READ downloadUrlValue CONSTANT)
+    Q_PROPERTY(bool isImage READ isImage CONSTANT)
+
+public:
+    ChatMessage() = default;
+    // A message without a readable "sentAt" is stamped with the reading time.
+    static ChatMessage fromJson(const QJsonValue &value);
+    QJsonObject toJson() const;
+
+    qint64 id() const { return m_id; }
+    std::optional<QString> content() const { return m_content; }
+    QDateTime sentAt() const { return m_sentAt; }
+    qint64 senderId() const { return m_senderId; }
+    std::optional<AppUser> sender() const { return m_sender; }
+    std::optional<QString> fileType() const { return m_fileType; }
+    std::optional<QString> originalFileName() const { return m_originalFileName; }
+    std::optional<QString> mediaUrl() const { return m_mediaUrl; }
+    std::optional<QString> downloadUrl() const { return m_downloadUrl; }
+    bool isImage() const;
+
+    friend bool operator==(const ChatMessage &, const ChatMessage &) = default;
+
+private:
+    QVariant contentValue() const;
+    QVariant senderValue() const;
+    QVariant fileTypeValue() const;
+    QVariant originalFileNameValue() const;
+    QVariant mediaUrlValue() const;
+    QVariant downloadUrlValue() const;
+
+    qint64 m_id = 0;
+    std::optional<QString> m_content;
+    QDateTime m_sentAt;
+    qint64 m_senderId = 0;
+    std::optional<AppUser> m_sender;
+    std::optional<QString> m_fileType;
+    std::optional<QString> m_originalFileName;
+    std::optional<QString> m_mediaUrl;
+    std::optional<QString> m_downloadUrl;
+};
+
+} // namespace velkari
+
+Q_DECLARE_METATYPE(velkari::ChatMessage)

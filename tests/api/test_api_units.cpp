@@ -1,0 +1,143 @@
+// URL resolution, cookie merging, envelope decoding and sealing, without a server.
+#include <QTest>
+
+#include "api/api_request.h"
+#include "api/cookie_header.h"
+#include "api/credential_sealer.h"
+#include "api/envelope.h"
+#include "models/api_exception.h"
+
+using namespace velkari;
+using namespace Qt::StringLiterals;
+
+class ApiUnitsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void resolveUrl_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<Query>("query");
+        QTest::addColumn<QString>("expected");
+        const QString base = u"https://chat.example/app/api/mobile/"_s;
+        QTest::newRow("relative") << "chats" << Query{} << base + u"chats"_s;
+        QTest::newRow("leading slash") << "/chats" << Query{} << base + u"chats"_s;
+        QTest::newRow("absolute unchanged") << "http://cdn.example/a b.png" << Query{} << "http://cdn.example/a%20b.png";
+        QTest::newRow("none left out, integer decimal")
+            << "chats/direct/AB1" << Query{{u"beforeId"_s, QVariant()}, {u"take"_s, 50}} << base + u"chats/direct/AB1?take=50"_s;
+        QTest::newRow("form encoding") << "users/search" << Query{{u"q"_s, u"ali veli&x=ş"_s}}
+                                       << base + u"users/search?q=ali+veli%26x%3D%C5%9F"_s;
+        QTest::newRow("flag") << "x" << Query{{u"on"_s, true}} << base + u"x?on=true"_s;
+        QTest::newRow("merges own query") << "x?a=1&take=5" << Query{{u"take"_s, 50}, {u"b"_s, u"2"_s}}
+                                          << base + u"x?a=1&take=50&b=2"_s;
+    }
+    void resolveUrl()
+    {
+        QFETCH(QString, path);
+        QFETCH(Query, query);
+        QFETCH(QString, expected);
+        QCOMPARE(resolveApiUrl(QUrl(u"https://chat.example/app/"_s), path, query).toString(QUrl::FullyEncoded), expected);
+    }
+
+    void origins_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("same, default port") << "https://Chat.Example:443/x" << true;
+        QTest::newRow("other host") << "https://cdn.example/x" << false;
+        QTest::newRow("other port") << "https://chat.example:8443/x" << false;
+        QTest::newRow("other scheme") << "http://chat.example/x" << false;
+        QTest::newRow("relative") << "/x" << false;
+    }
+    void origins()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, same);
+        QCOMPARE(sameOrigin(QUrl(url), QUrl(u"https://chat.example/"_s)), same);
+    }
+
+    void cookies_data()
+    {
+        QTest::addColumn<QString>("current"); // "-" = none
+        QTest::addColumn<QByteArrayList>("setCookie");
+        QTest::addColumn<QString>("expected"); // "-" = unchanged (none)
+        QTest::newRow("expires comma keeps two cookies")
+            << "-" << QByteArrayList{"a=1; Path=/; Expires=Wed, 21 Oct 2026 07:28:00 GMT; HttpOnly,b=2; Max-Age=60"}
+            << "a=1; b=2";
+        QTest::newRow("replacement in place") << "a=1; b=2; c=3" << QByteArrayList{"b=9; Path=/"} << "a=1; b=9; c=3";
+        QTest::newRow("newline-joined headers") << "a=1" << QByteArrayList{"b=2\nc=3; Secure"} << "a=1; b=2; c=3";
+        QTest::newRow("deleted cookie stays empty") << "a=1" << QByteArrayList{"a=; Max-Age=0"} << "a=";
+        QTest::newRow("value with equals") << "-" << QByteArrayList{"t=x=y; Path=/"} << "t=x=y";
+        QTest::newRow("malformed pieces skipped") << "=x; a=1" << QByteArrayList{"novalue; Path=/,=y"} << "a=1";
+        QTest::newRow("empty header") << "a=1" << QByteArrayList{""} << "-";
+    }
+    void cookies()
+    {
+        QFETCH(QString, current);
+        QFETCH(QByteArrayList, setCookie);
+        QFETCH(QString, expected);
+        const auto merged = mergeSetCookies(current == u"-"_s ? std::nullopt : std::optional<QString>(current), setCookie);
+        QCOMPARE(merged.value_or(u"-"_s), expected);
+    }
+
+    void envelope_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("throws");
+        QTest::newRow("success with message") << R"({"success":true,"message":"Kaydedildi","data":1})" << 200 << "Kaydedildi" << false;
+        QTest::newRow("no message") << R"({"data":1})" << 200 << "Tamam" << false;
+        QTest::newRow("success false") << R"({"success":false})" << 200 << "Islem tamamlanamadi." << true;
+        QTest::newRow("success as text") << R"({"success":"false","message":"Hayır"})" << 200 << "Hayır" << true;
+        QTest::newRow("500 Turkish message") << R"({"message":"Sunucuda bir hata oluştu."})" << 500 << "Sunucuda bir hata oluştu." << true;
+        QTest::newRow("500 HTML") << "<html><body>Oops</body></html>" << 500 << "Sunucu 500 hatasi dondu." << true;
+        QTest::newRow("400 success true still fails") << R"({"success":true})" << 400 << "Tamam" << true;
+        QTest::newRow("list body") << "[1,2]" << 200 << "Tamam" << false;
+    }
+    void envelope()
+    {
+        QFETCH(QString, body);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QFETCH(bool, throws);
+        try {
+            const auto result = decodeEnvelope(body, status);
+            QVERIFY(!throws);
+            QCOMPARE(result.message, message);
+        } catch (const ApiException &e) {
+            QVERIFY(throws);
+            QCOMPARE(e.message(), message);
+            QCOMPARE(e.statusCode(), std::optional<int>(status));
+        }
+    }
+
+    void nonJsonSuccessIsAFormatError()
+    {
+        QVERIFY_THROWS_EXCEPTION(ResponseFormatException, decodeEnvelope(u"<html/>"_s, 200));
+    }
+
+    void bodyCharset()
+    {
+        QCOMPARE(decodeBody(QByteArray("\xfe"), "text/plain; charset=ISO-8859-9"), u"ş"_s);
+        QCOMPARE(decodeBody(u"ş"_s.toUtf8(), "application/json"), u"ş"_s);
+        QCOMPARE(decodeBody(u"ş"_s.toUtf8(), "application/json; charset=no-such-set"), u"ş"_s);
+    }
+
+    void sealing()
+    {
+        const CredentialSealer sealer(QByteArray(32, 'a'));
+        const QString sealed = sealer.seal(u"token-ş"_s);
+        QVERIFY(CredentialSealer::isSealed(sealed));
+        QVERIFY(!sealed.contains(u"token"_s));
+        QVERIFY(sealer.seal(u"token-ş"_s) != sealed); // fresh nonce each time
+        QCOMPARE(sealer.open(sealed), std::optional<QString>(u"token-ş"_s));
+        QVERIFY(!CredentialSealer(QByteArray(32, 'b')).open(sealed));
+        QVERIFY(!sealer.open(sealed.left(sealed.size() - 4)));
+        QVERIFY(!sealer.open(u"sealed:v1:!!notbase64"_s));
+        QVERIFY(!sealer.open(u"plain"_s));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, CredentialSealer(QByteArray(5, 'a')));
+    }
+};
+
+QTEST_GUILESS_MAIN(ApiUnitsTest)
+#include "test_api_units.moc"
