@@ -207,44 +207,34 @@ QCoro::Task<CliOutcome> CliRunner::account(const QString &command)
     }
     if (command == u"confirm-email"_s) {
         m_args.allowOnly(common);
-        {
-            auto result = co_await m_api->confirmEmail(m_args.word(1, "token"));
-            co_return messageOnly(std::move(result));
-        }
+        auto result = co_await m_api->confirmEmail(m_args.word(1, "token"));
+        co_return messageOnly(std::move(result));
     }
     if (command == u"resend-verification"_s) {
         m_args.allowOnly(guarded);
-        {
-            auto result = co_await m_api->resendVerification(m_args.word(1, "e-mail"), code, botToken);
-            co_return messageOnly(std::move(result));
-        }
+        auto result = co_await m_api->resendVerification(m_args.word(1, "e-mail"), code, botToken);
+        co_return messageOnly(std::move(result));
     }
     if (command == u"forgot-password"_s) {
         m_args.allowOnly(guarded);
-        {
-            auto result = co_await m_api->forgotPassword(m_args.word(1, "e-mail"), code, botToken);
-            co_return messageOnly(std::move(result));
-        }
+        auto result = co_await m_api->forgotPassword(m_args.word(1, "e-mail"), code, botToken);
+        co_return messageOnly(std::move(result));
     }
     if (command == u"reset-password"_s) {
         m_args.allowOnly(guarded + QStringList{u"password"_s, u"confirm-password"_s});
         const QString token = m_args.word(1, "token");
         const QString password = secret("password", "new password");
         const QString confirm = secret("confirm-password", "password confirmation");
-        {
-            auto result = co_await m_api->resetPassword(token, password, confirm, code, botToken);
-            co_return messageOnly(std::move(result));
-        }
+        auto result = co_await m_api->resetPassword(token, password, confirm, code, botToken);
+        co_return messageOnly(std::move(result));
     }
     if (command == u"change-password"_s) {
         m_args.allowOnly(common + QStringList{u"current"_s, u"new"_s, u"confirm"_s});
         const QString current = secret("current", "current password");
         const QString fresh = secret("new", "new password");
         const QString confirm = secret("confirm", "password confirmation");
-        {
-            auto result = co_await m_api->changePassword(current, fresh, confirm);
-            co_return messageOnly(std::move(result));
-        }
+        auto result = co_await m_api->changePassword(current, fresh, confirm);
+        co_return messageOnly(std::move(result));
     }
     m_args.allowOnly(common);
     if (command == u"logout"_s) {
@@ -266,10 +256,8 @@ QCoro::Task<CliOutcome> CliRunner::account(const QString &command)
             auto result = co_await m_api->updateProfilePhoto(readUpload(m_args.word(1, "photo path")));
             co_return messageOnly(std::move(result));
         }
-    {
-        auto result = co_await m_api->updateRingtone(readUpload(m_args.word(1, "ringtone path")));
-        co_return messageOnly(std::move(result));
-    }
+    auto result = co_await m_api->updateRingtone(readUpload(m_args.word(1, "ringtone path")));
+    co_return messageOnly(std::move(result));
 }
 
 QCoro::Task<CliOutcome> CliRunner::conversation(const QString &command)
@@ -277,10 +265,8 @@ QCoro::Task<CliOutcome> CliRunner::conversation(const QString &command)
     const QStringList common{u"base-url"_s, u"profile"_s, u"verbose"_s};
     if (command == u"chats"_s) {
         m_args.allowOnly(common);
-        {
-            auto result = co_await m_api->chats();
-            co_return record(std::move(result));
-        }
+        auto result = co_await m_api->chats();
+        co_return record(std::move(result));
     }
     if (command == u"thread"_s) {
         m_args.allowOnly(common + QStringList{u"before"_s});
@@ -326,10 +312,8 @@ QCoro::Task<CliOutcome> CliRunner::conversation(const QString &command)
         co_return record(sent);
     }
     m_args.allowOnly(common);
-    {
-        auto result = co_await m_api->deleteMessage(m_args.integer(1, "message id"));
-        co_return messageOnly(std::move(result));
-    }
+    auto result = co_await m_api->deleteMessage(m_args.integer(1, "message id"));
+    co_return messageOnly(std::move(result));
 }
 
 QCoro::Task<CliOutcome> CliRunner::social(const QString &command)
@@ -340,10 +324,8 @@ QCoro::Task<CliOutcome> CliRunner::social(const QString &command)
         const QString code = m_args.word(1, "user code");
         const QString reason = m_args.requiredOption(u"reason"_s);
         const UploadFile evidence = readUpload(m_args.requiredOption(u"evidence"_s));
-        {
-            auto result = co_await m_api->reportUser(code, evidence, reason);
-            co_return messageOnly(std::move(result));
-        }
+        auto result = co_await m_api->reportUser(code, evidence, reason);
+        co_return messageOnly(std::move(result));
     }
     m_args.allowOnly(common);
     if (command == u"search"_s)
@@ -384,10 +366,8 @@ QCoro::Task<CliOutcome> CliRunner::groups(const QString &command)
         std::optional<UploadFile> photo;
         if (const auto path = m_args.option(u"photo"_s))
             photo = readUpload(*path);
-        {
-            auto result = co_await m_api->createGroup(m_args.word(2, "group name"), photo);
-            co_return record(std::move(result));
-        }
+        auto result = co_await m_api->createGroup(m_args.word(2, "group name"), photo);
+        co_return record(std::move(result));
     }
     m_args.allowOnly(common);
     if (command == u"group"_s) {
@@ -448,24 +428,18 @@ QCoro::Task<CliOutcome> CliRunner::admin()
     const QString action = m_args.word(1, "admin action");
     if (action == u"panel"_s) {
         m_args.allowOnly(common);
-        {
-            auto result = co_await m_api->adminPanel(m_args.optionalWord(2).value_or(QString()));
-            co_return record(std::move(result));
-        }
+        auto result = co_await m_api->adminPanel(m_args.optionalWord(2).value_or(QString()));
+        co_return record(std::move(result));
     }
     if (action == u"ban"_s) {
         m_args.allowOnly(common + QStringList{u"reason"_s});
-        {
-            auto result = co_await m_api->banUser(m_args.integer(2, "user id"), m_args.option(u"reason"_s).value_or(QString()));
-            co_return messageOnly(std::move(result));
-        }
+        auto result = co_await m_api->banUser(m_args.integer(2, "user id"), m_args.option(u"reason"_s).value_or(QString()));
+        co_return messageOnly(std::move(result));
     }
     if (action == u"resolve"_s) {
         m_args.allowOnly(common + QStringList{u"note"_s});
-        {
-            auto result = co_await m_api->resolveReport(m_args.integer(2, "report id"), m_args.option(u"note"_s).value_or(QString()));
-            co_return messageOnly(std::move(result));
-        }
+        auto result = co_await m_api->resolveReport(m_args.integer(2, "report id"), m_args.option(u"note"_s).value_or(QString()));
+        co_return messageOnly(std::move(result));
     }
     m_args.allowOnly(common);
     if (action == u"unban"_s)
