@@ -147,6 +147,8 @@ QCoro::Task<std::unique_ptr<LocalAudioStream>> MediaDevices::getUserMedia(MediaC
         throw EngineError(QStringLiteral("the microphone could not be opened: %1").arg(error.message()));
     }
     co_await qCoro(&opening, &detail::Completion::finished);
+    // Nothing below touches this object: the stream does not depend on it, so
+    // the device set may be gone by now.
     stream->opening_ = nullptr;
     if (!opening.error().isEmpty()) {
         stream->stop();

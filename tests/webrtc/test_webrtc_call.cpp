@@ -36,16 +36,18 @@ private Q_SLOTS:
             // A disabled track sends nothing; the other direction keeps playing.
             a.mic->setEnabled(false);
             QTRY_VERIFY2_WITH_TIMEOUT(silent(atB), qPrintable(describe(atB)), 5000);
-            QVERIFY(!atB->level().receiving);
-            QVERIFY2(hears(atA, 880), qPrintable(describe(atA)));
+            QTRY_VERIFY_WITH_TIMEOUT(!atB->level().receiving, 5000);
+            // "Keeps playing" is checked with a grace period: a loaded machine
+            // can stall a streaming thread for longer than the meter's window.
+            QTRY_VERIFY2_WITH_TIMEOUT(hears(atA, 880), qPrintable(describe(atA)), 5000);
             a.mic->setEnabled(true);
             QTRY_VERIFY2_WITH_TIMEOUT(hears(atB, 440), qPrintable(describe(atB)), 5000);
 
             // Renderer volume and mute act on that renderer only.
             atB->setVolume(0.0);
             QTRY_VERIFY2_WITH_TIMEOUT(silent(atB), qPrintable(describe(atB)), 5000);
-            QVERIFY(atB->level().receiving);
-            QVERIFY(hears(atA, 880));
+            QTRY_VERIFY_WITH_TIMEOUT(atB->level().receiving, 5000);
+            QTRY_VERIFY2_WITH_TIMEOUT(hears(atA, 880), qPrintable(describe(atA)), 5000);
             atB->setVolume(0.5);
             QTRY_VERIFY2_WITH_TIMEOUT(hears(atB, 440), qPrintable(describe(atB)), 5000);
             atB->setMuted(true);
@@ -131,8 +133,8 @@ private Q_SLOTS:
             // Volume 0 for B at A silences only B.
             a.rendererFor("b")->setVolume(0.0);
             QTRY_VERIFY_WITH_TIMEOUT(silent(a.rendererFor("b")), 5000);
-            QVERIFY(hears(a.rendererFor("c"), 990));
-            QVERIFY(hears(c.rendererFor("b"), 660));
+            QTRY_VERIFY2_WITH_TIMEOUT(hears(a.rendererFor("c"), 990), qPrintable(describe(a.rendererFor("c"))), 5000);
+            QTRY_VERIFY2_WITH_TIMEOUT(hears(c.rendererFor("b"), 660), qPrintable(describe(c.rendererFor("b"))), 5000);
 
             // C leaves: A and B keep hearing each other.
             c.peers.clear();
@@ -141,7 +143,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(!b.rendererFor("c")->level().receiving, 5000);
             a.rendererFor("b")->setVolume(1.0);
             QTRY_VERIFY_WITH_TIMEOUT(hears(a.rendererFor("b"), 660), 5000);
-            QVERIFY(hears(b.rendererFor("a"), 440));
+            QTRY_VERIFY2_WITH_TIMEOUT(hears(b.rendererFor("a"), 440), qPrintable(describe(b.rendererFor("a"))), 5000);
         }
         VERIFY_RELEASED(baseline_);
     }

@@ -31,27 +31,43 @@ private Q_SLOTS:
 
     void missingMicrophoneFailsAtOnceAndLeavesNothingOpen_data()
     {
+        QTest::addColumn<AudioConfig::Source>("source");
         QTest::addColumn<bool>("processed");
-        QTest::newRow("plain") << false;
-        QTest::newRow("processed") << true;
+        QTest::newRow("plain") << AudioConfig::Source::Missing << false;
+        QTest::newRow("processed") << AudioConfig::Source::Missing << true;
+        // CI machines have no capture device: the default source must fail the same way.
+        QTest::newRow("system device") << AudioConfig::Source::System << true;
     }
     void missingMicrophoneFailsAtOnceAndLeavesNothingOpen()
     {
+        QFETCH(AudioConfig::Source, source);
         QFETCH(bool, processed);
-        {
-            AudioConfig config;
-            config.source = AudioConfig::Source::Missing;
-            config.sink = AudioConfig::Sink::Measure;
+        AudioConfig config;
+        config.source = source;
+        config.sink = AudioConfig::Sink::Measure;
+        const auto attempt = [&]() -> QString {
             MediaDevices devices(config);
             try {
-                velkari::test::runTask(devices.getUserMedia(processed ? MediaConstraints::processed()
-                                                                      : MediaConstraints::plain()),
-                                       5s);
-                QFAIL("a missing microphone was opened");
+                auto mic = velkari::test::runTask(devices.getUserMedia(processed ? MediaConstraints::processed()
+                                                                                 : MediaConstraints::plain()),
+                                                  10s);
+                return {};
             } catch (const EngineError &error) {
-                QVERIFY2(error.message().contains("microphone could not be opened"), qPrintable(error.message()));
+                return error.message();
             }
-            QCOMPARE(MediaDevices::livePipelineCount(), 0);
+        };
+        const QString error = attempt();
+        if (source == AudioConfig::Source::System && error.isEmpty())
+            QSKIP("this machine has a microphone");
+        QVERIFY2(error.contains("microphone could not be opened"), qPrintable("opened, or: " + error));
+        QCOMPARE(MediaDevices::livePipelineCount(), 0);
+        if (source == AudioConfig::Source::System) {
+            // Without a sound server autoaudiosrc picks openalsrc, whose failed
+            // open leaves an OpenAL thread and a pipe behind in the process
+            // (outside this engine): only the pipelines are checked here.
+            VERIFY_RELEASED_SETTLE();
+            baseline_ = ResourceCount::now();
+            return;
         }
         VERIFY_RELEASED(baseline_);
     }

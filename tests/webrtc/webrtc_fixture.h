@@ -182,3 +182,10 @@ inline ResourceCount warmUp()
                                              + fixture::ResourceCount::details()),                             \
                                   20000);                                                                      \
     } while (false)
+
+// Lets stopped pipelines finish going away before a new baseline is taken.
+#define VERIFY_RELEASED_SETTLE()                                                                               \
+    do {                                                                                                       \
+        QTRY_COMPARE_WITH_TIMEOUT(velkari::webrtc::MediaDevices::livePipelineCount(), 0, 10000);              \
+        QTest::qWait(500);                                                                                     \
+    } while (false)
