@@ -175,6 +175,30 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(EngineError, second->addTrack(a.mic.get()));
     }
 
+    // Engine callbacks that are still on their way must not reach a destroyed object.
+    void destroyedWhileEngineIsBusy()
+    {
+        {
+            Participant a(QStringLiteral("a"), 440), b(QStringLiteral("b"), 880);
+            connectPair(a, b); // candidates and audio are flowing now
+            a.peers.clear();
+            a.renderers.clear();
+            PeerConnection *pb = b.peers.at("a").get();
+            auto offer = velkari::test::runTask(pb->createOffer());
+            velkari::test::runTask(pb->setLocalDescription(offer)); // gathering starts again
+            b.peers.clear();
+            QTest::qWait(300);
+
+            // The device set may go while the microphone opens: the stream does not need it.
+            auto devices = std::make_unique<MediaDevices>(AudioConfig::testTone(440));
+            auto opening = devices->getUserMedia(MediaConstraints::processed());
+            devices.reset();
+            auto mic = velkari::test::runTask(std::move(opening), 10s);
+            QVERIFY(!mic->isStopped());
+        }
+        VERIFY_RELEASED(baseline_);
+    }
+
     void planBIsRefused()
     {
         MediaDevices devices(AudioConfig::testTone(440));
