@@ -59,7 +59,7 @@ public:
     // Throws the failure (ApiException or other) after putting its text into `error`.
     // Returns at once, doing nothing, when another busy action runs.
     QCoro::Task<void> login(QString email, QString password, QString securityCode,
-                            std::optional<QString> botToken);
+                            std::optional<QString> botToken = std::nullopt);
     QCoro::Task<void> logout();
     QCoro::Task<void> refreshDashboard(bool silent = false); // never throws
     QCoro::Task<void> refreshMe();                           // never throws
