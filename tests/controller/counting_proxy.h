@@ -22,6 +22,8 @@ public:
         m_server->listen(QHostAddress::LocalHost, 0);
     }
 
+    ~CountingProxy() { dropLinks(); }
+
     QUrl baseUrl() const
     {
         return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_server->serverPort()));
@@ -53,13 +55,7 @@ public:
     void shutDown()
     {
         m_server->close();
-        for (const auto &link : m_links) {
-            if (link->client)
-                link->client->abort();
-            if (link->upstream)
-                link->upstream->abort();
-        }
-        m_links.clear();
+        dropLinks();
     }
 
 private:
@@ -70,6 +66,20 @@ private:
         QByteArray pending;
         bool raw = false;
     };
+
+    // Silences and closes every relayed connection.
+    void dropLinks()
+    {
+        for (const auto &link : m_links) {
+            for (QTcpSocket *socket : {link->client.data(), link->upstream.data()}) {
+                if (socket) {
+                    socket->disconnect();
+                    socket->abort();
+                }
+            }
+        }
+        m_links.clear();
+    }
 
     void accept()
     {
