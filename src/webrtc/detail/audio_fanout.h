@@ -1,0 +1,40 @@
+#pragma once
+// Hands each raw audio buffer of one producer (a microphone, a decoded remote
+// track) to every pipeline that consumes it, through their appsrc elements.
+// Runs on streaming threads; plain C++ with a lock, no Qt objects.
+#include "webrtc/detail/gst_util.h"
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace velkari::webrtc::detail {
+
+class AudioFanout {
+public:
+    ~AudioFanout();
+
+    void addTarget(GstElement *appsrc);
+    void removeTarget(GstElement *appsrc);
+    // A disabled producer hands nothing on: the consumers receive no audio.
+    void setEnabled(bool enabled) { enabled_ = enabled; }
+    bool enabled() const { return enabled_; }
+
+    // Streaming thread.
+    void push(GstBuffer *buffer);
+    // The callbacks that make an appsink feed this fanout (the sink keeps it alive).
+    void attachTo(GstElement *appsink, const std::shared_ptr<AudioFanout> &self);
+    bool hasReceived() const { return received_; }
+
+private:
+    std::mutex mutex_;
+    std::vector<GstElement *> targets_;
+    std::atomic<bool> enabled_ {true};
+    std::atomic<bool> received_ {false};
+};
+
+// Configures an appsrc that receives fanout buffers: live, timestamped on
+// arrival, and dropping the oldest audio rather than growing when nobody reads.
+void configureFanoutSource(GstElement *appsrc);
+
+} // namespace velkari::webrtc::detail

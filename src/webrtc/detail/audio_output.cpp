@@ -1,0 +1,149 @@
+#include "webrtc/detail/audio_output.h"
+
+#include "webrtc/detail/audio_fanout.h"
+#include "webrtc/engine_error.h"
+#include "webrtc/webrtc_log.h"
+
+#include <atomic>
+
+namespace velkari::webrtc::detail {
+
+namespace {
+std::atomic<int> g_outputSerial {0};
+std::atomic<int> g_branchSerial {0};
+
+GstElement *rawCapsFilter()
+{
+    GstElement *filter = makeElement("capsfilter");
+    GstCaps *caps = rawAudioCaps();
+    g_object_set(filter, "caps", caps, nullptr);
+    gst_caps_unref(caps);
+    return filter;
+}
+} // namespace
+
+std::shared_ptr<AudioOutput> AudioOutput::start(const AudioConfig &config)
+{
+    std::shared_ptr<AudioOutput> output(new AudioOutput);
+    const int serial = ++g_outputSerial;
+    output->pipeline_ = std::make_unique<Pipeline>(QStringLiteral("velkari-output-%1").arg(serial));
+    output->probeName_ = QStringLiteral("velkari-echo-probe-%1").arg(serial);
+    const QString name = output->pipeline_->name();
+    output->pipeline_->setBusHandler([name](GstMessage *message) {
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
+            qCWarning(lcWebrtc).noquote() << name << "error:" << errorText(message);
+    });
+
+    GstElement *silence = makeElement("audiotestsrc");
+    g_object_set(silence, "wave", 4 /* silence */, "is-live", TRUE, "samplesperbuffer", 480, nullptr);
+    GstElement *silenceCaps = rawCapsFilter();
+    output->mixer_ = makeElement("audiomixer", "mixer");
+    // Room for renderer audio that arrives a little late through its appsrc.
+    g_object_set(output->mixer_, "latency", guint64(20 * GST_MSECOND), nullptr);
+    GstElement *mixCaps = rawCapsFilter();
+    GstElement *probe = makeElement("webrtcechoprobe", output->probeName_.toUtf8().constData());
+    GstElement *convert = makeElement("audioconvert");
+    GstElement *resample = makeElement("audioresample");
+    GstElement *sink = nullptr;
+    if (config.sink == AudioConfig::Sink::Measure) {
+        sink = makeElement("fakesink");
+        g_object_set(sink, "sync", TRUE, "async", FALSE, nullptr);
+    } else {
+        // Falls back to a fake sink by itself when the machine has no output device.
+        sink = makeElement("autoaudiosink");
+    }
+    gst_bin_add_many(output->pipeline_->bin(), silence, silenceCaps, output->mixer_, mixCaps, probe, convert,
+                     resample, sink, nullptr);
+    if (!gst_element_link_many(silence, silenceCaps, output->mixer_, mixCaps, probe, convert, resample, sink,
+                               nullptr))
+        throw EngineError(QStringLiteral("the audio output could not be linked"));
+    output->pipeline_->play();
+    qCDebug(lcWebrtc).noquote() << name << "started";
+    return output;
+}
+
+AudioOutput::~AudioOutput()
+{
+    qCDebug(lcWebrtc).noquote() << pipeline_->name() << "stopped";
+}
+
+std::unique_ptr<OutputBranch> AudioOutput::addBranch(const QString &label)
+{
+    const QString binName = QStringLiteral("renderer-%1").arg(++g_branchSerial);
+    GstElement *bin = gst_bin_new(binName.toUtf8().constData());
+    GstElement *appsrc = nullptr;
+    GstElement *volume = nullptr;
+    auto meter = std::make_shared<LevelMeter>();
+    try {
+        appsrc = makeElement("appsrc");
+        gst_bin_add(GST_BIN(bin), appsrc);
+        configureFanoutSource(appsrc);
+        volume = makeElement("volume");
+        gst_bin_add(GST_BIN(bin), volume);
+        GstElement *caps = rawCapsFilter();
+        gst_bin_add(GST_BIN(bin), caps);
+        if (!gst_element_link_many(appsrc, volume, caps, nullptr))
+            throw EngineError(QStringLiteral("renderer branch could not be linked"));
+        GstRef<GstPad> src(gst_element_get_static_pad(caps, "src"));
+        gst_element_add_pad(bin, gst_ghost_pad_new("src", src.get()));
+        meter->watch(src.get(), meter);
+    } catch (...) {
+        gst_object_unref(gst_object_ref_sink(bin));
+        throw;
+    }
+
+    gst_bin_add(pipeline_->bin(), bin);
+    GstRef<GstPad> mixPad(gst_element_request_pad_simple(mixer_, "sink_%u"));
+    GstRef<GstPad> ghost(gst_element_get_static_pad(bin, "src"));
+    if (!mixPad || gst_pad_link(ghost.get(), mixPad.get()) != GST_PAD_LINK_OK) {
+        if (mixPad)
+            gst_element_release_request_pad(mixer_, mixPad.get());
+        gst_bin_remove(pipeline_->bin(), bin);
+        throw EngineError(QStringLiteral("renderer branch could not join the mixer"));
+    }
+    gst_element_sync_state_with_parent(bin);
+    qCDebug(lcWebrtc).noquote() << binName << "added for" << label;
+    return std::make_unique<OutputBranch>(shared_from_this(), bin, appsrc, volume, meter);
+}
+
+void AudioOutput::removeBranch(GstElement *bin)
+{
+    // Stop the branch first (joins its appsrc thread), then take it off the mixer.
+    gst_element_set_locked_state(bin, TRUE);
+    gst_element_set_state(bin, GST_STATE_NULL);
+    GstRef<GstPad> ghost(gst_element_get_static_pad(bin, "src"));
+    GstRef<GstPad> mixPad(gst_pad_get_peer(ghost.get()));
+    if (mixPad) {
+        gst_pad_unlink(ghost.get(), mixPad.get());
+        gst_element_release_request_pad(mixer_, mixPad.get());
+    }
+    gst_bin_remove(pipeline_->bin(), bin);
+}
+
+OutputBranch::OutputBranch(std::shared_ptr<AudioOutput> output, GstElement *bin, GstElement *appsrc,
+                           GstElement *volume, std::shared_ptr<LevelMeter> meter)
+    : output_(std::move(output))
+    , bin_(GST_ELEMENT(gst_object_ref(bin)))
+    , appsrc_(appsrc)
+    , volume_(volume)
+    , meter_(std::move(meter))
+{
+}
+
+OutputBranch::~OutputBranch()
+{
+    output_->removeBranch(bin_);
+    gst_object_unref(bin_);
+}
+
+void OutputBranch::setVolume(double volume)
+{
+    g_object_set(volume_, "volume", volume, nullptr);
+}
+
+void OutputBranch::setMuted(bool muted)
+{
+    g_object_set(volume_, "mute", gboolean(muted), nullptr);
+}
+
+} // namespace velkari::webrtc::detail

@@ -1,0 +1,58 @@
+#pragma once
+// The playback side of one MediaDevices: a mixer that every renderer feeds,
+// followed by the echo probe that voice processing listens to, and the sink.
+//
+//   silence ─┐
+//   branch ──┼─ audiomixer ! webrtcechoprobe ! audioconvert ! audioresample ! sink
+//   branch ──┘    (branch = appsrc ! volume ! [meter] per renderer)
+//
+// A silent live source keeps the mixer, the probe and the clock running while
+// no renderer has audio, so the probe exists before a microphone starts.
+#include "webrtc/audio_config.h"
+#include "webrtc/detail/level_meter.h"
+#include "webrtc/detail/pipeline.h"
+
+#include <memory>
+
+namespace velkari::webrtc::detail {
+
+class AudioOutput;
+
+// One renderer's path into the mixer; removed from the pipeline when destroyed.
+class OutputBranch {
+public:
+    OutputBranch(std::shared_ptr<AudioOutput> output, GstElement *bin, GstElement *appsrc, GstElement *volume,
+                 std::shared_ptr<LevelMeter> meter);
+    ~OutputBranch();
+
+    GstElement *appsrc() const { return appsrc_; }
+    void setVolume(double volume);
+    void setMuted(bool muted);
+    LevelReading reading() const { return meter_->reading(); }
+
+private:
+    std::shared_ptr<AudioOutput> output_;
+    GstElement *bin_;
+    GstElement *appsrc_;
+    GstElement *volume_;
+    std::shared_ptr<LevelMeter> meter_;
+};
+
+class AudioOutput : public std::enable_shared_from_this<AudioOutput> {
+public:
+    // Builds and starts the pipeline; throws EngineError.
+    static std::shared_ptr<AudioOutput> start(const AudioConfig &config);
+    ~AudioOutput();
+
+    QString echoProbeName() const { return probeName_; }
+    std::unique_ptr<OutputBranch> addBranch(const QString &label);
+    void removeBranch(GstElement *bin);
+
+private:
+    AudioOutput() = default;
+    std::unique_ptr<Pipeline> pipeline_;
+    GstElement *mixer_ = nullptr;
+    QString probeName_;
+};
+
+} // namespace velkari::webrtc::detail

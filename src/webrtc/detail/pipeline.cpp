@@ -1,0 +1,85 @@
+#include "webrtc/detail/pipeline.h"
+
+#include "webrtc/engine_error.h"
+#include "webrtc/webrtc_log.h"
+
+#include <atomic>
+
+namespace velkari::webrtc::detail {
+
+namespace {
+std::atomic<int> g_liveCount {0};
+}
+
+Pipeline::Pipeline(const QString &name)
+    : name_(name)
+{
+    ensureGstreamer();
+    pipeline_ = gst_pipeline_new(name.toUtf8().constData());
+    GstRef<GstBus> bus(gst_element_get_bus(pipeline_));
+    gst_bus_set_sync_handler(bus.get(), &Pipeline::onBusMessage, this, nullptr);
+    ++g_liveCount;
+}
+
+Pipeline::~Pipeline()
+{
+    stop();
+    GstRef<GstBus> bus(gst_element_get_bus(pipeline_));
+    gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
+    gst_object_unref(pipeline_);
+    --g_liveCount;
+}
+
+void Pipeline::setBusHandler(BusHandler handler)
+{
+    std::lock_guard lock(mutex_);
+    handler_ = std::move(handler);
+}
+
+QString Pipeline::firstError() const
+{
+    std::lock_guard lock(mutex_);
+    return firstError_;
+}
+
+void Pipeline::play()
+{
+    if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        const QString error = firstError();
+        stop();
+        throw EngineError(error.isEmpty() ? QStringLiteral("%1 could not start").arg(name_) : error);
+    }
+}
+
+void Pipeline::stop()
+{
+    // Blocks until every streaming thread of the pipeline has ended.
+    gst_element_set_state(pipeline_, GST_STATE_NULL);
+}
+
+int Pipeline::liveCount()
+{
+    return g_liveCount.load();
+}
+
+GstBusSyncReply Pipeline::onBusMessage(GstBus *, GstMessage *message, gpointer data)
+{
+    auto *self = static_cast<Pipeline *>(data);
+    BusHandler handler;
+    {
+        std::lock_guard lock(self->mutex_);
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR && self->firstError_.isEmpty())
+            self->firstError_ = errorText(message);
+        handler = self->handler_;
+    }
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_WARNING)
+        qCDebug(lcWebrtc).noquote() << self->name_ << "warning:" << errorText(message);
+    if (handler)
+        handler(message);
+    // Nothing reads the bus asynchronously: that would need a GLib main loop.
+    // A sync handler that drops a message owns it.
+    gst_message_unref(message);
+    return GST_BUS_DROP;
+}
+
+} // namespace velkari::webrtc::detail

@@ -1,0 +1,47 @@
+#pragma once
+// Owns one GstPipeline: its bus is read synchronously on the posting thread and
+// handed to a handler that must only post onwards (see Relay). Counts the live
+// pipelines of the process so that tests can prove nothing is left running.
+#include "webrtc/detail/gst_util.h"
+
+#include <QString>
+#include <functional>
+#include <mutex>
+
+namespace velkari::webrtc::detail {
+
+class Pipeline {
+public:
+    using BusHandler = std::function<void(GstMessage *)>;
+
+    explicit Pipeline(const QString &name);
+    ~Pipeline(); // stops the pipeline (joins its threads) and frees it
+    Pipeline(const Pipeline &) = delete;
+    Pipeline &operator=(const Pipeline &) = delete;
+
+    GstElement *element() const { return pipeline_; }
+    GstBin *bin() const { return GST_BIN(pipeline_); }
+    const QString &name() const { return name_; }
+
+    // Called on whatever thread posts a message; set before the pipeline starts.
+    void setBusHandler(BusHandler handler);
+    // The first error posted so far, for failures reported while changing state.
+    QString firstError() const;
+
+    // Starts the pipeline; throws EngineError when a state change fails at once.
+    void play();
+    void stop();
+
+    static int liveCount();
+
+private:
+    static GstBusSyncReply onBusMessage(GstBus *bus, GstMessage *message, gpointer self);
+
+    QString name_;
+    GstElement *pipeline_ = nullptr;
+    mutable std::mutex mutex_;
+    BusHandler handler_;
+    QString firstError_;
+};
+
+} // namespace velkari::webrtc::detail

@@ -1,0 +1,19 @@
+#pragma once
+// SDP text ⇄ webrtcbin descriptions, with the checks webrtcbin itself skips.
+#include <gst/webrtc/webrtc.h>
+
+#include "webrtc/session_description.h"
+
+#include <QStringList>
+
+namespace velkari::webrtc::detail {
+
+// Parses and checks a description; throws EngineError for an unknown type or
+// text that is not a usable SDP (no version line, no media line).
+GstWebRTCSessionDescription *toGst(const SessionDescription &description);
+SessionDescription fromGst(const GstWebRTCSessionDescription *description);
+
+// The a=mid of every media line, in order (empty where a line has none).
+QStringList mediaIds(const QString &sdp);
+
+} // namespace velkari::webrtc::detail

@@ -1,0 +1,62 @@
+#pragma once
+// The microphone: one audio track, captured in its own pipeline so that a
+// device that cannot be opened fails here, at once, and never inside a call.
+// Peers take its audio through PeerConnection::addTrack.
+#include <QObject>
+#include <QString>
+#include <memory>
+
+typedef struct _GstElement GstElement;
+
+namespace velkari::webrtc {
+
+namespace detail {
+class AudioFanout;
+class AudioOutput;
+class Pipeline;
+class Relay;
+class Completion;
+} // namespace detail
+
+class LocalAudioStream : public QObject {
+    Q_OBJECT
+public:
+    ~LocalAudioStream() override; // releases the device
+
+    QString id() const { return id_; }
+    // The track's enabled flag: a disabled track sends nothing (mute).
+    bool isEnabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+    // Voice processing (echo cancellation, noise suppression, gain control) is on.
+    bool isProcessed() const { return processed_; }
+
+    // Releases the device; the stream sends nothing afterwards. Idempotent.
+    void stop();
+    bool isStopped() const { return !pipeline_; }
+
+    // For PeerConnection.
+    std::shared_ptr<detail::AudioFanout> fanout() const { return fanout_; }
+
+Q_SIGNALS:
+    void enabledChanged(bool enabled);
+    // The device failed after it was opened (unplugged, taken away).
+    void ended(const QString &reason);
+
+private:
+    friend class MediaDevices;
+    LocalAudioStream(QString id, QObject *parent = nullptr);
+    void onPipelineError(const QString &error);
+    void onFirstAudio();
+
+    QString id_;
+    bool enabled_ = true;
+    bool processed_ = false;
+    std::unique_ptr<detail::Pipeline> pipeline_;
+    GstElement *valve_ = nullptr;
+    std::shared_ptr<detail::AudioFanout> fanout_;
+    std::shared_ptr<detail::AudioOutput> output_; // the echo probe's pipeline, when processed
+    std::shared_ptr<detail::Relay> relay_;
+    detail::Completion *opening_ = nullptr;
+};
+
+} // namespace velkari::webrtc

@@ -1,0 +1,177 @@
+#include "webrtc/detail/audio_fanout.h"
+#include "webrtc/detail/audio_output.h"
+#include "webrtc/detail/completion.h"
+#include "webrtc/detail/pipeline.h"
+#include "webrtc/detail/relay.h"
+
+#include "webrtc/audio_renderer.h"
+#include "webrtc/engine_error.h"
+#include "webrtc/local_audio_stream.h"
+#include "webrtc/media_devices.h"
+#include "webrtc/peer_connection.h"
+#include "webrtc/webrtc_log.h"
+
+#include <QCoroSignal>
+#include <QPointer>
+#include <atomic>
+
+namespace velkari::webrtc {
+
+namespace {
+std::atomic<int> g_streamSerial {0};
+
+GstElement *makeSource(const AudioConfig &config)
+{
+    switch (config.source) {
+    case AudioConfig::Source::TestTone: {
+        GstElement *tone = detail::makeElement("audiotestsrc");
+        g_object_set(tone, "is-live", TRUE, "freq", config.toneFrequency, "volume", config.toneVolume,
+                     "samplesperbuffer", 480, nullptr);
+        return tone;
+    }
+    case AudioConfig::Source::Missing: {
+        // A capture device that cannot be opened: fails when the pipeline starts.
+        GstElement *missing = detail::makeElement("filesrc", "missing-microphone");
+        g_object_set(missing, "location", "/nonexistent/velkari-microphone", nullptr);
+        return missing;
+    }
+    case AudioConfig::Source::System:
+        break;
+    }
+    return detail::makeElement("autoaudiosrc");
+}
+} // namespace
+
+MediaDevices::MediaDevices(AudioConfig config, QObject *parent)
+    : QObject(parent)
+    , config_(config)
+{
+    detail::ensureGstreamer();
+}
+
+MediaDevices::~MediaDevices() = default;
+
+int MediaDevices::livePipelineCount()
+{
+    return detail::Pipeline::liveCount();
+}
+
+std::shared_ptr<detail::AudioOutput> MediaDevices::acquireOutput()
+{
+    if (auto output = output_.lock())
+        return output;
+    auto output = detail::AudioOutput::start(config_);
+    output_ = output;
+    return output;
+}
+
+QCoro::Task<std::unique_ptr<LocalAudioStream>> MediaDevices::getUserMedia(MediaConstraints constraints)
+{
+    if (!constraints.audio)
+        throw EngineError(QStringLiteral("no audio was requested"));
+    if (constraints.video)
+        throw EngineError(QStringLiteral("video is not supported"));
+
+    const QString id = QStringLiteral("microphone-%1").arg(++g_streamSerial);
+    std::unique_ptr<LocalAudioStream> stream(new LocalAudioStream(id));
+    stream->processed_ = constraints.wantsProcessing();
+    if (stream->processed_)
+        stream->output_ = acquireOutput(); // the echo probe must exist before the processor starts
+
+    stream->pipeline_ = std::make_unique<detail::Pipeline>(QStringLiteral("velkari-%1").arg(id));
+    detail::Pipeline &pipeline = *stream->pipeline_;
+    {
+        std::shared_ptr<detail::Relay> relay = stream->relay_;
+        LocalAudioStream *target = stream.get();
+        pipeline.setBusHandler([relay, target](GstMessage *message) {
+            if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR)
+                return;
+            relay->post([target, error = detail::errorText(message)] { target->onPipelineError(error); });
+        });
+    }
+
+    GstElement *source = makeSource(config_);
+    gst_bin_add(pipeline.bin(), source);
+    GstElement *convert = detail::makeElement("audioconvert");
+    GstElement *resample = detail::makeElement("audioresample");
+    GstElement *caps = detail::makeElement("capsfilter");
+    GstCaps *raw = detail::rawAudioCaps();
+    g_object_set(caps, "caps", raw, nullptr);
+    gst_caps_unref(raw);
+    gst_bin_add_many(pipeline.bin(), convert, resample, caps, nullptr);
+    GstElement *last = caps;
+    if (stream->processed_) {
+        GstElement *dsp = gst_element_factory_make("webrtcdsp", nullptr);
+        if (!dsp)
+            throw EngineError(QStringLiteral("voice processing (webrtcdsp) is not installed"));
+        g_object_set(dsp, "probe", stream->output_->echoProbeName().toUtf8().constData(), "echo-cancel",
+                     gboolean(constraints.echoCancellation), "noise-suppression",
+                     gboolean(constraints.noiseSuppression), "gain-control", gboolean(constraints.autoGainControl),
+                     "delay-agnostic", TRUE, nullptr);
+        gst_bin_add(pipeline.bin(), dsp);
+        last = dsp;
+    }
+    stream->valve_ = detail::makeElement("valve");
+    GstElement *sink = detail::makeElement("appsink");
+    g_object_set(sink, "sync", FALSE, "max-buffers", 20, "drop", TRUE, nullptr);
+    gst_bin_add_many(pipeline.bin(), stream->valve_, sink, nullptr);
+    if (!gst_element_link_many(source, convert, resample, caps, nullptr)
+        || (last != caps && !gst_element_link(caps, last)) || !gst_element_link_many(last, stream->valve_, sink, nullptr))
+        throw EngineError(QStringLiteral("the microphone pipeline could not be linked"));
+    stream->fanout_->attachTo(sink, stream->fanout_);
+
+    // The first buffer proves that the device delivers audio.
+    {
+        detail::GstRef<GstPad> pad(gst_element_get_static_pad(stream->valve_, "sink"));
+        struct FirstAudio {
+            std::shared_ptr<detail::Relay> relay;
+            LocalAudioStream *target; // used only by functions the relay runs
+        };
+        gst_pad_add_probe(
+            pad.get(), GST_PAD_PROBE_TYPE_BUFFER,
+            [](GstPad *, GstPadProbeInfo *, gpointer data) -> GstPadProbeReturn {
+                auto *first = static_cast<FirstAudio *>(data);
+                first->relay->post([target = first->target] { target->onFirstAudio(); });
+                return GST_PAD_PROBE_REMOVE;
+            },
+            new FirstAudio {stream->relay_, stream.get()}, [](gpointer data) { delete static_cast<FirstAudio *>(data); });
+    }
+
+    detail::Completion opening(openTimeout_, QStringLiteral("opening the microphone"));
+    stream->opening_ = &opening;
+    try {
+        pipeline.play();
+    } catch (const EngineError &error) {
+        stream->opening_ = nullptr;
+        stream->stop();
+        throw EngineError(QStringLiteral("the microphone could not be opened: %1").arg(error.message()));
+    }
+    co_await qCoro(&opening, &detail::Completion::finished);
+    // Nothing below touches this object: the stream does not depend on it, so
+    // the device set may be gone by now.
+    stream->opening_ = nullptr;
+    if (!opening.error().isEmpty()) {
+        stream->stop();
+        throw EngineError(QStringLiteral("the microphone could not be opened: %1").arg(opening.error()));
+    }
+    qCDebug(lcWebrtc).noquote() << id << "open" << (stream->processed_ ? "with voice processing" : "without processing");
+    co_return stream;
+}
+
+std::unique_ptr<AudioRenderer> MediaDevices::createAudioRenderer(const QString &label)
+{
+    return std::unique_ptr<AudioRenderer>(new AudioRenderer(acquireOutput(), label));
+}
+
+std::unique_ptr<PeerConnection> MediaDevices::createPeerConnection(const PeerConnectionConfig &config)
+{
+    return std::unique_ptr<PeerConnection>(new PeerConnection(config));
+}
+
+void MediaDevices::setSpeakerphoneOn(bool on)
+{
+    speakerphone_ = on;
+    qCDebug(lcWebrtc) << "speakerphone" << on << "requested; playback stays on the default output";
+}
+
+} // namespace velkari::webrtc

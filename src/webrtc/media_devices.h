@@ -1,0 +1,64 @@
+#pragma once
+// The entry point of the voice engine for one call: opens the microphone,
+// creates peer connections and renderers, all with one AudioConfig. The
+// playback pipeline runs only while a renderer or a processed microphone
+// needs it.
+#include "webrtc/audio_config.h"
+#include "webrtc/media_constraints.h"
+#include "webrtc/peer_connection_config.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <chrono>
+#include <memory>
+
+namespace velkari::webrtc {
+
+namespace detail {
+class AudioOutput;
+}
+class AudioRenderer;
+class LocalAudioStream;
+class PeerConnection;
+
+class MediaDevices : public QObject {
+    Q_OBJECT
+public:
+    explicit MediaDevices(AudioConfig config = {}, QObject *parent = nullptr);
+    ~MediaDevices() override;
+
+    const AudioConfig &config() const { return config_; }
+
+    // Opens the microphone and waits for its first audio. Throws EngineError
+    // when the device cannot be opened or delivers nothing within openTimeout,
+    // when video is asked for, or when voice processing cannot be set up (the
+    // caller may then ask again with MediaConstraints::plain()). Nothing stays
+    // open after a failure.
+    QCoro::Task<std::unique_ptr<LocalAudioStream>> getUserMedia(MediaConstraints constraints);
+
+    // Throws EngineError for a configuration webrtcbin cannot honour (plan-b).
+    std::unique_ptr<PeerConnection> createPeerConnection(const PeerConnectionConfig &config);
+
+    // A renderer in this device set's playback mix. Throws EngineError.
+    std::unique_ptr<AudioRenderer> createAudioRenderer(const QString &label = {});
+
+    // Loudspeaker routing: desktops have none, so this only records the wish.
+    void setSpeakerphoneOn(bool on);
+    bool isSpeakerphoneOn() const { return speakerphone_; }
+
+    std::chrono::milliseconds openTimeout() const { return openTimeout_; }
+    void setOpenTimeout(std::chrono::milliseconds timeout) { openTimeout_ = timeout; }
+
+    // Pipelines of this process that are not yet freed (all engines).
+    static int livePipelineCount();
+
+private:
+    std::shared_ptr<detail::AudioOutput> acquireOutput();
+
+    AudioConfig config_;
+    std::weak_ptr<detail::AudioOutput> output_;
+    bool speakerphone_ = false;
+    std::chrono::milliseconds openTimeout_ {3000};
+};
+
+} // namespace velkari::webrtc

@@ -1,0 +1,505 @@
+#include <gst/webrtc/webrtc.h>
+
+#include "webrtc/detail/audio_fanout.h"
+#include "webrtc/detail/completion.h"
+#include "webrtc/detail/pipeline.h"
+#include "webrtc/detail/relay.h"
+#include "webrtc/detail/sdp_util.h"
+
+#include "webrtc/engine_error.h"
+#include "webrtc/local_audio_stream.h"
+#include "webrtc/peer_connection.h"
+#include "webrtc/remote_audio_stream.h"
+#include "webrtc/webrtc_log.h"
+
+#include <QCoroSignal>
+#include <QMetaEnum>
+#include <atomic>
+#include <utility>
+
+namespace velkari::webrtc {
+
+namespace {
+std::atomic<int> g_peerSerial {0};
+constexpr std::chrono::seconds kPromiseTimeout {15};
+constexpr int kOpusPayload = 111;
+
+// What webrtcbin callbacks may use: the relay to the connection and, only
+// inside functions the relay runs, the connection itself.
+struct CallbackContext {
+    std::shared_ptr<detail::Relay> relay;
+    PeerConnection *owner;
+};
+
+template <typename Callback>
+void connectSignal(GstElement *element, const char *signal, Callback callback,
+                   const std::shared_ptr<CallbackContext> &context)
+{
+    g_signal_connect_data(element, signal, G_CALLBACK(callback),
+                          new detail::SharedData<CallbackContext> {context},
+                          [](gpointer data, GClosure *) { detail::SharedData<CallbackContext>::destroy(data); },
+                          GConnectFlags(0));
+}
+
+GstCaps *opusRtpCaps()
+{
+    return gst_caps_new_simple("application/x-rtp", "media", G_TYPE_STRING, "audio", "encoding-name", G_TYPE_STRING,
+                               "OPUS", "payload", G_TYPE_INT, kOpusPayload, "clock-rate", G_TYPE_INT, 48000,
+                               nullptr);
+}
+
+bool isOpusAudio(GstPad *pad)
+{
+    GstCaps *caps = gst_pad_get_current_caps(pad);
+    if (!caps)
+        caps = gst_pad_query_caps(pad, nullptr);
+    bool opus = false;
+    if (caps && gst_caps_get_size(caps) > 0) {
+        const GstStructure *s = gst_caps_get_structure(caps, 0);
+        const gchar *media = gst_structure_get_string(s, "media");
+        const gchar *encoding = gst_structure_get_string(s, "encoding-name");
+        opus = media && g_str_equal(media, "audio") && encoding && g_ascii_strcasecmp(encoding, "OPUS") == 0;
+    }
+    if (caps)
+        gst_caps_unref(caps);
+    return opus;
+}
+
+// Streaming thread: decodes a new remote RTP pad into a fanout that renderers read.
+std::shared_ptr<detail::AudioFanout> attachDecoder(GstElement *webrtc, GstPad *pad)
+{
+    detail::GstRef<GstElement> parent(GST_ELEMENT(gst_element_get_parent(webrtc)));
+    if (!parent)
+        return nullptr;
+    GstBin *bin = GST_BIN(parent.get());
+    if (!isOpusAudio(pad)) {
+        GstElement *sink = gst_element_factory_make("fakesink", nullptr);
+        gst_bin_add(bin, sink);
+        gst_element_sync_state_with_parent(sink);
+        detail::GstRef<GstPad> sinkPad(gst_element_get_static_pad(sink, "sink"));
+        gst_pad_link(pad, sinkPad.get());
+        return nullptr;
+    }
+    GstElement *queue = gst_element_factory_make("queue", nullptr);
+    GstElement *depay = gst_element_factory_make("rtpopusdepay", nullptr);
+    GstElement *decoder = gst_element_factory_make("opusdec", nullptr);
+    GstElement *convert = gst_element_factory_make("audioconvert", nullptr);
+    GstElement *resample = gst_element_factory_make("audioresample", nullptr);
+    GstElement *caps = gst_element_factory_make("capsfilter", nullptr);
+    GstElement *sink = gst_element_factory_make("appsink", nullptr);
+    GstCaps *raw = detail::rawAudioCaps();
+    g_object_set(caps, "caps", raw, nullptr);
+    gst_caps_unref(raw);
+    g_object_set(decoder, "plc", TRUE, nullptr);
+    g_object_set(sink, "sync", FALSE, "max-buffers", 20, "drop", TRUE, nullptr);
+    auto fanout = std::make_shared<detail::AudioFanout>();
+    fanout->attachTo(sink, fanout);
+    gst_bin_add_many(bin, queue, depay, decoder, convert, resample, caps, sink, nullptr);
+    gst_element_link_many(queue, depay, decoder, convert, resample, caps, sink, nullptr);
+    for (GstElement *e : {sink, caps, resample, convert, decoder, depay, queue})
+        gst_element_sync_state_with_parent(e);
+    detail::GstRef<GstPad> queuePad(gst_element_get_static_pad(queue, "sink"));
+    if (gst_pad_link(pad, queuePad.get()) != GST_PAD_LINK_OK) {
+        qCWarning(lcWebrtc) << "remote audio pad could not be linked";
+        return nullptr;
+    }
+    return fanout;
+}
+
+PeerConnection::ConnectionState toConnectionState(int state)
+{
+    switch (state) {
+    case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTING:
+        return PeerConnection::ConnectionState::Connecting;
+    case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED:
+        return PeerConnection::ConnectionState::Connected;
+    case GST_WEBRTC_PEER_CONNECTION_STATE_DISCONNECTED:
+        return PeerConnection::ConnectionState::Disconnected;
+    case GST_WEBRTC_PEER_CONNECTION_STATE_FAILED:
+        return PeerConnection::ConnectionState::Failed;
+    case GST_WEBRTC_PEER_CONNECTION_STATE_CLOSED:
+        return PeerConnection::ConnectionState::Closed;
+    default:
+        return PeerConnection::ConnectionState::New;
+    }
+}
+} // namespace
+
+PeerConnection::PeerConnection(const PeerConnectionConfig &config, QObject *parent)
+    : QObject(parent)
+    , name_(QStringLiteral("peer-%1").arg(++g_peerSerial))
+    , relay_(detail::Relay::create(this))
+{
+    if (!config.sdpSemantics.isEmpty() && config.sdpSemantics.compare(QLatin1String("unified-plan"), Qt::CaseInsensitive) != 0)
+        throw EngineError(QStringLiteral("SDP semantics \"%1\" are not supported").arg(config.sdpSemantics));
+
+    pipeline_ = std::make_unique<detail::Pipeline>(QStringLiteral("velkari-") + name_);
+    webrtc_ = detail::makeElement("webrtcbin", "webrtc");
+    GstWebRTCBundlePolicy bundle = GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE;
+    if (config.bundlePolicy == PeerConnectionConfig::BundlePolicy::Balanced)
+        bundle = GST_WEBRTC_BUNDLE_POLICY_BALANCED;
+    else if (config.bundlePolicy == PeerConnectionConfig::BundlePolicy::MaxCompat)
+        bundle = GST_WEBRTC_BUNDLE_POLICY_MAX_COMPAT;
+    g_object_set(webrtc_, "bundle-policy", bundle, nullptr);
+    const QString stun = config.webrtcbinStunServer();
+    if (!stun.isEmpty())
+        g_object_set(webrtc_, "stun-server", stun.toUtf8().constData(), nullptr);
+    gst_bin_add(pipeline_->bin(), webrtc_);
+
+    auto context = std::make_shared<CallbackContext>(CallbackContext {relay_, this});
+    pipeline_->setBusHandler([context](GstMessage *message) {
+        if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR)
+            return;
+        context->relay->post([owner = context->owner, error = detail::errorText(message)] {
+            owner->onPipelineError(error);
+        });
+    });
+    connectSignal(
+        webrtc_, "on-negotiation-needed",
+        +[](GstElement *, gpointer data) {
+            auto *c = detail::SharedData<CallbackContext>::get(data);
+            c->relay->post([owner = c->owner] { Q_EMIT owner->negotiationNeeded(); });
+        },
+        context);
+    connectSignal(
+        webrtc_, "on-ice-candidate",
+        +[](GstElement *, guint mline, gchar *candidate, gpointer data) {
+            auto *c = detail::SharedData<CallbackContext>::get(data);
+            c->relay->post([owner = c->owner, mline, text = QString::fromUtf8(candidate)] {
+                owner->onLocalCandidate(mline, text);
+            });
+        },
+        context);
+    connectSignal(
+        webrtc_, "notify::connection-state",
+        +[](GstElement *webrtc, GParamSpec *, gpointer data) {
+            auto *c = detail::SharedData<CallbackContext>::get(data);
+            GstWebRTCPeerConnectionState state;
+            g_object_get(webrtc, "connection-state", &state, nullptr);
+            c->relay->post([owner = c->owner, state] { owner->onConnectionState(int(state)); });
+        },
+        context);
+    connectSignal(
+        webrtc_, "notify::ice-gathering-state",
+        +[](GstElement *webrtc, GParamSpec *, gpointer data) {
+            auto *c = detail::SharedData<CallbackContext>::get(data);
+            GstWebRTCICEGatheringState state;
+            g_object_get(webrtc, "ice-gathering-state", &state, nullptr);
+            if (state == GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE)
+                c->relay->post([owner = c->owner] { Q_EMIT owner->iceGatheringComplete(); });
+        },
+        context);
+    connectSignal(
+        webrtc_, "pad-added",
+        +[](GstElement *webrtc, GstPad *pad, gpointer data) {
+            if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
+                return;
+            auto fanout = attachDecoder(webrtc, pad);
+            if (!fanout)
+                return;
+            auto *c = detail::SharedData<CallbackContext>::get(data);
+            c->relay->post([owner = c->owner, name = QString::fromUtf8(GST_PAD_NAME(pad)), fanout] {
+                owner->onRemoteTrack(name, fanout);
+            });
+        },
+        context);
+    qCDebug(lcWebrtc).noquote() << name_ << "created" << (stun.isEmpty() ? QStringLiteral("without STUN") : stun);
+}
+
+PeerConnection::~PeerConnection()
+{
+    close();
+}
+
+void PeerConnection::ensureOpen() const
+{
+    if (closed_)
+        throw EngineError(QStringLiteral("the peer connection is closed"));
+}
+
+void PeerConnection::ensurePlaying()
+{
+    if (playing_)
+        return;
+    pipeline_->play();
+    playing_ = true;
+}
+
+void PeerConnection::addTrack(LocalAudioStream *stream)
+{
+    ensureOpen();
+    if (!stream || stream->isStopped())
+        throw EngineError(QStringLiteral("the microphone is not open"));
+    if (micSource_)
+        throw EngineError(QStringLiteral("the connection already sends a track"));
+
+    GstElement *source = detail::makeElement("appsrc", "microphone");
+    detail::configureFanoutSource(source);
+    GstElement *convert = detail::makeElement("audioconvert");
+    GstElement *resample = detail::makeElement("audioresample");
+    GstElement *encoder = detail::makeElement("opusenc");
+    gst_util_set_object_arg(G_OBJECT(encoder), "audio-type", "voice");
+    GstElement *payloader = detail::makeElement("rtpopuspay");
+    g_object_set(payloader, "pt", kOpusPayload, nullptr);
+    GstElement *rtpCaps = detail::makeElement("capsfilter");
+    GstCaps *caps = opusRtpCaps();
+    g_object_set(rtpCaps, "caps", caps, nullptr);
+    gst_bin_add_many(pipeline_->bin(), source, convert, resample, encoder, payloader, rtpCaps, nullptr);
+    detail::GstRef<GstPad> sinkPad(gst_element_request_pad_simple(webrtc_, "sink_%u"));
+    detail::GstRef<GstPad> capsPad(gst_element_get_static_pad(rtpCaps, "src"));
+    if (!gst_element_link_many(source, convert, resample, encoder, payloader, rtpCaps, nullptr) || !sinkPad
+        || gst_pad_link(capsPad.get(), sinkPad.get()) != GST_PAD_LINK_OK) {
+        gst_caps_unref(caps);
+        throw EngineError(QStringLiteral("the microphone could not be linked to the connection"));
+    }
+    // Lets an offer name the codec even before the first audio reaches the pad.
+    GstWebRTCRTPTransceiver *transceiver = nullptr;
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(sinkPad.get()), "transceiver"))
+        g_object_get(sinkPad.get(), "transceiver", &transceiver, nullptr);
+    if (transceiver) {
+        g_object_set(transceiver, "codec-preferences", caps, nullptr);
+        gst_object_unref(transceiver);
+    }
+    gst_caps_unref(caps);
+    if (playing_) {
+        for (GstElement *e : {rtpCaps, payloader, encoder, resample, convert, source})
+            gst_element_sync_state_with_parent(e);
+    }
+    micSource_ = source;
+    localFanout_ = stream->fanout();
+    localFanout_->addTarget(micSource_);
+    ensurePlaying();
+    qCDebug(lcWebrtc).noquote() << name_ << "sends" << stream->id();
+}
+
+QCoro::Task<std::shared_ptr<GstStructure>> PeerConnection::runPromise(QString what,
+                                                                      std::function<void(GstPromise *)> emitter)
+{
+    ensureOpen();
+    detail::Completion completion(kPromiseTimeout, what);
+    pending_.append(&completion);
+    GstPromise *promise = completion.makePromise();
+    emitter(promise);
+    gst_promise_unref(promise);
+    QPointer<PeerConnection> self(this);
+    co_await qCoro(&completion, &detail::Completion::finished);
+    if (!self)
+        throw EngineError(what + QStringLiteral(": the peer connection is gone"));
+    pending_.removeAll(&completion);
+    if (closed_)
+        throw EngineError(what + QStringLiteral(": the peer connection was closed"));
+    if (!completion.error().isEmpty())
+        throw EngineError(completion.error());
+    GstStructure *reply = completion.reply() ? gst_structure_copy(completion.reply()) : nullptr;
+    co_return std::shared_ptr<GstStructure>(reply, [](GstStructure *s) {
+        if (s)
+            gst_structure_free(s);
+    });
+}
+
+QCoro::Task<SessionDescription> PeerConnection::createDescription(bool offer)
+{
+    ensureOpen();
+    ensurePlaying();
+    const char *signal = offer ? "create-offer" : "create-answer";
+    const char *field = offer ? "offer" : "answer";
+    auto reply = co_await runPromise(offer ? QStringLiteral("creating the offer") : QStringLiteral("creating the answer"),
+                                     [this, signal](GstPromise *promise) {
+                                         g_signal_emit_by_name(webrtc_, signal, nullptr, promise);
+                                     });
+    GstWebRTCSessionDescription *description = nullptr;
+    if (reply)
+        gst_structure_get(reply.get(), field, GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &description, nullptr);
+    if (!description)
+        throw EngineError(QStringLiteral("webrtcbin gave no %1").arg(QLatin1String(field)));
+    SessionDescription result = detail::fromGst(description);
+    gst_webrtc_session_description_free(description);
+    co_return result;
+}
+
+QCoro::Task<SessionDescription> PeerConnection::createOffer(OfferOptions options)
+{
+    ensureOpen();
+    if (options.offerToReceiveVideo)
+        qCDebug(lcWebrtc).noquote() << name_ << "audio only: video is not offered";
+    if (!micSource_ && !receiverAdded_ && options.offerToReceiveAudio) {
+        // Nothing to send: still offer to receive audio.
+        GstCaps *caps = opusRtpCaps();
+        GstWebRTCRTPTransceiver *transceiver = nullptr;
+        g_signal_emit_by_name(webrtc_, "add-transceiver", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_RECVONLY, caps,
+                              &transceiver);
+        gst_caps_unref(caps);
+        if (transceiver)
+            gst_object_unref(transceiver);
+        receiverAdded_ = true;
+    }
+    co_return co_await createDescription(true);
+}
+
+QCoro::Task<SessionDescription> PeerConnection::createAnswer(OfferOptions)
+{
+    co_return co_await createDescription(false);
+}
+
+QCoro::Task<void> PeerConnection::setDescription(bool local, SessionDescription description)
+{
+    ensureOpen();
+    GstWebRTCSessionDescription *native = detail::toGst(description); // throws for bad text
+    const QStringList mids = detail::mediaIds(description.sdp);
+    if (local)
+        localMids_ = mids; // candidates gathered from now on name their mid
+    ensurePlaying();
+    const QString what = local ? QStringLiteral("setting the local %1").arg(description.type)
+                               : QStringLiteral("setting the remote %1").arg(description.type);
+    try {
+        co_await runPromise(what, [this, local, native](GstPromise *promise) {
+            g_signal_emit_by_name(webrtc_, local ? "set-local-description" : "set-remote-description", native,
+                                  promise);
+        });
+    } catch (...) {
+        gst_webrtc_session_description_free(native);
+        throw;
+    }
+    gst_webrtc_session_description_free(native);
+    if (local) {
+        localDescription_ = description;
+        co_return;
+    }
+    remoteDescription_ = description;
+    remoteMids_ = mids;
+    const QList<IceCandidate> held = std::exchange(heldCandidates_, {});
+    for (const IceCandidate &candidate : held) {
+        try {
+            applyCandidate(candidate);
+        } catch (const EngineError &error) {
+            qCDebug(lcWebrtc).noquote() << name_ << "held candidate dropped:" << error.message();
+        }
+    }
+}
+
+QCoro::Task<void> PeerConnection::setLocalDescription(SessionDescription description)
+{
+    co_await setDescription(true, std::move(description));
+}
+
+QCoro::Task<void> PeerConnection::setRemoteDescription(SessionDescription description)
+{
+    co_await setDescription(false, std::move(description));
+}
+
+void PeerConnection::addIceCandidate(const IceCandidate &candidate)
+{
+    ensureOpen();
+    QString line = candidate.candidate.trimmed();
+    if (line.startsWith(QLatin1String("a=")))
+        line = line.mid(2);
+    if (line.isEmpty())
+        return; // end of candidates
+    if (!line.startsWith(QLatin1String("candidate:")))
+        throw EngineError(QStringLiteral("not an ICE candidate: %1").arg(line.left(80)));
+    IceCandidate normalized = candidate;
+    normalized.candidate = line;
+    if (!remoteDescription_) {
+        heldCandidates_.append(normalized);
+        return;
+    }
+    applyCandidate(normalized);
+}
+
+void PeerConnection::applyCandidate(const IceCandidate &candidate)
+{
+    int mline = candidate.sdpMid.isEmpty() ? -1 : int(remoteMids_.indexOf(candidate.sdpMid));
+    if (mline < 0)
+        mline = candidate.sdpMLineIndex;
+    if (mline < 0 || mline >= remoteMids_.size())
+        throw EngineError(QStringLiteral("the candidate names media line %1 that the remote description lacks")
+                              .arg(candidate.sdpMLineIndex));
+    g_signal_emit_by_name(webrtc_, "add-ice-candidate", guint(mline), candidate.candidate.toUtf8().constData());
+}
+
+PeerConnection::SignalingState PeerConnection::signalingState() const
+{
+    if (closed_)
+        return SignalingState::Closed;
+    GstWebRTCSignalingState state;
+    g_object_get(webrtc_, "signaling-state", &state, nullptr);
+    switch (state) {
+    case GST_WEBRTC_SIGNALING_STATE_HAVE_LOCAL_OFFER:
+        return SignalingState::HaveLocalOffer;
+    case GST_WEBRTC_SIGNALING_STATE_HAVE_REMOTE_OFFER:
+        return SignalingState::HaveRemoteOffer;
+    case GST_WEBRTC_SIGNALING_STATE_HAVE_LOCAL_PRANSWER:
+        return SignalingState::HaveLocalPranswer;
+    case GST_WEBRTC_SIGNALING_STATE_HAVE_REMOTE_PRANSWER:
+        return SignalingState::HaveRemotePranswer;
+    case GST_WEBRTC_SIGNALING_STATE_CLOSED:
+        return SignalingState::Closed;
+    default:
+        return SignalingState::Stable;
+    }
+}
+
+QList<RemoteAudioStream *> PeerConnection::remoteStreams() const
+{
+    QList<RemoteAudioStream *> streams;
+    for (const auto &stream : remoteStreams_)
+        if (stream)
+            streams.append(stream.data());
+    return streams;
+}
+
+void PeerConnection::close()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    relay_->detach(); // nothing from GStreamer reaches this object any more
+    if (localFanout_ && micSource_)
+        localFanout_->removeTarget(micSource_);
+    localFanout_.reset();
+    micSource_ = nullptr;
+    webrtc_ = nullptr;
+    pipeline_.reset(); // joins every streaming thread of the connection
+    heldCandidates_.clear();
+    connectionState_ = ConnectionState::Closed;
+    for (const auto &completion : std::as_const(pending_))
+        if (completion)
+            completion->failLater(QStringLiteral("the peer connection was closed"));
+    pending_.clear();
+    qCDebug(lcWebrtc).noquote() << name_ << "closed";
+}
+
+void PeerConnection::onLocalCandidate(unsigned mline, const QString &candidate)
+{
+    if (candidate.isEmpty())
+        return;
+    const QString mid = mline < unsigned(localMids_.size()) ? localMids_.at(int(mline)) : QString();
+    Q_EMIT iceCandidate(IceCandidate {candidate, mid, int(mline)});
+}
+
+void PeerConnection::onRemoteTrack(const QString &padName, std::shared_ptr<detail::AudioFanout> fanout)
+{
+    auto *stream = new RemoteAudioStream(name_ + QLatin1Char('-') + padName, std::move(fanout), this);
+    remoteStreams_.append(stream);
+    qCDebug(lcWebrtc).noquote() << name_ << "receives" << stream->id();
+    Q_EMIT remoteTrack(stream);
+}
+
+void PeerConnection::onConnectionState(int state)
+{
+    const ConnectionState next = toConnectionState(state);
+    if (next == connectionState_)
+        return;
+    connectionState_ = next;
+    qCDebug(lcWebrtc).noquote() << name_ << "connection"
+                                << QMetaEnum::fromType<ConnectionState>().valueToKey(int(next));
+    Q_EMIT connectionStateChanged(next);
+}
+
+void PeerConnection::onPipelineError(const QString &error)
+{
+    qCWarning(lcWebrtc).noquote() << name_ << "error:" << error;
+    Q_EMIT failed(error);
+}
+
+} // namespace velkari::webrtc

@@ -1,0 +1,120 @@
+#pragma once
+// One WebRTC peer connection (audio only) over a webrtcbin in its own pipeline.
+// The asynchronous steps are tasks; engine events are Qt signals delivered on
+// the thread that owns the object, never on a GStreamer thread.
+#include "webrtc/peer_connection_config.h"
+#include "webrtc/session_description.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+typedef struct _GstElement GstElement;
+typedef struct _GstPromise GstPromise;
+typedef struct _GstStructure GstStructure;
+
+namespace velkari::webrtc {
+
+namespace detail {
+class AudioFanout;
+class Completion;
+class Pipeline;
+class Relay;
+} // namespace detail
+class LocalAudioStream;
+class RemoteAudioStream;
+
+class PeerConnection : public QObject {
+    Q_OBJECT
+public:
+    enum class ConnectionState { New, Connecting, Connected, Disconnected, Failed, Closed };
+    Q_ENUM(ConnectionState)
+    enum class SignalingState { Stable, HaveLocalOffer, HaveRemoteOffer, HaveLocalPranswer, HaveRemotePranswer, Closed };
+    Q_ENUM(SignalingState)
+
+    ~PeerConnection() override; // closes
+
+    // Sends the stream's audio. Throws EngineError when closed, when the stream
+    // is stopped or when a track was already added.
+    void addTrack(LocalAudioStream *stream);
+
+    // Audio only; offerToReceiveVideo is ignored. All throw EngineError on
+    // failure and when the connection is closed while they wait.
+    QCoro::Task<SessionDescription> createOffer(OfferOptions options = {});
+    QCoro::Task<SessionDescription> createAnswer(OfferOptions options = {});
+    QCoro::Task<void> setLocalDescription(SessionDescription description);
+    // Also fails for text that is not an SDP, and for an offer that does not fit
+    // the signalling state (an offer while our own offer is pending).
+    QCoro::Task<void> setRemoteDescription(SessionDescription description);
+
+    // Before the remote description the candidate is held and applied right
+    // after it. An empty candidate (end of candidates) is ignored. Throws
+    // EngineError for a line that is not a candidate, a media line the remote
+    // description does not have, or a closed connection.
+    void addIceCandidate(const IceCandidate &candidate);
+    int heldCandidateCount() const { return int(heldCandidates_.size()); }
+
+    std::optional<SessionDescription> localDescription() const { return localDescription_; }
+    std::optional<SessionDescription> remoteDescription() const { return remoteDescription_; }
+    bool hasRemoteDescription() const { return remoteDescription_.has_value(); }
+
+    ConnectionState connectionState() const { return connectionState_; }
+    SignalingState signalingState() const;
+    QList<RemoteAudioStream *> remoteStreams() const;
+
+    // Releases the connection and its pipeline. Idempotent; no signal follows.
+    void close();
+    bool isClosed() const { return closed_; }
+
+Q_SIGNALS:
+    // A local candidate; sdpMid is read from the local description.
+    void iceCandidate(const velkari::webrtc::IceCandidate &candidate);
+    void iceGatheringComplete();
+    // Remote audio arrived: the stream belongs to this connection.
+    void remoteTrack(velkari::webrtc::RemoteAudioStream *stream);
+    void connectionStateChanged(velkari::webrtc::PeerConnection::ConnectionState state);
+    void negotiationNeeded();
+    // The engine failed inside the connection (the connection stays until closed).
+    void failed(const QString &error);
+
+private:
+    friend class MediaDevices;
+    explicit PeerConnection(const PeerConnectionConfig &config, QObject *parent = nullptr);
+
+    void ensureOpen() const;
+    void ensurePlaying();
+    void applyCandidate(const IceCandidate &candidate);
+    QCoro::Task<std::shared_ptr<GstStructure>> runPromise(QString what, std::function<void(GstPromise *)> emitter);
+    QCoro::Task<SessionDescription> createDescription(bool offer);
+    QCoro::Task<void> setDescription(bool local, SessionDescription description);
+
+    void onLocalCandidate(unsigned mline, const QString &candidate);
+    void onRemoteTrack(const QString &padName, std::shared_ptr<detail::AudioFanout> fanout);
+    void onConnectionState(int state);
+    void onPipelineError(const QString &error);
+
+    QString name_;
+    std::unique_ptr<detail::Pipeline> pipeline_;
+    GstElement *webrtc_ = nullptr;
+    GstElement *micSource_ = nullptr;
+    std::shared_ptr<detail::AudioFanout> localFanout_;
+    std::shared_ptr<detail::Relay> relay_;
+    bool playing_ = false;
+    bool receiverAdded_ = false;
+    bool closed_ = false;
+    ConnectionState connectionState_ = ConnectionState::New;
+    std::optional<SessionDescription> localDescription_;
+    std::optional<SessionDescription> remoteDescription_;
+    QStringList localMids_;
+    QStringList remoteMids_;
+    QList<IceCandidate> heldCandidates_;
+    QList<QPointer<detail::Completion>> pending_;
+    QList<QPointer<RemoteAudioStream>> remoteStreams_;
+};
+
+} // namespace velkari::webrtc

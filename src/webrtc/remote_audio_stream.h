@@ -1,0 +1,32 @@
+#pragma once
+// Audio received from one remote peer (one track), decoded and ready for a
+// renderer. Owned by its PeerConnection; renderers keep playing nothing once
+// the connection is gone.
+#include <QObject>
+#include <QString>
+#include <memory>
+
+namespace velkari::webrtc {
+
+namespace detail {
+class AudioFanout;
+}
+
+class RemoteAudioStream : public QObject {
+    Q_OBJECT
+public:
+    RemoteAudioStream(QString id, std::shared_ptr<detail::AudioFanout> fanout, QObject *parent = nullptr);
+
+    QString id() const { return id_; }
+    // The track's enabled flag: a disabled remote track plays nothing.
+    bool isEnabled() const;
+    void setEnabled(bool enabled);
+
+    std::shared_ptr<detail::AudioFanout> fanout() const { return fanout_; }
+
+private:
+    QString id_;
+    std::shared_ptr<detail::AudioFanout> fanout_;
+};
+
+} // namespace velkari::webrtc
