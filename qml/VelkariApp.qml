@@ -7,6 +7,9 @@ import QtQuick.Controls.Material
 ApplicationWindow {
     id: app
 
+    // The application controller (VelkariController), handed in by the entry.
+    property QtObject controller: null
+
     readonly property alias gate: gate
     readonly property alias router: router
     readonly property alias snackHost: snackHost
@@ -39,7 +42,12 @@ ApplicationWindow {
     StackView {
         id: router
         anchors.fill: parent
-        initialItem: AppGate { id: gate }
+        initialItem: AppGate {
+            id: gate
+            bootstrapping: app.controller ? app.controller.loading : false
+            signedIn: app.controller ? app.controller.signedIn : false
+            canUseAdmin: app.controller ? app.controller.canUseAdmin : false
+        }
     }
 
     // Pages pushed for a session must not outlive it.

@@ -207,29 +207,34 @@ QCoro::Task<CliOutcome> CliRunner::account(const QString &command)
     }
     if (command == u"confirm-email"_s) {
         m_args.allowOnly(common);
-        co_return messageOnly(co_await m_api->confirmEmail(m_args.word(1, "token")));
+        auto result = co_await m_api->confirmEmail(m_args.word(1, "token"));
+        co_return messageOnly(std::move(result));
     }
     if (command == u"resend-verification"_s) {
         m_args.allowOnly(guarded);
-        co_return messageOnly(co_await m_api->resendVerification(m_args.word(1, "e-mail"), code, botToken));
+        auto result = co_await m_api->resendVerification(m_args.word(1, "e-mail"), code, botToken);
+        co_return messageOnly(std::move(result));
     }
     if (command == u"forgot-password"_s) {
         m_args.allowOnly(guarded);
-        co_return messageOnly(co_await m_api->forgotPassword(m_args.word(1, "e-mail"), code, botToken));
+        auto result = co_await m_api->forgotPassword(m_args.word(1, "e-mail"), code, botToken);
+        co_return messageOnly(std::move(result));
     }
     if (command == u"reset-password"_s) {
         m_args.allowOnly(guarded + QStringList{u"password"_s, u"confirm-password"_s});
         const QString token = m_args.word(1, "token");
         const QString password = secret("password", "new password");
         const QString confirm = secret("confirm-password", "password confirmation");
-        co_return messageOnly(co_await m_api->resetPassword(token, password, confirm, code, botToken));
+        auto result = co_await m_api->resetPassword(token, password, confirm, code, botToken);
+        co_return messageOnly(std::move(result));
     }
     if (command == u"change-password"_s) {
         m_args.allowOnly(common + QStringList{u"current"_s, u"new"_s, u"confirm"_s});
         const QString current = secret("current", "current password");
         const QString fresh = secret("new", "new password");
         const QString confirm = secret("confirm", "password confirmation");
-        co_return messageOnly(co_await m_api->changePassword(current, fresh, confirm));
+        auto result = co_await m_api->changePassword(current, fresh, confirm);
+        co_return messageOnly(std::move(result));
     }
     m_args.allowOnly(common);
     if (command == u"logout"_s) {
@@ -237,12 +242,22 @@ QCoro::Task<CliOutcome> CliRunner::account(const QString &command)
         co_return CliOutcome{};
     }
     if (command == u"me"_s)
-        co_return record(co_await m_api->me());
+        {
+            auto result = co_await m_api->me();
+            co_return record(std::move(result));
+        }
     if (command == u"nickname"_s)
-        co_return record(co_await m_api->updateNickname(m_args.word(1, "nickname")));
+        {
+            auto result = co_await m_api->updateNickname(m_args.word(1, "nickname"));
+            co_return record(std::move(result));
+        }
     if (command == u"photo"_s)
-        co_return messageOnly(co_await m_api->updateProfilePhoto(readUpload(m_args.word(1, "photo path"))));
-    co_return messageOnly(co_await m_api->updateRingtone(readUpload(m_args.word(1, "ringtone path"))));
+        {
+            auto result = co_await m_api->updateProfilePhoto(readUpload(m_args.word(1, "photo path")));
+            co_return messageOnly(std::move(result));
+        }
+    auto result = co_await m_api->updateRingtone(readUpload(m_args.word(1, "ringtone path")));
+    co_return messageOnly(std::move(result));
 }
 
 QCoro::Task<CliOutcome> CliRunner::conversation(const QString &command)
@@ -250,25 +265,38 @@ QCoro::Task<CliOutcome> CliRunner::conversation(const QString &command)
     const QStringList common{u"base-url"_s, u"profile"_s, u"verbose"_s};
     if (command == u"chats"_s) {
         m_args.allowOnly(common);
-        co_return record(co_await m_api->chats());
+        auto result = co_await m_api->chats();
+        co_return record(std::move(result));
     }
     if (command == u"thread"_s) {
         m_args.allowOnly(common + QStringList{u"before"_s});
         const QString kind = m_args.word(1, "thread kind (direct or group)");
         const std::optional<qint64> before = m_args.integerOption(u"before"_s);
         if (kind == u"direct"_s)
-            co_return record(co_await m_api->directThread(m_args.word(2, "user code"), before));
+            {
+                auto result = co_await m_api->directThread(m_args.word(2, "user code"), before);
+                co_return record(std::move(result));
+            }
         if (kind == u"group"_s)
-            co_return record(co_await m_api->groupThread(m_args.integer(2, "group id"), before));
+            {
+                auto result = co_await m_api->groupThread(m_args.integer(2, "group id"), before);
+                co_return record(std::move(result));
+            }
         throw UsageError(u"thread kind must be direct or group"_s);
     }
     if (command == u"read"_s) {
         m_args.allowOnly(common);
         const QString kind = m_args.word(1, "thread kind (direct or group)");
         if (kind == u"direct"_s)
-            co_return messageOnly(co_await m_api->markDirectRead(m_args.word(2, "user code"), m_args.integer(3, "message id")));
+            {
+                auto result = co_await m_api->markDirectRead(m_args.word(2, "user code"), m_args.integer(3, "message id"));
+                co_return messageOnly(std::move(result));
+            }
         if (kind == u"group"_s)
-            co_return messageOnly(co_await m_api->markGroupRead(m_args.integer(2, "group id"), m_args.integer(3, "message id")));
+            {
+                auto result = co_await m_api->markGroupRead(m_args.integer(2, "group id"), m_args.integer(3, "message id"));
+                co_return messageOnly(std::move(result));
+            }
         throw UsageError(u"thread kind must be direct or group"_s);
     }
     if (command == u"send"_s) {
@@ -284,7 +312,8 @@ QCoro::Task<CliOutcome> CliRunner::conversation(const QString &command)
         co_return record(sent);
     }
     m_args.allowOnly(common);
-    co_return messageOnly(co_await m_api->deleteMessage(m_args.integer(1, "message id")));
+    auto result = co_await m_api->deleteMessage(m_args.integer(1, "message id"));
+    co_return messageOnly(std::move(result));
 }
 
 QCoro::Task<CliOutcome> CliRunner::social(const QString &command)
@@ -295,20 +324,36 @@ QCoro::Task<CliOutcome> CliRunner::social(const QString &command)
         const QString code = m_args.word(1, "user code");
         const QString reason = m_args.requiredOption(u"reason"_s);
         const UploadFile evidence = readUpload(m_args.requiredOption(u"evidence"_s));
-        co_return messageOnly(co_await m_api->reportUser(code, evidence, reason));
+        auto result = co_await m_api->reportUser(code, evidence, reason);
+        co_return messageOnly(std::move(result));
     }
     m_args.allowOnly(common);
     if (command == u"search"_s)
-        co_return CliOutcome{std::nullopt, records(co_await m_api->searchUsers(m_args.word(1, "search text")))};
+        {
+            const QList<AppUser> users = co_await m_api->searchUsers(m_args.word(1, "search text"));
+            co_return CliOutcome{std::nullopt, records(users)};
+        }
     if (command == u"block"_s)
-        co_return messageOnly(co_await m_api->block(m_args.word(1, "user code")));
+        {
+            auto result = co_await m_api->block(m_args.word(1, "user code"));
+            co_return messageOnly(std::move(result));
+        }
     if (command == u"unblock"_s)
-        co_return messageOnly(co_await m_api->unblock(m_args.word(1, "user code")));
+        {
+            auto result = co_await m_api->unblock(m_args.word(1, "user code"));
+            co_return messageOnly(std::move(result));
+        }
     const QString action = m_args.word(1, "friend action (add or remove)");
     if (action == u"add"_s)
-        co_return record(co_await m_api->addFriend(m_args.word(2, "user code")));
+        {
+            auto result = co_await m_api->addFriend(m_args.word(2, "user code"));
+            co_return record(std::move(result));
+        }
     if (action == u"remove"_s)
-        co_return messageOnly(co_await m_api->removeFriend(m_args.word(2, "user code")));
+        {
+            auto result = co_await m_api->removeFriend(m_args.word(2, "user code"));
+            co_return messageOnly(std::move(result));
+        }
     throw UsageError(u"friend action must be add or remove"_s);
 }
 
@@ -321,34 +366,59 @@ QCoro::Task<CliOutcome> CliRunner::groups(const QString &command)
         std::optional<UploadFile> photo;
         if (const auto path = m_args.option(u"photo"_s))
             photo = readUpload(*path);
-        co_return record(co_await m_api->createGroup(m_args.word(2, "group name"), photo));
+        auto result = co_await m_api->createGroup(m_args.word(2, "group name"), photo);
+        co_return record(std::move(result));
     }
     m_args.allowOnly(common);
     if (command == u"group"_s) {
         const qint64 id = m_args.integer(2, "group id");
         if (action == u"invite"_s)
-            co_return messageOnly(co_await m_api->inviteToGroup(id, m_args.word(3, "user code")));
+            {
+                auto result = co_await m_api->inviteToGroup(id, m_args.word(3, "user code"));
+                co_return messageOnly(std::move(result));
+            }
         if (action == u"leave"_s)
-            co_return messageOnly(co_await m_api->leaveGroup(id));
+            {
+                auto result = co_await m_api->leaveGroup(id);
+                co_return messageOnly(std::move(result));
+            }
         if (action == u"delete"_s)
-            co_return messageOnly(co_await m_api->deleteGroup(id));
+            {
+                auto result = co_await m_api->deleteGroup(id);
+                co_return messageOnly(std::move(result));
+            }
         if (action == u"remove-member"_s)
-            co_return messageOnly(co_await m_api->removeMember(id, m_args.integer(3, "user id")));
+            {
+                auto result = co_await m_api->removeMember(id, m_args.integer(3, "user id"));
+                co_return messageOnly(std::move(result));
+            }
         throw UsageError(u"unknown group action "_s + action);
     }
     if (command == u"room"_s) {
         const qint64 groupId = m_args.integer(2, "group id");
         if (action == u"create"_s)
-            co_return messageOnly(co_await m_api->createVoiceRoom(groupId, m_args.word(3, "room name")));
+            {
+                auto result = co_await m_api->createVoiceRoom(groupId, m_args.word(3, "room name"));
+                co_return messageOnly(std::move(result));
+            }
         if (action == u"delete"_s)
-            co_return messageOnly(co_await m_api->deleteVoiceRoom(groupId, m_args.integer(3, "room id")));
+            {
+                auto result = co_await m_api->deleteVoiceRoom(groupId, m_args.integer(3, "room id"));
+                co_return messageOnly(std::move(result));
+            }
         throw UsageError(u"room action must be create or delete"_s);
     }
     const qint64 invitationId = m_args.integer(2, "invitation id");
     if (action == u"accept"_s)
-        co_return messageOnly(co_await m_api->acceptInvite(invitationId));
+        {
+            auto result = co_await m_api->acceptInvite(invitationId);
+            co_return messageOnly(std::move(result));
+        }
     if (action == u"decline"_s)
-        co_return messageOnly(co_await m_api->declineInvite(invitationId));
+        {
+            auto result = co_await m_api->declineInvite(invitationId);
+            co_return messageOnly(std::move(result));
+        }
     throw UsageError(u"invite action must be accept or decline"_s);
 }
 
@@ -358,23 +428,35 @@ QCoro::Task<CliOutcome> CliRunner::admin()
     const QString action = m_args.word(1, "admin action");
     if (action == u"panel"_s) {
         m_args.allowOnly(common);
-        co_return record(co_await m_api->adminPanel(m_args.optionalWord(2).value_or(QString())));
+        auto result = co_await m_api->adminPanel(m_args.optionalWord(2).value_or(QString()));
+        co_return record(std::move(result));
     }
     if (action == u"ban"_s) {
         m_args.allowOnly(common + QStringList{u"reason"_s});
-        co_return messageOnly(co_await m_api->banUser(m_args.integer(2, "user id"), m_args.option(u"reason"_s).value_or(QString())));
+        auto result = co_await m_api->banUser(m_args.integer(2, "user id"), m_args.option(u"reason"_s).value_or(QString()));
+        co_return messageOnly(std::move(result));
     }
     if (action == u"resolve"_s) {
         m_args.allowOnly(common + QStringList{u"note"_s});
-        co_return messageOnly(co_await m_api->resolveReport(m_args.integer(2, "report id"), m_args.option(u"note"_s).value_or(QString())));
+        auto result = co_await m_api->resolveReport(m_args.integer(2, "report id"), m_args.option(u"note"_s).value_or(QString()));
+        co_return messageOnly(std::move(result));
     }
     m_args.allowOnly(common);
     if (action == u"unban"_s)
-        co_return messageOnly(co_await m_api->unbanUser(m_args.integer(2, "user id")));
+        {
+            auto result = co_await m_api->unbanUser(m_args.integer(2, "user id"));
+            co_return messageOnly(std::move(result));
+        }
     if (action == u"delete"_s)
-        co_return messageOnly(co_await m_api->deleteUser(m_args.integer(2, "user id")));
+        {
+            auto result = co_await m_api->deleteUser(m_args.integer(2, "user id"));
+            co_return messageOnly(std::move(result));
+        }
     if (action == u"promote"_s)
-        co_return messageOnly(co_await m_api->promote(m_args.word(2, "e-mail")));
+        {
+            auto result = co_await m_api->promote(m_args.word(2, "e-mail"));
+            co_return messageOnly(std::move(result));
+        }
     throw UsageError(u"unknown admin action "_s + action);
 }
 

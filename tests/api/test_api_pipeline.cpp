@@ -46,21 +46,22 @@ private slots:
         ApiFixture f;
         f.server.script = [](const Recorded &) {
             return Scripted::json(200, R"({"success":true,"message":"Hoş geldin","data":{
-                "accessToken":"A1","refreshToken":"R1","accessTokenExpiresAtUtc":"2030-01-02T03:04:05.678Z",
+                "accessToken":"access-A1","refreshToken":"refresh-R1","accessTokenExpiresAtUtc":"2030-01-02T03:04:05.678Z",
                 "refreshTokenExpiresAtUtc":"2030-02-01T00:00:00Z","user":{"id":7,"velkariCode":"VK7","name":"Ada"}}})",
-                                  {{"Set-Cookie", "sid=s1; Path=/; HttpOnly"}});
+                                  {{"Set-Cookie", "sid=cookie-s1; Path=/; HttpOnly"}});
         };
         const auto result = f.run(f.api->login(u"a@x.io"_s, u"pw"_s, u"1234"_s, u"bot"_s));
         QCOMPARE(result.message, u"Hoş geldin"_s);
         QCOMPARE(result.data->velkariCode(), u"VK7"_s);
         QVERIFY(f.api->hasSession());
-        QCOMPARE(f.api->accessToken(), std::optional<QString>(u"A1"_s));
+        QCOMPARE(f.api->accessToken(), std::optional<QString>(u"access-A1"_s));
         QVERIFY(f.server.requests.at(0).body.contains(R"("securityCode":"1234","botToken":"bot")"));
 
         const auto entries = f.store->entries();
         for (const QString &key : {sessionKeys::access, sessionKeys::refresh, sessionKeys::cookies}) {
             QVERIFY2(entries.value(key).startsWith(u"sealed:"_s), qPrintable(key));
-            for (const QString &secret : {u"A1"_s, u"R1"_s, u"s1"_s})
+            // Secrets hold a "-", which base64 never does, so a match cannot be chance.
+            for (const QString &secret : {u"access-A1"_s, u"refresh-R1"_s, u"cookie-s1"_s})
                 QVERIFY(!entries.value(key).contains(secret));
         }
         QCOMPARE(entries.value(sessionKeys::accessExpire), u"2030-01-02T03:04:05.678Z"_s);
@@ -70,7 +71,7 @@ private slots:
         VelkariApi again(f.store, createVelkariHttpClient(), std::make_shared<FixedKeySource>(QByteArray(32, 'k')),
                          f.server.base());
         runTask(again.loadSession());
-        QCOMPARE(again.accessToken(), std::optional<QString>(u"A1"_s));
+        QCOMPARE(again.accessToken(), std::optional<QString>(u"access-A1"_s));
         QCOMPARE(again.currentUser()->id(), 7);
         QVERIFY(again.hasSession());
     }

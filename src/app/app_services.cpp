@@ -1,0 +1,50 @@
+#include "app_services.h"
+
+#include "api/http_client_factory.h"
+#include "image_credentials.h"
+#include "qml_setup.h"
+
+#include <QQmlApplicationEngine>
+
+namespace velkari {
+
+AppServices::AppServices(std::shared_ptr<KeyValueStore> store, const QUrl &baseUri,
+                         std::shared_ptr<SessionKeySource> keys)
+{
+    api = std::make_unique<VelkariApi>(std::move(store), createVelkariHttpClient(), std::move(keys), baseUri);
+    shareSessionWithImages(api.get());
+    notifications = std::make_unique<NotificationService>();
+    realtime = std::make_unique<RealtimeService>(api.get());
+    controller = std::make_unique<VelkariController>(api.get(), notifications.get(), realtime.get());
+}
+
+AppServices::~AppServices()
+{
+    controller.reset();
+    realtime.reset();
+    notifications.reset();
+    ImageCredentials::instance().clear();
+    api.reset();
+}
+
+void shareSessionWithImages(VelkariApi *api)
+{
+    QObject::connect(api, &VelkariApi::sessionChanged, api, [api] {
+        const std::optional<QString> token = api->accessToken();
+        if (api->hasSession() && token)
+            ImageCredentials::instance().set(api->baseUri(), *token);
+        else
+            ImageCredentials::instance().clear();
+    });
+}
+
+QObject *mountScreens(QQmlApplicationEngine &engine, VelkariController *controller)
+{
+    setUpQmlEngine(engine);
+    engine.setInitialProperties({{QStringLiteral("controller"), QVariant::fromValue<QObject *>(controller)}});
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velkari/VelkariApp.qml")));
+    const QList<QObject *> roots = engine.rootObjects();
+    return roots.isEmpty() ? nullptr : roots.first();
+}
+
+} // namespace velkari

@@ -1,0 +1,37 @@
+#pragma once
+// The long-lived objects of one run, built once in a fixed order: the API
+// client over the store, the notification sink, the hub connection over the
+// API client, and the controller over all three. They live until exit.
+#include <QUrl>
+#include <memory>
+
+#include "api/api_client.h"
+#include "controller/app_controller.h"
+#include "controller/notification_service.h"
+#include "realtime/realtime_service.h"
+
+class QQmlApplicationEngine;
+
+namespace velkari {
+
+struct AppServices {
+    // `keys` defaults to the operating system's keyring.
+    AppServices(std::shared_ptr<KeyValueStore> store, const QUrl &baseUri, std::shared_ptr<SessionKeySource> keys = {});
+    ~AppServices();
+
+    // Declared in building order; destroyed in reverse.
+    std::unique_ptr<VelkariApi> api;
+    std::unique_ptr<NotificationService> notifications;
+    std::unique_ptr<RealtimeService> realtime;
+    std::unique_ptr<VelkariController> controller;
+};
+
+// Keeps the pictures' bearer token in step with the session: set for the
+// server's origin while a session exists, cleared when it ends.
+void shareSessionWithImages(VelkariApi *api);
+
+// Loads the root view VelkariApp with the controller as its `controller`
+// property. Returns the window, or null when the view failed to load.
+QObject *mountScreens(QQmlApplicationEngine &engine, VelkariController *controller);
+
+} // namespace velkari

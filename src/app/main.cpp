@@ -1,0 +1,42 @@
+// velkari: the desktop client. Installs the error hooks, builds the services
+// in order, mounts the views and starts the controller's start-up.
+#include <QQmlApplicationEngine>
+#include <QSettings>
+#include <cstdio>
+
+#include "api/key_value_store.h"
+#include "app_services.h"
+#include "controller/background_task.h"
+#include "error_hooks.h"
+#include "models/settings.h"
+#include "start_options.h"
+
+int main(int argc, char **argv)
+{
+    using namespace velkari;
+    VelkariApplication app(argc, argv); // also the hook for exceptions escaping event handlers
+    QCoreApplication::setOrganizationName(QStringLiteral("Velkari"));
+    QCoreApplication::setApplicationName(QStringLiteral("Velkari"));
+    installDebugLogMessageHandler();
+
+    const StartOptions options = parseStartOptions(QCoreApplication::arguments(), QSettings());
+    if (options.helpShown) {
+        std::fputs(options.helpText.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (!options.usageError.isEmpty()) {
+        std::fputs((options.usageError + QLatin1Char('\n') + options.helpText).toLocal8Bit().constData(), stderr);
+        return 2;
+    }
+    // Everything that reads the setting (the API client, network images) sees the same address.
+    Settings::setCurrent(Settings::current().withBaseUri(options.baseUri));
+
+    AppServices services(std::make_shared<SettingsKeyValueStore>(), options.baseUri);
+
+    QQmlApplicationEngine engine;
+    if (!mountScreens(engine, services.controller.get()))
+        return 1;
+
+    startDetached(services.controller->bootstrap());
+    return app.exec();
+}

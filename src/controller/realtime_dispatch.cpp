@@ -1,0 +1,115 @@
+// Hub changes into notifications and dashboard reloads; voice-room
+// participants from the hub's room events; rebuilding the hub connection.
+#include "app_controller.h"
+
+#include "controller/background_task.h"
+#include "controller/failure_text.h"
+#include "models/debug_log.h"
+
+namespace velkari {
+
+namespace {
+// Notification keys remembered, newest last; older ones may notify again.
+constexpr qsizetype kRememberedNotificationKeys = 80;
+
+std::optional<QString> nonEmpty(const std::optional<QString> &text)
+{
+    if (text && !text->isEmpty())
+        return text;
+    return std::nullopt;
+}
+} // namespace
+
+void VelkariController::_handleRealtime(const RealtimeMessageChange &change)
+{
+    const bool concernsOpenDirect = _activeDirectCode && change.matchesDirect(*_activeDirectCode);
+    const bool concernsOpenGroup = _activeGroupId && change.matchesGroup(*_activeGroupId);
+    // Decided before any wait, in this order, so a change that is not shown
+    // does not use up its key and two equal changes never both notify.
+    if (!concernsOpenDirect && !concernsOpenGroup && _isUserFacingNotification(change)
+        && _rememberNotification(change.notificationKey())) {
+        const QString title = nonEmpty(change.notificationTitle())
+                                  .value_or(nonEmpty(change.senderName())
+                                                .value_or(nonEmpty(change.groupName()).value_or(QStringLiteral("Velkari"))));
+        startDetached(_notifications->showMessage(title));
+    }
+    // Unread counts and lists follow the server; an overlapping load is dropped.
+    startDetached(refreshDashboard(true));
+}
+
+bool VelkariController::_isUserFacingNotification(const RealtimeMessageChange &change) const
+{
+    const QString type = change.eventType();
+    if (type == QLatin1String("refresh"))
+        return false;
+    if (nonEmpty(change.notificationTitle()) || nonEmpty(change.notificationBody()))
+        return true;
+    return type == QLatin1String("message.created") || type == QLatin1String("call");
+}
+
+bool VelkariController::_rememberNotification(const QString &key)
+{
+    if (key.trimmed().isEmpty())
+        return true;
+    if (_seenNotificationKeys.contains(key))
+        return false;
+    _seenNotificationKeys.insert(key);
+    _seenNotificationOrder.append(key);
+    if (_seenNotificationOrder.size() > kRememberedNotificationKeys)
+        _seenNotificationKeys.remove(_seenNotificationOrder.takeFirst());
+    return true;
+}
+
+QCoro::Task<void> VelkariController::reconnectRealtimeChannels()
+{
+    if (!m_api->hasSession())
+        co_return;
+    QPointer<VelkariController> self(this);
+    try {
+        co_await m_realtime->stop();
+        if (!self)
+            co_return;
+        co_await m_realtime->start();
+    } catch (...) {
+        debugLog(QStringLiteral("Realtime channel reconnect skipped: ") + failureLogText(std::current_exception()));
+    }
+}
+
+void VelkariController::_handleVoiceRoomEvent(const GroupVoiceRoomEvent &event)
+{
+    // Every room's list is kept, whether or not the user is in that room.
+    QList<VoiceRoomParticipant> participants = m_voiceRoomParticipants.value(event.roomId());
+    switch (event.type()) {
+    case GroupVoiceRoomEventType::participants:
+        participants = event.participants();
+        break;
+    case GroupVoiceRoomEventType::participantJoined: {
+        const std::optional<VoiceRoomParticipant> joined = event.participant();
+        if (!joined) {
+            _notifySafely();
+            return;
+        }
+        const QString code = joined->velkariCode();
+        participants.removeIf([&code](const VoiceRoomParticipant &p) { return p.velkariCode() == code; });
+        participants.append(*joined);
+        break;
+    }
+    case GroupVoiceRoomEventType::participantLeft: {
+        const std::optional<QString> code = event.participantCode();
+        if (!code) {
+            _notifySafely();
+            return;
+        }
+        participants.removeIf([&code](const VoiceRoomParticipant &p) { return p.velkariCode() == *code; });
+        break;
+    }
+    case GroupVoiceRoomEventType::invitation:
+    case GroupVoiceRoomEventType::joined:
+        _notifySafely();
+        return;
+    }
+    m_voiceRoomParticipants.insert(event.roomId(), participants);
+    _notifySafely();
+}
+
+} // namespace velkari

@@ -1,0 +1,165 @@
+#pragma once
+// A TCP relay in front of the development server that writes down every HTTP
+// request the client sends ("GET /api/mobile/chats"), can hold requests back
+// (so a test sees the client's state before any answer) and can go down like
+// an unreachable server. WebSocket upgrades pass through untouched.
+#include <QHostAddress>
+#include <QPointer>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+#include <memory>
+
+namespace velkari::test {
+
+class CountingProxy {
+public:
+    explicit CountingProxy(QUrl upstream) : m_upstream(std::move(upstream))
+    {
+        m_server = std::make_unique<QTcpServer>();
+        QObject::connect(m_server.get(), &QTcpServer::newConnection, m_server.get(), [this] { accept(); });
+        m_server->listen(QHostAddress::LocalHost, 0);
+    }
+
+    ~CountingProxy() { dropLinks(); }
+
+    QUrl baseUrl() const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_server->serverPort()));
+    }
+
+    const QStringList &requests() const { return m_requests; }
+    // Requests whose "METHOD /path" starts with `prefix`.
+    int count(const QString &prefix) const
+    {
+        int n = 0;
+        for (const QString &request : m_requests)
+            n += request.startsWith(prefix) ? 1 : 0;
+        return n;
+    }
+
+    // While held, requests are written down but not passed on.
+    void hold() { m_held = true; }
+    void release()
+    {
+        m_held = false;
+        for (const auto &link : m_links) {
+            if (link->upstream && !link->pending.isEmpty())
+                link->upstream->write(link->pending);
+            link->pending.clear();
+        }
+    }
+
+    // Refuses new connections and drops the open ones.
+    void shutDown()
+    {
+        m_server->close();
+        dropLinks();
+    }
+
+private:
+    struct Link {
+        QPointer<QTcpSocket> client;
+        QPointer<QTcpSocket> upstream;
+        QByteArray parseBuffer;
+        QByteArray pending;
+        bool raw = false;
+    };
+
+    // Silences and closes every relayed connection.
+    void dropLinks()
+    {
+        for (const auto &link : m_links) {
+            for (QTcpSocket *socket : {link->client.data(), link->upstream.data()}) {
+                if (socket) {
+                    socket->disconnect();
+                    socket->abort();
+                }
+            }
+        }
+        m_links.clear();
+    }
+
+    void accept()
+    {
+        while (QTcpSocket *client = m_server->nextPendingConnection()) {
+            auto link = std::make_shared<Link>();
+            link->client = client;
+            auto *upstream = new QTcpSocket(client);
+            link->upstream = upstream;
+            m_links.append(link);
+            QObject::connect(client, &QTcpSocket::readyRead, client, [this, link] { fromClient(*link); });
+            QObject::connect(upstream, &QTcpSocket::readyRead, upstream, [link] {
+                if (link->client)
+                    link->client->write(link->upstream->readAll());
+            });
+            QObject::connect(client, &QTcpSocket::disconnected, client, [link] {
+                if (link->upstream)
+                    link->upstream->disconnectFromHost();
+                if (link->client)
+                    link->client->deleteLater();
+            });
+            QObject::connect(upstream, &QTcpSocket::disconnected, upstream, [link] {
+                if (link->client)
+                    link->client->disconnectFromHost();
+            });
+            upstream->connectToHost(m_upstream.host(), quint16(m_upstream.port()));
+            fromClient(*link);
+        }
+    }
+
+    void fromClient(Link &link)
+    {
+        const QByteArray data = link.client->readAll();
+        if (data.isEmpty())
+            return;
+        if (!link.raw) {
+            link.parseBuffer += data;
+            parseRequests(link);
+        }
+        if (m_held)
+            link.pending += data;
+        else
+            link.upstream->write(data);
+    }
+
+    // Splits the client's byte stream into requests (headers plus Content-Length body).
+    void parseRequests(Link &link)
+    {
+        while (!link.raw) {
+            const qsizetype end = link.parseBuffer.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const QByteArray head = link.parseBuffer.left(end);
+            const QList<QByteArray> lines = head.split('\n');
+            qsizetype bodyLength = 0;
+            bool upgrade = false;
+            for (const QByteArray &line : lines) {
+                const QByteArray lower = line.trimmed().toLower();
+                if (lower.startsWith("content-length:"))
+                    bodyLength = lower.mid(15).trimmed().toLongLong();
+                if (lower.startsWith("upgrade:") && lower.contains("websocket"))
+                    upgrade = true;
+            }
+            if (link.parseBuffer.size() < end + 4 + bodyLength)
+                return;
+            const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+            if (requestLine.size() >= 2)
+                m_requests.append(QString::fromLatin1(requestLine[0] + ' ' + requestLine[1]));
+            link.parseBuffer.remove(0, end + 4 + bodyLength);
+            if (upgrade) {
+                link.raw = true;
+                link.parseBuffer.clear();
+            }
+        }
+    }
+
+    QUrl m_upstream;
+    std::unique_ptr<QTcpServer> m_server;
+    QList<std::shared_ptr<Link>> m_links;
+    QStringList m_requests;
+    bool m_held = false;
+};
+
+} // namespace velkari::test

@@ -1,0 +1,382 @@
+// Start-up, sign-in, sign-out and dashboard loads of the controller, against
+// the development server.
+#include <QCoroTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "controller_fixture.h"
+
+using namespace velkari;
+using namespace velkari::test;
+
+namespace {
+bool hasStoredSession(const MemoryKeyValueStore &store)
+{
+    return store.get(sessionKeys::access).has_value() || store.get(sessionKeys::refresh).has_value();
+}
+
+// Lets queued work (the deferred `changed`, detached tasks) run.
+void settle()
+{
+    QTest::qWait(50);
+}
+} // namespace
+
+class TestControllerSession : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startUpWithoutSessionMakesNoRequest()
+    {
+        ControllerFixture fx;
+        fx.startClient();
+        QVERIFY(fx.controller->loading());
+        run(fx.controller->bootstrap());
+        settle();
+        QVERIFY(!fx.controller->loading());
+        QVERIFY(!fx.controller->signedIn());
+        QVERIFY(!fx.controller->error());
+        QVERIFY(fx.notifications->initialized());
+        QCOMPARE(fx.proxy->requests(), QStringList());
+    }
+
+    void storedSessionAndUserShowHomeBeforeAnyAnswer()
+    {
+        ControllerFixture fx;
+        const Account ayse = fx.createUser(QStringLiteral("Ayse"));
+        const Account ali = fx.createUser(QStringLiteral("Ali"));
+        fx.server->makeFriends(ayse.id, ali.id);
+        fx.storeSessionOf(ayse);
+        fx.startClient();
+
+        fx.proxy->hold();
+        run(fx.controller->bootstrap());
+        QVERIFY(!fx.controller->loading());
+        QVERIFY(fx.controller->signedIn());
+        QCOMPARE(fx.controller->user()->velkariCode(), ayse.code);
+        QVERIFY(fx.controller->dashboard().isEmpty());
+
+        // Brought up to date behind the home shell: user, device, dashboard, hub.
+        fx.proxy->release();
+        QTRY_VERIFY_WITH_TIMEOUT(!fx.controller->dashboard().isEmpty(), 10000);
+        QCOMPARE(fx.controller->dashboard().friends().size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(fx.realtime->connected(), 10000);
+        const QStringList requests = fx.clientRequests();
+        QVERIFY2(requests.contains(QStringLiteral("GET /api/mobile/me")), qPrintable(requests.join(u", ")));
+        QTRY_COMPARE(fx.proxy->count(QStringLiteral("POST /api/mobile/notifications/device")), 1);
+        QVERIFY(fx.controller->signedIn());
+        QVERIFY(!fx.controller->error());
+    }
+
+    void refusedRestoredSessionSignsOut()
+    {
+        ControllerFixture fx;
+        const Account ayse = fx.createUser(QStringLiteral("Ayse"));
+        fx.storeSessionOf(ayse, /*withUser*/ true, /*revoked*/ true);
+        fx.startClient();
+        QSignalSpy changed(fx.controller.get(), &VelkariController::changed);
+
+        run(fx.controller->bootstrap());
+        QVERIFY(fx.controller->signedIn()); // the stored user, before the server has answered
+
+        QTRY_VERIFY_WITH_TIMEOUT(!fx.controller->signedIn(), 10000);
+        QVERIFY(!fx.controller->user());
+        QVERIFY(fx.controller->dashboard().isEmpty());
+        QVERIFY(fx.controller->error().has_value());
+        QVERIFY(!fx.controller->error()->isEmpty());
+        QVERIFY(!hasStoredSession(*fx.store));
+        settle();
+        QVERIFY(!changed.isEmpty());
+        // No hub connection is kept trying without a session.
+        QVERIFY(!fx.realtime->connected());
+    }
+
+    void sessionWithoutStoredUserWaitsForTheServer()
+    {
+        ControllerFixture fx;
+        const Account ayse = fx.createUser(QStringLiteral("Ayse"));
+        const Account ali = fx.createUser(QStringLiteral("Ali"));
+        fx.server->makeFriends(ayse.id, ali.id);
+        fx.storeSessionOf(ayse, /*withUser*/ false);
+        fx.startClient();
+
+        fx.proxy->hold();
+        auto bootstrap = fx.controller->bootstrap();
+        settle();
+        QVERIFY(!bootstrap.isReady());
+        QVERIFY(fx.controller->loading());
+        QVERIFY(!fx.controller->signedIn());
+
+        fx.proxy->release();
+        run(std::move(bootstrap));
+        QVERIFY(!fx.controller->loading());
+        QVERIFY(fx.controller->signedIn());
+        QCOMPARE(fx.controller->user()->velkariCode(), ayse.code);
+        QCOMPARE(fx.controller->dashboard().friends().size(), 1); // loaded before the loading screen goes
+        QTRY_VERIFY_WITH_TIMEOUT(fx.realtime->connected(), 10000);
+    }
+
+    void refusedSessionWithoutStoredUserShowsSignIn()
+    {
+        ControllerFixture fx;
+        const Account ayse = fx.createUser(QStringLiteral("Ayse"));
+        fx.storeSessionOf(ayse, /*withUser*/ false, /*revoked*/ true);
+        fx.startClient();
+        run(fx.controller->bootstrap());
+        QVERIFY(!fx.controller->loading());
+        QVERIFY(!fx.controller->signedIn());
+        QVERIFY(!fx.controller->user());
+        QVERIFY(fx.controller->error().has_value());
+        QVERIFY(!hasStoredSession(*fx.store));
+        QCOMPARE(fx.proxy->count(QStringLiteral("GET /api/mobile/chats")), 0);
+    }
+
+    void signInSucceeds()
+    {
+        ControllerFixture fx;
+        const Account ayse = fx.createUser(QStringLiteral("Ayse"));
+        const Account ali = fx.createUser(QStringLiteral("Ali"));
+        fx.server->makeFriends(ayse.id, ali.id);
+        fx.startClient();
+        run(fx.controller->bootstrap());
+        const QString code = run(fx.api->securityCode(QStringLiteral("login"))).data->code().value_or(QString());
+
+        auto login = fx.controller->login(ayse.email, ayse.password, code, std::nullopt);
+        QVERIFY(fx.controller->busy());
+        run(std::move(login));
+        QVERIFY(!fx.controller->busy());
+        QVERIFY(!fx.controller->error());
+        QVERIFY(fx.controller->signedIn());
+        QCOMPARE(fx.controller->user()->velkariCode(), ayse.code);
+        QCOMPARE(fx.controller->dashboard().friends().size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(fx.realtime->connected(), 10000);
+        QVERIFY(hasStoredSession(*fx.store));
+    }
+
+    void signInFailureIsRaisedAndShown_data()
+    {
+        QTest::addColumn<bool>("wrongPassword");
+        QTest::addColumn<bool>("wrongCode");
+        QTest::newRow("wrong password") << true << false;
+        QTest::newRow("wrong security code") << false << true;
+    }
+
+    void signInFailureIsRaisedAndShown()
+    {
+        QFETCH(bool, wrongPassword);
+        QFETCH(bool, wrongCode);
+        ControllerFixture fx;
+        const Account ayse = fx.createUser(QStringLiteral("Ayse"));
+        fx.startClient();
+        run(fx.controller->bootstrap());
+        const QString code = run(fx.api->securityCode(QStringLiteral("login"))).data->code().value_or(QString());
+
+        std::optional<ApiException> raised;
+        try {
+            run(fx.controller->login(ayse.email, wrongPassword ? QStringLiteral("yanlis-parola") : ayse.password,
+                                     wrongCode ? QStringLiteral("000000x") : code, std::nullopt));
+        } catch (const ApiException &e) {
+            raised = e;
+        }
+        QVERIFY(raised.has_value());
+        QVERIFY(!raised->message().isEmpty());
+        QCOMPARE(fx.controller->error(), std::optional<QString>(raised->message()));
+        QVERIFY(!fx.controller->busy());
+        QVERIFY(!fx.controller->signedIn());
+        QVERIFY(!fx.controller->user());
+        QCOMPARE(fx.proxy->count(QStringLiteral("GET /api/mobile/chats")), 0);
+    }
+
+    void secondSignInWhileOneRunsDoesNothing()
+    {
+        ControllerFixture fx;
+        const Account ayse = fx.createUser(QStringLiteral("Ayse"));
+        fx.startClient();
+        run(fx.controller->bootstrap());
+        const QString code = run(fx.api->securityCode(QStringLiteral("login"))).data->code().value_or(QString());
+
+        fx.proxy->hold();
+        auto first = fx.controller->login(ayse.email, ayse.password, code, std::nullopt);
+        settle();
+        auto second = fx.controller->login(ayse.email, ayse.password, code, std::nullopt);
+        QVERIFY(second.isReady()); // returned at once
+        QVERIFY(!first.isReady());
+        QVERIFY(fx.controller->busy());
+        fx.proxy->release();
+        run(std::move(first));
+        run(std::move(second));
+        QCOMPARE(fx.proxy->count(QStringLiteral("POST /api/mobile/auth/login")), 1);
+        QVERIFY(fx.controller->signedIn());
+    }
+
+    void signOutClearsEverything()
+    {
+        ControllerFixture fx;
+        const Account ayse = fx.createUser(QStringLiteral("Ayse"));
+        const Account ali = fx.createUser(QStringLiteral("Ali"));
+        fx.server->makeFriends(ayse.id, ali.id);
+        fx.startSignedIn(ayse);
+        if (QTest::currentTestFailed())
+            return;
+        fx.controller->setActiveDirect(ali.code);
+
+        run(fx.controller->logout());
+        QVERIFY(!fx.controller->signedIn());
+        QVERIFY(!fx.controller->user());
+        QVERIFY(fx.controller->dashboard().isEmpty());
+        QVERIFY(!fx.controller->activeDirectCode());
+        QVERIFY(!fx.controller->busy());
+        QVERIFY(!fx.controller->error());
+        QVERIFY(!fx.realtime->connected());
+        QVERIFY(!hasStoredSession(*fx.store));
+        QCOMPARE(fx.proxy->count(QStringLiteral("POST /api/mobile/auth/logout")), 1);
+        // The old tokens are dead at the server too.
+        fx.startClient();
+        run(fx.controller->bootstrap());
+        QVERIFY(!fx.controller->signedIn());
+    }
+
+    void signOutWithServerDown()
+    {
+        ControllerFixture fx;
+        const Account ayse = fx.createUser(QStringLiteral("Ayse"));
+        fx.startSignedIn(ayse);
+        if (QTest::currentTestFailed())
+            return;
+
+        fx.proxy->shutDown();
+        bool raised = false;
+        try {
+            run(fx.controller->logout());
+        } catch (const ApiException &) {
+            QFAIL("a transport failure must not look like a server answer");
+        } catch (const std::exception &) {
+            raised = true;
+        }
+        QVERIFY(raised);
+        QCOMPARE(fx.controller->error(), std::optional<QString>(VelkariController::genericErrorText()));
+        QVERIFY(!fx.controller->busy());
+        QVERIFY(fx.controller->user().has_value()); // the later steps were skipped…
+        QVERIFY(!fx.controller->signedIn());       // …but the session is gone all the same
+        QVERIFY(!hasStoredSession(*fx.store));
+    }
+
+    void overlappingDashboardLoadsMakeOneRequest()
+    {
+        ControllerFixture fx;
+        const Account ayse = fx.createUser(QStringLiteral("Ayse"));
+        fx.startSignedIn(ayse);
+        if (QTest::currentTestFailed())
+            return;
+        settle();
+        const int before = fx.proxy->count(QStringLiteral("GET /api/mobile/chats"));
+
+        fx.proxy->hold();
+        auto first = fx.controller->refreshDashboard();
+        QVERIFY(fx.controller->busy());
+        auto second = fx.controller->refreshDashboard();
+        QVERIFY(second.isReady()); // dropped, not queued
+        QVERIFY(!first.isReady());
+        fx.proxy->release();
+        run(std::move(first));
+        QVERIFY(!fx.controller->busy());
+        QCOMPARE(fx.proxy->count(QStringLiteral("GET /api/mobile/chats")), before + 1);
+
+        // A silent load never touches busy.
+        auto silent = fx.controller->refreshDashboard(true);
+        QVERIFY(!fx.controller->busy());
+        run(std::move(silent));
+        QVERIFY(!fx.controller->busy());
+        QCOMPARE(fx.proxy->count(QStringLiteral("GET /api/mobile/chats")), before + 2);
+    }
+
+    void refusedDashboardLoadSignsOutAndKeepsTheDashboard()
+    {
+        ControllerFixture fx;
+        const Account ayse = fx.createUser(QStringLiteral("Ayse"));
+        const Account ali = fx.createUser(QStringLiteral("Ali"));
+        fx.server->makeFriends(ayse.id, ali.id);
+        fx.startSignedIn(ayse);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(fx.controller->dashboard().friends().size(), 1);
+
+        // The session ends at the server behind the client's back.
+        auto other = std::make_unique<VelkariApi>(fx.store, createVelkariHttpClient(), testKeys(), fx.proxy->baseUrl());
+        run(other->loadSession());
+        run(fx.realtime->stop());
+        run(other->logout());
+        other.reset();
+
+        run(fx.controller->refreshDashboard());
+        QVERIFY(!fx.controller->signedIn());
+        QVERIFY(!fx.controller->user());
+        QVERIFY(fx.controller->error().has_value());
+        QCOMPARE(fx.controller->dashboard().friends().size(), 1);
+        QVERIFY(!fx.controller->busy());
+    }
+
+    void refreshMeKeepsUserOnFailure()
+    {
+        ControllerFixture fx;
+        const Account ayse = fx.createUser(QStringLiteral("Ayse"));
+        fx.startSignedIn(ayse);
+        if (QTest::currentTestFailed())
+            return;
+        run(fx.controller->refreshMe());
+        QVERIFY(!fx.controller->error());
+        QCOMPARE(fx.controller->user()->velkariCode(), ayse.code);
+
+        fx.proxy->shutDown();
+        run(fx.controller->refreshMe()); // never raises
+        QCOMPARE(fx.controller->error(), std::optional<QString>(VelkariController::genericErrorText()));
+        QVERIFY(fx.controller->user().has_value());
+    }
+
+    void changesOfOneTurnNotifyOnce()
+    {
+        ControllerFixture fx;
+        fx.startClient();
+        run(fx.controller->bootstrap());
+        settle();
+        QSignalSpy changed(fx.controller.get(), &VelkariController::changed);
+
+        // Busy set, error set and busy cleared, all in this turn.
+        const std::function<QCoro::Task<void>()> failing = []() -> QCoro::Task<void> {
+            throw ApiException(QStringLiteral("Olmadı."));
+            co_return;
+        };
+        bool raised = false;
+        auto action = fx.controller->runBusy(failing);
+        QVERIFY(action.isReady());
+        try {
+            run(std::move(action));
+        } catch (const ApiException &) {
+            raised = true;
+        }
+        QVERIFY(raised);
+        QCOMPARE(changed.size(), 0); // deferred to the next turn
+        settle();
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(fx.controller->error(), std::optional<QString>(QStringLiteral("Olmadı.")));
+        QVERIFY(!fx.controller->busy());
+    }
+
+    void runBusyGivesTheValueOrNone()
+    {
+        ControllerFixture fx;
+        fx.startClient();
+        const std::function<QCoro::Task<int>()> slow = []() -> QCoro::Task<int> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+            co_return 7;
+        };
+        auto first = fx.controller->runBusy<int>(slow);
+        const std::optional<int> refused = run(fx.controller->runBusy<int>(slow));
+        QVERIFY(!refused.has_value());
+        QCOMPARE(run(std::move(first)), std::optional<int>(7));
+        QVERIFY(!fx.controller->busy());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestControllerSession)
+#include "test_controller_session.moc"
