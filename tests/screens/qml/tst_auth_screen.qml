@@ -230,10 +230,20 @@ Item {
             }
             compare(findChild(dialog.footer, "okButton").text, "Devam")
             shoot(window, data.shot)
-            // Cancelling ends the flow without a message.
-            mouseClick(findChild(dialog.footer, "cancelButton"))
-            tryCompare(findChild(panel, "forgotButton"), "busy", false)
-            verify(!window.snackHost.showing)
+            if (data.bot) {
+                // Cancelling ends the flow without a message.
+                mouseClick(findChild(dialog.footer, "cancelButton"))
+                tryCompare(findChild(panel, "forgotButton"), "busy", false)
+                verify(!window.snackHost.showing)
+            } else {
+                // The shown code, typed back, gets the server's answer as an informational snack.
+                typeText(window, highlight.text.substring(5))
+                mouseClick(findChild(dialog.footer, "okButton"))
+                tryCompare(window.snackHost, "message",
+                           "Bu adrese kayıtlı bir hesap varsa şifre yenileme e-postası gönderildi.", 10000)
+                verify(!window.snackHost.isError)
+                tryCompare(findChild(panel, "forgotButton"), "busy", false)
+            }
         }
     }
 }
