@@ -15,7 +15,8 @@ Page {
     readonly property bool wide: width > 760
     readonly property bool compactBrand: !wide || keyboardHeight > 0 || height < 720
     readonly property alias loginPanel: loginPanel
-    readonly property alias registerPanel: registerPanel
+    // Null until the "Kayıt" tab has been shown.
+    readonly property Item registerPanel: registerLoader.item
     property alias currentTab: tabs.currentIndex
 
     function clamp(value, low, high) { return Math.max(low, Math.min(high, value)) }
@@ -56,7 +57,21 @@ Page {
                 clip: true
 
                 LoginPanel { id: loginPanel; controller: screen.controller }
-                RegisterPanel { id: registerPanel; controller: screen.controller }
+                // Made when its tab is first shown, so that its first challenge is fetched
+                // after the sign-in panel's: a client without a cookie yet would otherwise
+                // get two cookies at once and keep only one, orphaning the other challenge.
+                Loader {
+                    id: registerLoader
+                    active: false
+                    sourceComponent: RegisterPanel { controller: screen.controller }
+                    Connections {
+                        target: swipe
+                        function onCurrentIndexChanged() {
+                            if (swipe.currentIndex === 1)
+                                registerLoader.active = true
+                        }
+                    }
+                }
             }
         }
     }

@@ -5,6 +5,9 @@
 #include "qml_setup.h"
 
 #include <QDir>
+#include <QFile>
+#include <QKeySequence>
+#include <QTemporaryDir>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QTest>
@@ -22,6 +25,10 @@ public:
         for (const QChar c : text)
             QTest::keyClick(target, c.toLatin1());
     }
+    Q_INVOKABLE void press(QObject *window, const QString &sequence)
+    {
+        QTest::keySequence(qobject_cast<QWindow *>(window), QKeySequence(sequence));
+    }
 };
 
 class Setup : public QObject {
@@ -33,14 +40,23 @@ public slots:
         QDir().mkpath(QStringLiteral(VELKARI_SCREENSHOT_DIR));
         m_codes = std::make_unique<velkari::test::AuthFixture>();
         m_bots = std::make_unique<velkari::test::AuthFixture>(QStringLiteral("bot-token-1"));
+        // A client that has not talked to its server yet (no cookie).
+        m_fresh = std::make_unique<velkari::test::AuthFixture>();
+        const velkari::PickedFile photo = velkari::test::pngFile();
+        QFile file(m_files.filePath(photo.fileName));
+        if (!file.open(QIODevice::WriteOnly) || file.write(photo.bytes) != photo.bytes.size())
+            qFatal("photo not written");
         QQmlContext *context = engine->rootContext();
         context->setContextProperty(QStringLiteral("screenshotDir"), QStringLiteral(VELKARI_SCREENSHOT_DIR));
         context->setContextProperty(QStringLiteral("windowKeys"), new WindowKeys(engine));
         context->setContextProperty(QStringLiteral("codeController"), m_codes->controller.get());
         context->setContextProperty(QStringLiteral("botController"), m_bots->controller.get());
+        context->setContextProperty(QStringLiteral("freshController"), m_fresh->controller.get());
+        context->setContextProperty(QStringLiteral("photoPath"), m_files.filePath(QStringLiteral("yuz.png")));
     }
     void cleanupTestCase()
     {
+        m_fresh.reset();
         m_bots.reset();
         m_codes.reset();
     }
@@ -48,6 +64,8 @@ public slots:
 private:
     std::unique_ptr<velkari::test::AuthFixture> m_codes;
     std::unique_ptr<velkari::test::AuthFixture> m_bots;
+    std::unique_ptr<velkari::test::AuthFixture> m_fresh;
+    QTemporaryDir m_files;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(velkari_auth_screen, Setup)

@@ -42,8 +42,20 @@ Item {
             tryCompare(window, "active", true)
             const security = window.screen.loginPanel.panelState.security
             tryCompare(security, "loading", false, 10000)
-            tryCompare(window.screen.registerPanel.panelState.security, "loading", false, 10000)
             return window
+        }
+
+        function showRegistration(window) {
+            const screen = window.screen
+            compare(screen.registerPanel, null)
+            mouseClick(findChild(screen, "authTabs").itemAt(1))
+            tryCompare(screen, "currentTab", 1)
+            tryVerify(() => screen.registerPanel !== null)
+            tryCompare(screen.registerPanel.panelState.security, "loading", false, 10000)
+            // Let the swipe to the tab finish before pressing into it.
+            tryVerify(() => !findChild(screen, "authPages").contentItem.moving)
+            wait(400)
+            return screen.registerPanel
         }
 
         function shoot(window, name) {
@@ -101,13 +113,7 @@ Item {
 
         function test_registrationTab() {
             const window = open(1180, 780, codeController)
-            const screen = window.screen
-            mouseClick(findChild(screen, "authTabs").itemAt(1))
-            tryCompare(screen, "currentTab", 1)
-            // Let the swipe to the tab finish before pressing into it.
-            tryVerify(() => !findChild(screen, "authPages").contentItem.moving)
-            wait(400)
-            const panel = screen.registerPanel
+            const panel = showRegistration(window)
             const name = findChild(panel, "nameField")
             mouseClick(name)
             typeText(window, "a")
@@ -131,6 +137,38 @@ Item {
             tryCompare(window.snackHost, "message", "Profil fotoğrafı gerekli.")
             verify(window.snackHost.isError)
             window.snackHost.dismiss()
+        }
+
+        // A newcomer on a client that has no cookie yet: the registration goes
+        // through with the code shown, and the photo comes from the file dialog.
+        function test_registerInTheView() {
+            const window = open(1180, 780, freshController)
+            const panel = showRegistration(window)
+            const state = panel.panelState
+            state.name = "Deniz"
+            state.age = "27"
+            state.email = "deniz@velkari.test"
+            state.password = "Deniz-sifre-7"
+            state.passwordRepeat = "Deniz-sifre-7"
+            state.security.code = state.security.codeText
+            const list = panel.contentItem
+            list.contentY = list.contentHeight - list.height
+            wait(100)
+            mouseClick(findChild(panel, "photoButton"))
+            tryCompare(state.prompts.openDialogs, "length", 1)
+            wait(500)
+            // As a user would: type the file's path into the dialog's location bar.
+            windowKeys.press(window, "Ctrl+L")
+            wait(200)
+            windowKeys.type(window, photoPath)
+            windowKeys.press(window, "Return")
+            tryCompare(state, "photoName", "yuz.png")
+            compare(findChild(panel, "photoButton").text, "yuz.png")
+            wait(Qt.styleHints.mouseDoubleClickInterval + 50)
+            mouseClick(findChild(panel, "registerButton"))
+            tryCompare(window.snackHost, "message",
+                       "Kayıt tamamlandı. Giriş yapmadan önce e-postana gönderilen token ile hesabını doğrula.", 10000)
+            verify(!window.snackHost.isError)
         }
 
         function test_failedSignInAsSeen() {
