@@ -67,6 +67,16 @@ DialogPrompts {
         dialog.dismissed.connect(() => settle(false))
     }
 
+    onFormRequested: (reply, title, highlight, fields, acceptLabel) => {
+        const dialog = _create(formComponent, { title: title, highlight: highlight, fields: fields,
+                                                acceptLabel: acceptLabel }, reply)
+        if (!dialog)
+            return
+        const settle = _present(dialog, reply)
+        dialog.answered.connect(entries => settle(true, entries))
+        dialog.dismissed.connect(() => settle(false))
+    }
+
     onOpenFileRequested: (reply, kind) => {
         const filters = kind === Prompts.Image ? ["Resimler (*.png *.jpg *.jpeg *.gif *.webp *.bmp)"]
                       : kind === Prompts.Audio ? ["Ses dosyaları (*.mp3 *.wav *.ogg *.opus *.m4a *.aac *.flac)"]
@@ -92,6 +102,7 @@ DialogPrompts {
 
     readonly property Component confirmComponent: Component { ConfirmDialog { } }
     readonly property Component textComponent: Component { TextDialog { } }
+    readonly property Component formComponent: Component { FormDialog { } }
     readonly property Component openComponent: Component {
         FileDialog { fileMode: FileDialog.OpenFile }
     }

@@ -3,13 +3,12 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include "api/api_request.h" // sameOrigin: the API client's rule for where credentials may go
+
 namespace velkari {
 
 // Headers for authenticated image downloads: "Authorization" = "Bearer <token>",
 // or an empty map when there is no token.
 QVariantMap authHeaders(const QString &accessToken);
-
-// Same scheme, host and port (default ports filled in).
-bool sameOrigin(const QUrl &a, const QUrl &b);
 
 } // namespace velkari

@@ -62,6 +62,25 @@ QCoro::Task<std::optional<QString>> DialogPrompts::textDialog(QString label, QSt
     co_return answer->toString().trimmed();
 }
 
+QCoro::Task<std::optional<QStringList>> DialogPrompts::formDialog(QString title, QString highlight,
+                                                                   QList<FormField> fields, QString acceptLabel)
+{
+    if (!hasView(QMetaMethod::fromSignal(&DialogPrompts::formRequested), "Form dialog"))
+        co_return std::nullopt;
+    QVariantList described;
+    for (const FormField &field : fields)
+        described.append(QVariantMap{{QStringLiteral("label"), field.label}, {QStringLiteral("hidden"), field.hidden}});
+    auto reply = newReply();
+    emit formRequested(reply.get(), title, highlight, described, acceptLabel);
+    const auto answer = co_await answerOf(std::move(reply));
+    if (!answer)
+        co_return std::nullopt;
+    // Exactly one entry per field, whatever the view handed back.
+    QStringList entries = answer->toStringList();
+    entries.resize(fields.size());
+    co_return entries;
+}
+
 QCoro::Task<std::optional<PickedFile>> DialogPrompts::pickUpload(FileKind kind)
 {
     if (!hasView(QMetaMethod::fromSignal(&DialogPrompts::openFileRequested), "File pick"))

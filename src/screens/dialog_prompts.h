@@ -20,6 +20,8 @@ public:
 
     QCoro::Task<std::optional<bool>> confirm(QString message) override;
     QCoro::Task<std::optional<QString>> textDialog(QString label, QString title) override;
+    QCoro::Task<std::optional<QStringList>> formDialog(QString title, QString highlight, QList<FormField> fields,
+                                                         QString acceptLabel) override;
     QCoro::Task<std::optional<PickedFile>> pickUpload(FileKind kind = FileKind::Any) override;
     QCoro::Task<bool> saveFile(QString suggestedName, QByteArray bytes) override;
     void showSnack(const QString &message, bool isError = false) override;
@@ -27,6 +29,9 @@ public:
 signals:
     void confirmRequested(velkari::PromptReply *reply, const QString &message);
     void textRequested(velkari::PromptReply *reply, const QString &label, const QString &title);
+    // `fields`: one map {label, hidden} per field; answered with the list of entries.
+    void formRequested(velkari::PromptReply *reply, const QString &title, const QString &highlight,
+                       const QVariantList &fields, const QString &acceptLabel);
     // Answered with the chosen file's URL.
     void openFileRequested(velkari::PromptReply *reply, velkari::Prompts::FileKind kind);
     // Answered with the chosen target's URL; the suggestion is the name in the downloads folder.

@@ -1,5 +1,7 @@
 #include "failure_message.h"
 
+#include "models/api_exception.h"
+
 #include <stdexcept>
 
 namespace velkari {
@@ -11,11 +13,18 @@ QString genericScreenFailure()
 
 QString screenFailureMessage(std::exception_ptr error)
 {
-    // Server failures (ApiException) add their own message here once the
-    // models layer is linked; everything else stays generic on purpose so
-    // that transport details never reach the user.
-    Q_UNUSED(error);
-    return genericScreenFailure();
+    // Only an ApiException carries a text meant for the user; everything else
+    // stays generic on purpose so that transport details never reach the user.
+    if (!error)
+        return genericScreenFailure();
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException &e) {
+        // An empty text would make an empty snack bar.
+        return e.message().isEmpty() ? genericScreenFailure() : e.message();
+    } catch (...) {
+        return genericScreenFailure();
+    }
 }
 
 QString errorText(std::exception_ptr error)

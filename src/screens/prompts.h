@@ -2,7 +2,9 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QObject>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
@@ -12,6 +14,12 @@ namespace velkari {
 struct PickedFile {
     QString fileName;
     QByteArray bytes;
+};
+
+// One text field of a form dialog.
+struct FormField {
+    QString label;
+    bool hidden = false; // typed text shown as dots
 };
 
 // Everything a screen flow asks of the user or shows to the user outside its
@@ -32,6 +40,12 @@ public:
     virtual QCoro::Task<std::optional<bool>> confirm(QString message) = 0;
     // One-field dialog: the trimmed text for "Tamam" (may be empty), nothing for "Vazgeç".
     virtual QCoro::Task<std::optional<QString>> textDialog(QString label, QString title) = 0;
+    // Dialog with a title, an optional highlighted line (empty: none), the
+    // fields one under the other (empty at first) and the buttons "Vazgeç" and
+    // `acceptLabel`: the entries exactly as typed, in field order, for the
+    // accepting button; nothing for "Vazgeç" or any other way of closing.
+    virtual QCoro::Task<std::optional<QStringList>> formDialog(QString title, QString highlight,
+                                                                 QList<FormField> fields, QString acceptLabel) = 0;
     // Platform picker for one file; nothing when cancelled or unreadable (never throws).
     virtual QCoro::Task<std::optional<PickedFile>> pickUpload(FileKind kind = FileKind::Any) = 0;
     // Platform save dialog; false when cancelled, throws when the bytes cannot be written.

@@ -1,9 +1,11 @@
 // The small pieces every screen leans on: operations that views watch,
 // detached work that only logs its failure, image request headers.
 #include "auth_headers.h"
+#include "failure_message.h"
 #include "ignore_future.h"
 #include "log_capture.h"
 #include "operation.h"
+#include "models/api_exception.h"
 #include "task_runner.h"
 
 #include <QCoroSignal>
@@ -14,6 +16,8 @@
 #include <stdexcept>
 
 using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(std::exception_ptr)
 
 namespace {
 class Gate : public QObject {
@@ -81,6 +85,29 @@ private slots:
         emit gate.open(true); // the watcher resumes and must not touch the deleted handle
         QTest::qWait(10);
         QVERIFY(op.isNull());
+    }
+
+    void failureMessageRule_data()
+    {
+        const QString generic = QStringLiteral("İşlem tamamlanamadı. Lütfen tekrar dene.");
+        QTest::addColumn<std::exception_ptr>("error");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("server failure") << std::make_exception_ptr(velkari::ApiException(QStringLiteral("Yasaklandın."), 403))
+                                        << QStringLiteral("Yasaklandın.");
+        QTest::newRow("server failure without text") << std::make_exception_ptr(velkari::ApiException(QString())) << generic;
+        QTest::newRow("transport failure")
+            << std::make_exception_ptr(velkari::TransportException(QStringLiteral("Connection refused"),
+                                                                   QNetworkReply::ConnectionRefusedError))
+            << generic;
+        QTest::newRow("unreadable answer")
+            << std::make_exception_ptr(velkari::ResponseFormatException(QStringLiteral("not JSON"))) << generic;
+        QTest::newRow("anything else") << std::make_exception_ptr(std::runtime_error("boom")) << generic;
+    }
+    void failureMessageRule()
+    {
+        QFETCH(std::exception_ptr, error);
+        QFETCH(QString, expected);
+        QCOMPARE(velkari::screenFailureMessage(error), expected);
     }
 
     void ignoreFutureLogsOnlyFailures_data()

@@ -1,0 +1,243 @@
+// Figures for the sign-in screen, each beside an empty Material window measured
+// in the same run and the same way:
+//   1. cold start: from starting a fresh process to its first frame on screen
+//      (median of several alternating runs), and the ratio to the empty window;
+//   2. resident memory after signing in (home shell shown), and how far it is
+//      above the empty window's after its first frame.
+// The parent runs an in-process development server and starts itself as the
+// measured child processes ("--child empty" / "--child signin").
+#include "app/app_services.h"
+#include "dev_server.h"
+#include "ignore_future.h"
+#include "login_panel_state.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kRuns = 5;
+const char kEmail[] = "bench@velkari.test";
+
+long residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+void report(const char *what, long value)
+{
+    std::printf("%s %ld\n", what, value);
+    std::fflush(stdout);
+}
+
+// Calls `then` once, after the first frame of the engine's window drawn while `ready` holds.
+void afterFrameWhere(QQmlApplicationEngine &engine, std::function<bool()> ready, std::function<void()> then)
+{
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+    if (!window)
+        qFatal("no window");
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = QObject::connect(window, &QQuickWindow::frameSwapped, window, [once, ready, then] {
+        if (!ready())
+            return;
+        QObject::disconnect(*once);
+        then();
+    });
+}
+
+const char kEmptyWindow[] = "import QtQuick\n"
+                           "import QtQuick.Controls\n"
+                           "import QtQuick.Controls.Material\n"
+                           "ApplicationWindow {\n"
+                           "    visible: true; width: 1180; height: 780\n"
+                           "    Material.theme: Material.Dark\n"
+                           "}\n";
+
+int runChild(int argc, char **argv, const QString &mode)
+{
+    QGuiApplication app(argc, argv);
+    QQmlApplicationEngine engine;
+    std::unique_ptr<velkari::AppServices> services;
+    if (mode == QLatin1String("empty")) {
+        // The same style the app gets from its bundled configuration.
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        engine.loadData(kEmptyWindow);
+        afterFrameWhere(engine, [] { return true; }, [] {
+            report("frame", 0);
+            QTimer::singleShot(500, [] {
+                report("rss_kb", residentKb());
+                QCoreApplication::quit();
+            });
+        });
+        return app.exec();
+    }
+
+    // The application's own composition and root view, with the session in memory.
+    const QUrl base(qEnvironmentVariable("VELKARI_BENCH_BASE"));
+    services = std::make_unique<velkari::AppServices>(std::make_shared<velkari::MemoryKeyValueStore>(), base,
+                                                      std::make_shared<velkari::FixedKeySource>(QByteArray(32, 'b')));
+    velkari::VelkariController *controller = services->controller.get();
+    if (!velkari::mountScreens(engine, controller))
+        qFatal("the root view did not load");
+    velkari::ignoreFuture(controller->bootstrap(), QStringLiteral("Bootstrap skipped"));
+    QObject *root = engine.rootObjects().value(0);
+    // The sign-in screen is there once its panel state exists (before that: the loading screen).
+    auto signInShown = [root] { return root->findChild<velkari::LoginPanelState *>() != nullptr; };
+    afterFrameWhere(engine, signInShown, [root, controller] {
+        report("frame", 0);
+        // Sign in through the panel's own flow as soon as its challenge is there.
+        auto *state = root->findChild<velkari::LoginPanelState *>();
+        auto signIn = [state] {
+            state->setEmail(QLatin1String(kEmail));
+            state->setPassword(qEnvironmentVariable("VELKARI_BENCH_PASSWORD"));
+            state->security()->setCode(state->security()->codeText());
+            state->login();
+        };
+        if (state->security()->loading() || !state->security()->hasChallenge())
+            QObject::connect(state->security(), &velkari::SecurityPanelState::changed, state, [state, signIn] {
+                static bool done = false;
+                if (!done && !state->security()->loading() && state->security()->hasChallenge()) {
+                    done = true;
+                    signIn();
+                }
+            });
+        else
+            signIn();
+        QObject::connect(controller, &velkari::VelkariController::changed, controller, [controller] {
+            static bool done = false;
+            if (done || !controller->signedIn())
+                return;
+            done = true;
+            // Let the home shell build and draw before reading the figure.
+            QTimer::singleShot(1000, [] {
+                report("rss_kb", residentKb());
+                QCoreApplication::quit();
+            });
+        });
+    });
+    QTimer::singleShot(30000, [] {
+        std::fprintf(stderr, "sign-in did not finish\n");
+        QCoreApplication::exit(1);
+    });
+    return app.exec();
+}
+
+struct ChildRun {
+    qint64 firstFrameMs = -1;
+    long rssKb = -1;
+};
+
+ChildRun measure(const QString &mode, const QUrl &base, const QString &password)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELKARI_BENCH_BASE"), base.toString());
+    env.insert(QStringLiteral("VELKARI_BENCH_PASSWORD"), password);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    ChildRun run;
+    QElapsedTimer clock;
+    clock.start();
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), mode});
+    QByteArray pending;
+    while (child.state() != QProcess::NotRunning || child.bytesAvailable() > 0) {
+        child.waitForReadyRead(50);
+        // Dev-server work of the parent (challenges, sign-in) runs between reads.
+        QCoreApplication::processEvents();
+        pending += child.readAll();
+        int end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QList<QByteArray> parts = pending.left(end).split(' ');
+            pending.remove(0, end + 1);
+            if (parts.value(0) == "frame" && run.firstFrameMs < 0)
+                run.firstFrameMs = clock.elapsed();
+            else if (parts.value(0) == "rss_kb")
+                run.rssKb = parts.value(1).toLong();
+        }
+        if (clock.elapsed() > 60000) {
+            child.kill();
+            break;
+        }
+    }
+    child.waitForFinished(5000);
+    return run;
+}
+
+template <typename T>
+T median(QList<T> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? T() : values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--child") == 0)
+            return runChild(argc, argv, QString::fromLatin1(argv[i + 1]));
+    }
+
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    velkari::devserver::DevServer::Options options;
+    options.dataDir = dir.path();
+    velkari::devserver::DevServer server(options);
+    QString error;
+    if (!server.start(&error)) {
+        std::fprintf(stderr, "server: %s\n", qPrintable(error));
+        return 1;
+    }
+    const QString password = QStringLiteral("Bench-sifre-1");
+    server.createUser(QLatin1String(kEmail), password, QStringLiteral("Bench"));
+
+    QList<qint64> emptyStart, signInStart;
+    QList<long> emptyRss, signedInRss;
+    // One unmeasured round first: it warms the disk cache for both.
+    measure(QStringLiteral("empty"), server.baseUrl(), password);
+    measure(QStringLiteral("signin"), server.baseUrl(), password);
+    for (int i = 0; i < kRuns; ++i) {
+        const ChildRun empty = measure(QStringLiteral("empty"), server.baseUrl(), password);
+        const ChildRun signIn = measure(QStringLiteral("signin"), server.baseUrl(), password);
+        if (empty.firstFrameMs < 0 || signIn.firstFrameMs < 0 || empty.rssKb < 0 || signIn.rssKb < 0) {
+            std::fprintf(stderr, "a measured run failed\n");
+            return 1;
+        }
+        emptyStart << empty.firstFrameMs;
+        signInStart << signIn.firstFrameMs;
+        emptyRss << empty.rssKb;
+        signedInRss << signIn.rssKb;
+    }
+    const qint64 e = median(emptyStart), s = median(signInStart);
+    const long er = median(emptyRss), sr = median(signedInRss);
+    std::printf("cold start to first frame (median of %d):\n", kRuns);
+    std::printf("  empty Material window   %6lld ms\n", static_cast<long long>(e));
+    std::printf("  sign-in screen          %6lld ms\n", static_cast<long long>(s));
+    std::printf("  ratio                   %6.2f x   (aim: at most 1.5 x)\n", double(s) / double(e));
+    std::printf("resident memory (median of %d):\n", kRuns);
+    std::printf("  empty Material window   %6.1f MB\n", er / 1024.0);
+    std::printf("  after sign-in           %6.1f MB\n", sr / 1024.0);
+    std::printf("  above the empty window  %6.1f MB   (aim: at most 60 MB)\n", (sr - er) / 1024.0);
+    std::printf("  ratio                   %6.2f x\n", double(sr) / double(er));
+    return 0;
+}

@@ -1,0 +1,75 @@
+#pragma once
+// A controller wired to an in-process development server (in a temporary
+// folder), with an in-memory session store and scripted prompts: what the
+// sign-in screen's states run against in tests.
+#include "api/api_client.h"
+#include "api/http_client_factory.h"
+#include "controller/app_controller.h"
+#include "dev_server.h"
+#include "scripted_prompts.h"
+#include "task_runner.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace velkari::test {
+
+struct AuthFixture {
+    QTemporaryDir dir;
+    std::unique_ptr<devserver::DevServer> server;
+    std::unique_ptr<VelkariApi> api;
+    std::unique_ptr<NotificationService> notifications;
+    std::unique_ptr<RealtimeService> realtime;
+    std::unique_ptr<VelkariController> controller;
+    ScriptedPrompts prompts;
+
+    // With a bot token, the server asks for that "turnstile" token instead of codes.
+    explicit AuthFixture(const QString &botToken = {})
+    {
+        devserver::DevServer::Options options;
+        options.dataDir = dir.path();
+        if (!botToken.isEmpty()) {
+            options.botCheckSiteKey = QStringLiteral("site-key-1");
+            options.botCheckToken = botToken;
+        }
+        server = std::make_unique<devserver::DevServer>(options);
+        QString error;
+        if (!server->start(&error))
+            qFatal("development server did not start: %s", qPrintable(error));
+        api = std::make_unique<VelkariApi>(std::make_shared<MemoryKeyValueStore>(), createVelkariHttpClient(),
+                                           std::make_shared<FixedKeySource>(QByteArray(32, 'k')), server->baseUrl());
+        notifications = std::make_unique<NotificationService>();
+        realtime = std::make_unique<RealtimeService>(api.get());
+        controller = std::make_unique<VelkariController>(api.get(), notifications.get(), realtime.get());
+    }
+
+    ~AuthFixture()
+    {
+        // The hub connection a sign-in starts goes down before the server does.
+        if (realtime)
+            runTask(realtime->stop(), std::chrono::seconds(10));
+    }
+
+    template <typename T>
+    T run(QCoro::Task<T> task)
+    {
+        return runTask(std::move(task), std::chrono::seconds(30));
+    }
+};
+
+// A small real PNG: the server keeps only pictures as profile photos.
+inline PickedFile pngFile(const QString &name = QStringLiteral("yuz.png"))
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(QColor(255, 106, 0));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return PickedFile{name, bytes};
+}
+
+} // namespace velkari::test

@@ -1,0 +1,287 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Velkari
+import Velkari.Screens
+
+// The sign-in screen in a window: the wide and compact layouts, what the
+// view shows of the challenge in both forms, a failed sign-in as the user
+// sees it, and screenshots of each.
+Item {
+    id: root
+    width: 200
+    height: 200
+
+    Component {
+        id: windowComponent
+        ApplicationWindow {
+            id: window
+            property alias screen: screen
+            property alias snackHost: snack
+            property alias controller: screen.controller
+            visible: true
+            color: Theme.background
+            font.family: Theme.fontFamily
+            AuthScreen { id: screen; anchors.fill: parent }
+            SnackHost { id: snack; parent: window.Overlay.overlay }
+        }
+    }
+
+    TestCase {
+        name: "AuthScreen"
+        when: windowShown
+
+        function initTestCase() {
+            compare(Qt.platform.pluginName, "xcb")
+        }
+
+        function open(width, height, controller) {
+            const window = createTemporaryObject(windowComponent, root,
+                                                 { width: width, height: height, controller: controller })
+            window.requestActivate()
+            tryCompare(window, "active", true)
+            const security = window.screen.loginPanel.panelState.security
+            tryCompare(security, "loading", false, 10000)
+            return window
+        }
+
+        function showRegistration(window) {
+            const screen = window.screen
+            compare(screen.registerPanel, null)
+            mouseClick(findChild(screen, "authTabs").itemAt(1))
+            tryCompare(screen, "currentTab", 1)
+            tryVerify(() => screen.registerPanel !== null)
+            tryCompare(screen.registerPanel.panelState.security, "loading", false, 10000)
+            // Let the swipe to the tab finish before pressing into it.
+            tryVerify(() => !findChild(screen, "authPages").contentItem.moving)
+            wait(400)
+            return screen.registerPanel
+        }
+
+        function shoot(window, name) {
+            waitForRendering(window.contentItem, 2000)
+            wait(300)
+            const image = grabImage(window.contentItem)
+            image.save(screenshotDir + "/" + name + ".png")
+            return image
+        }
+
+        function typeText(window, text) {
+            windowKeys.type(window, text)
+        }
+
+        function visibleItem(parent, name) {
+            const item = findChild(parent, name)
+            return item && item.visible ? item : null
+        }
+
+        function test_layouts_data() {
+            return [
+                { tag: "wide", width: 1180, height: 780, wide: true, compactBrand: false, shot: "signin_wide" },
+                { tag: "761 wide", width: 761, height: 760, wide: true, compactBrand: false },
+                { tag: "wide but low", width: 1180, height: 719, wide: true, compactBrand: true },
+                { tag: "760 compact", width: 760, height: 800, wide: false, compactBrand: true },
+                { tag: "compact", width: 420, height: 820, wide: false, compactBrand: true, shot: "signin_compact" },
+            ]
+        }
+
+        function test_layouts(data) {
+            const window = open(data.width, data.height, codeController)
+            const screen = window.screen
+            compare(screen.wide, data.wide)
+            compare(screen.compactBrand, data.compactBrand)
+            tryVerify(() => !!visibleItem(screen, data.compactBrand ? "compactAuthBrand" : "authBrand"))
+            verify(!visibleItem(screen, data.compactBrand ? "authBrand" : "compactAuthBrand"))
+            const card = findChild(screen, "authCard")
+            if (data.wide) {
+                // Brand and card share the row; the card's height is clamped to 520 … 720.
+                verify(card.width < screen.width / 2)
+                compare(card.height, Math.max(520, Math.min(720, data.height - 48)))
+            } else {
+                compare(card.height, Math.max(380, Math.min(560, data.height - 112)))
+                verify(card.width > screen.width - 40)
+            }
+            // The code challenge shows its code and the code field.
+            const codeLine = findChild(screen.loginPanel, "codeLine")
+            verify(codeLine.visible)
+            compare(codeLine.text, "Kod: " + screen.loginPanel.panelState.security.codeText)
+            verify(findChild(screen.loginPanel, "codeField").visible)
+            verify(!findChild(screen.loginPanel, "botTokenField").visible)
+            if (data.shot)
+                shoot(window, data.shot)
+        }
+
+        function test_registrationTab() {
+            const window = open(1180, 780, codeController)
+            const panel = showRegistration(window)
+            const name = findChild(panel, "nameField")
+            mouseClick(name)
+            typeText(window, "a")
+            compare(panel.panelState.name, "a")
+            panel.panelState.name = "Ada Lovelace"
+            panel.panelState.age = "36"
+            panel.panelState.email = "ada@velkari.test"
+            compare(findChild(panel, "nameField").text, "Ada Lovelace")
+            compare(findChild(panel, "photoButton").text, "Profil fotoğrafı seç")
+            compare(findChild(panel, "genderBox").currentText, "Belirtmek istemiyorum")
+            shoot(window, "register_tab")
+            // Without a photo the last check speaks.
+            panel.panelState.password = "x"
+            panel.panelState.passwordRepeat = "x"
+            panel.panelState.security.code = panel.panelState.security.codeText
+            // The button is below the visible part of the list.
+            const list = panel.contentItem
+            list.contentY = list.contentHeight - list.height
+            wait(100)
+            mouseClick(findChild(panel, "registerButton"))
+            tryCompare(window.snackHost, "message", "Profil fotoğrafı gerekli.")
+            verify(window.snackHost.isError)
+            window.snackHost.dismiss()
+        }
+
+        // A newcomer on a client that has no cookie yet: the registration goes
+        // through with the code shown, and the photo comes from the file dialog.
+        function test_registerInTheView() {
+            const window = open(1180, 780, freshController)
+            const panel = showRegistration(window)
+            const state = panel.panelState
+            state.name = "Deniz"
+            state.age = "27"
+            state.email = "deniz@velkari.test"
+            state.password = "Deniz-sifre-7"
+            state.passwordRepeat = "Deniz-sifre-7"
+            state.security.code = state.security.codeText
+            const list = panel.contentItem
+            list.contentY = list.contentHeight - list.height
+            wait(100)
+            mouseClick(findChild(panel, "photoButton"))
+            tryCompare(state.prompts.openDialogs, "length", 1)
+            wait(500)
+            // As a user would: type the file's path into the dialog's location bar.
+            windowKeys.press(window, "Ctrl+L")
+            wait(200)
+            windowKeys.type(window, photoPath)
+            windowKeys.press(window, "Return")
+            tryCompare(state, "photoName", "yuz.png")
+            compare(findChild(panel, "photoButton").text, "yuz.png")
+            wait(Qt.styleHints.mouseDoubleClickInterval + 50)
+            mouseClick(findChild(panel, "registerButton"))
+            tryCompare(window.snackHost, "message",
+                       "Kayıt tamamlandı. Giriş yapmadan önce e-postana gönderilen token ile hesabını doğrula.", 10000)
+            verify(!window.snackHost.isError)
+        }
+
+        function test_failedSignInAsSeen() {
+            const window = open(1180, 780, codeController)
+            const panel = window.screen.loginPanel
+            const first = panel.panelState.security.codeText
+            mouseClick(findChild(panel, "emailField"))
+            typeText(window, "kimse@velkari.test")
+            mouseClick(findChild(panel, "passwordField"))
+            typeText(window, "yanlis")
+            const codeField = findChild(panel, "codeField")
+            mouseClick(codeField)
+            typeText(window, first)
+            compare(panel.panelState.security.code, first)
+            mouseClick(findChild(panel, "signInButton"))
+            tryCompare(window.snackHost, "message", "E-posta veya şifre hatalı.", 10000)
+            // A new code, an empty code field and the controller's error under the buttons.
+            tryVerify(() => panel.panelState.security.codeText !== first, 10000)
+            compare(codeField.text, "")
+            const error = findChild(panel, "controllerError")
+            verify(error.visible)
+            compare(error.text, "E-posta veya şifre hatalı.")
+            // The field still feeds the state after the reset.
+            // Two quick clicks would count as a double click.
+            wait(Qt.styleHints.mouseDoubleClickInterval + 50)
+            mouseClick(codeField)
+            tryVerify(() => codeField.activeFocus, 1000, "the code field takes the focus")
+            typeText(window, "b")
+            compare(panel.panelState.security.code, "b")
+        }
+
+        function test_passwordToggle() {
+            const window = open(1180, 780, codeController)
+            const panel = window.screen.loginPanel
+            const field = findChild(panel, "passwordField")
+            const toggle = findChild(panel, "passwordToggle")
+            compare(field.echoMode, TextInput.Password)
+            compare(toggle.tip, "Göster")
+            mouseClick(toggle)
+            compare(field.echoMode, TextInput.Normal)
+            compare(toggle.tip, "Gizle")
+        }
+
+        function test_botChallenge_data() {
+            return [
+                { tag: "wide", width: 1180, height: 780, shot: "challenge_bot_wide" },
+                { tag: "compact", width: 420, height: 820, shot: "challenge_bot_compact" },
+            ]
+        }
+
+        function test_botChallenge(data) {
+            const window = open(data.width, data.height, botController)
+            const panel = window.screen.loginPanel
+            const siteKey = findChild(panel, "siteKeyLine")
+            verify(siteKey.visible)
+            compare(siteKey.text, "Turnstile etkin. Site key: site-key-1")
+            verify(findChild(panel, "botTokenField").visible)
+            verify(!findChild(panel, "codeField").visible)
+            verify(!findChild(panel, "codeLine").visible)
+            panel.panelState.security.botToken = "bot-token-1"
+            compare(findChild(panel, "botTokenField").text, "bot-token-1")
+            shoot(window, data.shot)
+        }
+
+        // The challenge dialog of a recovery flow, for a code and for a bot check.
+        function test_challengeDialog_data() {
+            return [
+                { tag: "code", bot: false, shot: "challenge_dialog_code" },
+                { tag: "bot", bot: true, shot: "challenge_dialog_bot" },
+            ]
+        }
+
+        function test_challengeDialog(data) {
+            const window = open(1180, 780, data.bot ? botController : codeController)
+            const panel = window.screen.loginPanel
+            mouseClick(findChild(panel, "forgotButton"))
+            const prompts = panel.panelState.prompts
+            tryCompare(prompts.openDialogs, "length", 1)
+            const emailDialog = prompts.openDialogs[0]
+            tryCompare(emailDialog, "opened", true)
+            compare(emailDialog.title, "Şifre yenileme")
+            typeText(window, "ada@velkari.test")
+            mouseClick(findChild(emailDialog.footer, "okButton"))
+            tryVerify(() => prompts.openDialogs.length === 1 && prompts.openDialogs[0] !== emailDialog, 10000)
+            const dialog = prompts.openDialogs[0]
+            tryCompare(dialog, "opened", true)
+            compare(dialog.title, "Güvenlik doğrulaması")
+            const highlight = findChild(dialog.contentItem, "highlight")
+            const field = findChild(dialog.contentItem, "field0")
+            if (data.bot) {
+                verify(!highlight.visible)
+                compare(field.label, "Turnstile token")
+            } else {
+                verify(highlight.visible)
+                verify(/^Kod: [A-Z0-9]{6}$/.test(highlight.text), highlight.text)
+                compare(field.label, "Güvenlik kodu")
+            }
+            compare(findChild(dialog.footer, "okButton").text, "Devam")
+            shoot(window, data.shot)
+            if (data.bot) {
+                // Cancelling ends the flow without a message.
+                mouseClick(findChild(dialog.footer, "cancelButton"))
+                tryCompare(findChild(panel, "forgotButton"), "busy", false)
+                verify(!window.snackHost.showing)
+            } else {
+                // The shown code, typed back, gets the server's answer as an informational snack.
+                typeText(window, highlight.text.substring(5))
+                mouseClick(findChild(dialog.footer, "okButton"))
+                tryCompare(window.snackHost, "message",
+                           "Bu adrese kayıtlı bir hesap varsa şifre yenileme e-postası gönderildi.", 10000)
+                verify(!window.snackHost.isError)
+                tryCompare(findChild(panel, "forgotButton"), "busy", false)
+            }
+        }
+    }
+}
