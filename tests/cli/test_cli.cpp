@@ -58,9 +58,9 @@ private slots:
         QVERIFY(m_dir.isValid());
         m_server.script = [](const Recorded &r) {
             if (r.path.endsWith(u"auth/login"_s))
-                return Scripted::json(200, R"({"success":true,"message":"Hoş geldin","data":{"accessToken":"ACC","refreshToken":"REF",
+                return Scripted::json(200, R"({"success":true,"message":"Hoş geldin","data":{"accessToken":"access-ACC","refreshToken":"refresh-REF",
                     "accessTokenExpiresAtUtc":"2031-01-01T00:00:00Z","user":{"id":3,"velkariCode":"VK3","name":"Ada"}}})",
-                                      {{"Set-Cookie", "sid=S1; Path=/"}});
+                                      {{"Set-Cookie", "sid=cookie-S1; Path=/"}});
             if (r.path.endsWith(u"/files/a.bin"_s))
                 return Scripted{200, QByteArray("\x00\x01\x02", 3), {{"Content-Type", "application/octet-stream"}}};
             if (r.path.endsWith(u"/refused"_s) || r.path.endsWith(u"groups/999/leave"_s))
@@ -77,7 +77,8 @@ private slots:
         QVERIFY(ini.open(QIODevice::ReadOnly));
         const QByteArray stored = ini.readAll();
         QVERIFY(stored.contains("velkari.access"));
-        QVERIFY(!stored.contains("ACC") && !stored.contains("REF") && !stored.contains("S1"));
+        // The secrets hold a "-", which the sealed (base64) text never does.
+        QVERIFY(!stored.contains("access-ACC") && !stored.contains("refresh-REF") && !stored.contains("cookie-S1"));
     }
 
     void commandsReachTheirOperations_data()
@@ -147,8 +148,8 @@ private slots:
         QCOMPARE(r.path, u"/api/mobile/"_s + path);
         const bool signedOut = (path.startsWith(u"auth/"_s) && path != u"auth/change-password"_s)
             || path.startsWith(u"security-code"_s);
-        QCOMPARE(r.header("authorization"), signedOut ? QByteArray() : QByteArray("Bearer ACC"));
-        QCOMPARE(r.header("cookie"), "sid=S1");
+        QCOMPARE(r.header("authorization"), signedOut ? QByteArray() : QByteArray("Bearer access-ACC"));
+        QCOMPARE(r.header("cookie"), "sid=cookie-S1");
         const QJsonObject out = run.outJson();
         QVERIFY(out.contains("message"_L1) && out.contains("data"_L1));
     }
