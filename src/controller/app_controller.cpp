@@ -2,6 +2,8 @@
 
 #include <QMetaObject>
 
+#include "controller/background_task.h"
+
 namespace velkari {
 
 VelkariController::VelkariController(VelkariApi *api, NotificationService *notifications, RealtimeService *realtime,
@@ -11,6 +13,14 @@ VelkariController::VelkariController(VelkariApi *api, NotificationService *notif
     // `signedIn` also follows the API client's session: a refused token
     // refresh there signs the user out here.
     connect(m_api, &VelkariApi::sessionChanged, this, &VelkariController::_notifySafely);
+    // A hub connection must not outlive the session it was opened with (the
+    // server refused it, or a token refresh was refused): otherwise the next
+    // sign-in would find it still connected and keep receiving the previous
+    // account's events.
+    connect(m_api, &VelkariApi::sessionChanged, this, [this] {
+        if (!m_api->hasSession())
+            startDetached(m_realtime->stop());
+    });
     // Open chat pages listen here rather than on the service.
     connect(m_realtime, &RealtimeService::changes, this, &VelkariController::realtimeChanges);
 }

@@ -304,9 +304,9 @@ private slots:
         // The session ends at the server behind the client's back.
         auto other = std::make_unique<VelkariApi>(fx.store, createVelkariHttpClient(), testKeys(), fx.proxy->baseUrl());
         run(other->loadSession());
-        run(fx.realtime->stop());
         run(other->logout());
         other.reset();
+        QVERIFY(fx.realtime->connected()); // the server keeps the hub connection open
 
         run(fx.controller->refreshDashboard());
         QVERIFY(!fx.controller->signedIn());
@@ -314,6 +314,8 @@ private slots:
         QVERIFY(fx.controller->error().has_value());
         QCOMPARE(fx.controller->dashboard().friends().size(), 1);
         QVERIFY(!fx.controller->busy());
+        // …but the client drops it with the session, so a next sign-in opens its own.
+        QTRY_VERIFY(!fx.realtime->connected());
     }
 
     void refreshMeKeepsUserOnFailure()
