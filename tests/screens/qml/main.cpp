@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QKeySequence>
 #include <QTemporaryDir>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -24,10 +23,6 @@ public:
         auto *target = qobject_cast<QWindow *>(window);
         for (const QChar c : text)
             QTest::keyClick(target, c.toLatin1());
-    }
-    Q_INVOKABLE void press(QObject *window, const QString &sequence)
-    {
-        QTest::keySequence(qobject_cast<QWindow *>(window), QKeySequence(sequence));
     }
 };
 
@@ -52,7 +47,8 @@ public slots:
         context->setContextProperty(QStringLiteral("codeController"), m_codes->controller.get());
         context->setContextProperty(QStringLiteral("botController"), m_bots->controller.get());
         context->setContextProperty(QStringLiteral("freshController"), m_fresh->controller.get());
-        context->setContextProperty(QStringLiteral("photoPath"), m_files.filePath(QStringLiteral("yuz.png")));
+        context->setContextProperty(QStringLiteral("photoUrl"),
+                                    QUrl::fromLocalFile(m_files.filePath(QStringLiteral("yuz.png"))));
     }
     void cleanupTestCase()
     {

@@ -156,12 +156,11 @@ Item {
             wait(100)
             mouseClick(findChild(panel, "photoButton"))
             tryCompare(state.prompts.openDialogs, "length", 1)
-            wait(500)
-            // As a user would: type the file's path into the dialog's location bar.
-            windowKeys.press(window, "Ctrl+L")
-            wait(200)
-            windowKeys.type(window, photoPath)
-            windowKeys.press(window, "Return")
+            const picker = state.prompts.openDialogs[0]
+            // The dialog reports the chosen file; its own browsing is Qt's.
+            picker.selectedFile = photoUrl
+            compare(String(picker.selectedFile), String(photoUrl))
+            picker.accepted()
             tryCompare(state, "photoName", "yuz.png")
             compare(findChild(panel, "photoButton").text, "yuz.png")
             wait(Qt.styleHints.mouseDoubleClickInterval + 50)
