@@ -83,6 +83,8 @@ QString CliRunner::usage()
         "  invite accept|decline ID\n"
         "  admin panel [Q] | admin ban ID [--reason R] | admin unban|delete ID | admin promote EMAIL\n"
         "  admin resolve ID [--note N] | download URL --out PATH\n"
+        "  listen [--count N]: one JSON line per real-time record (and per connection change) until\n"
+        "    interrupted or N records | invoke METHOD [ARG ...]: a hub method, each ARG one JSON value\n"
         "--verbose 1 also writes the client's debug log to standard error.\n"
         "Passwords not given as options (--password, --confirm-password, --current, --new) are read from\n"
         "standard input, one per line. Output: one JSON object on stdout; failures on stderr.\n");
@@ -97,7 +99,7 @@ QCoro::Task<int> CliRunner::run()
         const QString profile = m_args.requiredOption(u"profile"_s);
         // The debug log shares standard error with the JSON failure report.
         if (m_args.option(u"verbose"_s).value_or(QString()) != u"1"_s)
-            QLoggingCategory::setFilterRules(u"velkari.debug=false"_s);
+            QLoggingCategory::setFilterRules(u"velkari.debug=false\nvelkari.*=false"_s);
         const QUrl base(baseUrl);
         if (!base.isValid() || base.isRelative() || base.host().isEmpty())
             throw UsageError(u"--base-url must be an absolute URL"_s);
@@ -113,7 +115,8 @@ QCoro::Task<int> CliRunner::run()
         const CliOutcome outcome = co_await dispatch();
         if (!self)
             co_return ExitTransport;
-        printJson(stdout, QJsonObject{{u"message"_s, messageValue(outcome.message)}, {u"data"_s, outcome.data}});
+        if (!outcome.quiet)
+            printJson(stdout, QJsonObject{{u"message"_s, messageValue(outcome.message)}, {u"data"_s, outcome.data}});
         co_return ExitOk;
     } catch (const UsageError &e) {
         co_return fail(e.message(), std::nullopt, ExitUsage);
@@ -168,6 +171,8 @@ QCoro::Task<CliOutcome> CliRunner::dispatch()
         co_return co_await admin();
     if (command == u"download"_s)
         co_return co_await download();
+    if (command == u"listen"_s || command == u"invoke"_s)
+        co_return co_await realtime(command);
     throw UsageError(u"unknown command "_s + command + u" (see --help)"_s);
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "api/api_client.h"
+#include "realtime/realtime_service.h"
 #include "cli_args.h"
 
 namespace velkari::cli {
@@ -19,6 +20,8 @@ enum ExitStatus { ExitOk = 0, ExitApi = 1, ExitTransport = 2, ExitUsage = 64 };
 struct CliOutcome {
     std::optional<QString> message;
     QJsonValue data;
+    // The command printed its own output (listen).
+    bool quiet = false;
 };
 
 class CliRunner : public QObject {
@@ -36,6 +39,7 @@ private:
     QCoro::Task<CliOutcome> groups(const QString &command);
     QCoro::Task<CliOutcome> admin();
     QCoro::Task<CliOutcome> download();
+    QCoro::Task<CliOutcome> realtime(const QString &command);
 
     QString secret(const char *option, const char *what);
     UploadFile readUpload(const QString &path) const;
@@ -43,6 +47,8 @@ private:
     QStringList m_arguments;
     CliArgs m_args;
     std::unique_ptr<VelkariApi> m_api;
+    // Declared after the API client: it goes first.
+    std::unique_ptr<RealtimeService> m_realtime;
 };
 
 } // namespace velkari::cli

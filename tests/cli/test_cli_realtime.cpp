@@ -1,0 +1,153 @@
+// velkari-cli listen and invoke against the in-process development server: the
+// real executable signs in, listens to the hub, and invokes hub methods.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "api/api_client.h"
+#include "api/http_client_factory.h"
+#include "dev_server.h"
+#include "task_runner.h"
+
+using namespace velkari;
+using namespace velkari::test;
+using namespace Qt::StringLiterals;
+using velkari::devserver::DevServer;
+
+namespace {
+const QString password = u"Gizli-parola-42"_s;
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+    QJsonObject outJson() const { return QJsonDocument::fromJson(out).object(); }
+    QJsonObject errJson() const { return QJsonDocument::fromJson(err).object(); }
+};
+} // namespace
+
+class CliRealtimeTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    std::unique_ptr<DevServer> m_server;
+    QString m_codeA;
+    QString m_codeB;
+    std::unique_ptr<VelkariApi> m_apiA;
+
+    QStringList common(const QString &profile) const
+    {
+        return {u"--base-url"_s, m_server->baseUrl().toString(), u"--profile"_s, m_dir.filePath(profile)};
+    }
+
+    // Runs velkari-cli to its end while this process keeps serving.
+    Run cli(const QString &profile, const QStringList &words)
+    {
+        QProcess process;
+        process.start(QStringLiteral(VELKARI_CLI_PATH), common(profile) + words);
+        process.closeWriteChannel();
+        QSignalSpy finished(&process, &QProcess::finished);
+        if (process.state() != QProcess::NotRunning && !finished.wait(60000))
+            qWarning("velkari-cli did not finish");
+        return Run{process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        DevServer::Options options;
+        options.dataDir = m_dir.filePath(u"server"_s);
+        m_server = std::make_unique<DevServer>(options);
+        QString error;
+        QVERIFY2(m_server->start(&error), qPrintable(error));
+        const auto a = m_server->createUser(u"ayse@velkari.test"_s, password, u"Ayşe"_s);
+        const auto b = m_server->createUser(u"burak@velkari.test"_s, password, u"Burak"_s);
+        QVERIFY(m_server->makeFriends(a.id, b.id));
+        m_codeA = a.velkariCode;
+        m_codeB = b.velkariCode;
+
+        // B signs in through the command line; the session stays in its profile.
+        const Run challenge = cli(u"b"_s, {u"security-code"_s, u"login"_s});
+        QCOMPARE(challenge.exitCode, 0);
+        const QString code = challenge.outJson().value("data"_L1).toObject().value("code"_L1).toString();
+        QVERIFY(!code.isEmpty());
+        const Run login = cli(u"b"_s, {u"login"_s, u"burak@velkari.test"_s, password, u"--code"_s, code});
+        QVERIFY2(login.exitCode == 0, login.err.constData());
+
+        // A acts from this process.
+        m_apiA = std::make_unique<VelkariApi>(std::make_shared<MemoryKeyValueStore>(), createVelkariHttpClient(),
+                                              std::make_shared<FixedKeySource>(QByteArray(32, 'k')), m_server->baseUrl());
+        const ApiResult<SecurityChallenge> c = runTask(m_apiA->securityCode(u"login"_s));
+        runTask(m_apiA->login(u"ayse@velkari.test"_s, password, c.data->code().value_or(QString())));
+    }
+
+    void listenPrintsEachRecordAsAJsonLine()
+    {
+        QProcess listen;
+        listen.start(QStringLiteral(VELKARI_CLI_PATH), common(u"b"_s) + QStringList{u"listen"_s, u"--count"_s, u"1"_s});
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += listen.readAllStandardOutput()).contains("{\"connected\":true}\n"), 30000);
+
+        const ChatMessage sent = runTask(m_apiA->sendMessage(std::nullopt, u"Dinliyor musun?"_s, std::nullopt, m_codeB));
+        QSignalSpy finished(&listen, &QProcess::finished);
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(listen.exitCode(), 0);
+        out += listen.readAllStandardOutput();
+        const QList<QByteArray> lines = out.trimmed().split('\n');
+        QCOMPARE(lines.size(), 2); // the connection, then the one record asked for
+        const QJsonObject line = QJsonDocument::fromJson(lines.at(1)).object();
+        QCOMPARE(line.value("stream"_L1).toString(), u"changes"_s);
+        const QJsonObject record = line.value("record"_L1).toObject();
+        QCOMPARE(record.value("eventType"_L1).toString(), u"message.created"_s);
+        QCOMPARE(record.value("messageId"_L1).toInteger(), sent.id());
+        QCOMPARE(record.value("senderCode"_L1).toString(), m_codeA);
+        QVERIFY(!record.value("notificationKey"_L1).toString().isEmpty());
+    }
+
+    void invokePrintsTheCompletion()
+    {
+        // Ending a call that does not exist completes without a result.
+        const Run ended = cli(u"b"_s, {u"invoke"_s, u"EndCall"_s, u"\"%1\""_s.arg(m_codeA)});
+        QVERIFY2(ended.exitCode == 0, ended.err.constData());
+        QVERIFY(ended.outJson().contains("data"_L1));
+        QVERIFY(ended.outJson().value("data"_L1).isNull());
+
+        // The hub's refusal is the error, with its own text.
+        const Run refused = cli(u"b"_s, {u"invoke"_s, u"JoinGroupRoom"_s, u"987654"_s});
+        QVERIFY2(refused.exitCode == 1, refused.err.constData());
+        QVERIFY2(!refused.errJson().value("error"_L1).toString().isEmpty(), refused.err.constData());
+        QVERIFY(refused.errJson().value("status"_L1).isNull());
+    }
+
+    void badInputIsAUsageError()
+    {
+        const Run bare = cli(u"b"_s, {u"invoke"_s, u"CallUser"_s, u"VK1"_s});
+        QCOMPARE(bare.exitCode, 64);
+        QVERIFY(bare.errJson().value("error"_L1).toString().contains(u"JSON"_s));
+        const Run two = cli(u"b"_s, {u"invoke"_s, u"CallUser"_s, u"1,2"_s});
+        QCOMPARE(two.exitCode, 64);
+        const Run count = cli(u"b"_s, {u"listen"_s, u"--count"_s, u"0"_s});
+        QCOMPARE(count.exitCode, 64);
+    }
+
+    void signedOutIsRefused()
+    {
+        const Run listen = cli(u"nobody"_s, {u"listen"_s});
+        QCOMPARE(listen.exitCode, 1);
+        QCOMPARE(listen.errJson().value("error"_L1).toString(), u"Oturum bulunamadı. Lütfen tekrar giriş yap."_s);
+        const Run invoke = cli(u"nobody"_s, {u"invoke"_s, u"EndCall"_s, u"\"X\""_s});
+        QCOMPARE(invoke.exitCode, 1);
+    }
+
+    void cleanupTestCase()
+    {
+        m_apiA.reset();
+        m_server.reset();
+    }
+};
+
+QTEST_GUILESS_MAIN(CliRealtimeTest)
+#include "test_cli_realtime.moc"
