@@ -85,6 +85,9 @@ QString CliRunner::usage()
         "  admin resolve ID [--note N] | download URL --out PATH\n"
         "  listen [--count N]: one JSON line per real-time record (and per connection change) until\n"
         "    interrupted or N records | invoke METHOD [ARG ...]: a hub method, each ARG one JSON value\n"
+        "  call CODE | answer | room join GROUPID ROOMID, each [--seconds N] [--tone HZ] [--sink measure]:\n"
+        "    a voice call for N seconds (10); one JSON line per status change and one per second with\n"
+        "    the received level per participant; --tone uses a test tone as the microphone\n"
         "--verbose 1 also writes the client's debug log to standard error.\n"
         "Passwords not given as options (--password, --confirm-password, --current, --new) are read from\n"
         "standard input, one per line. Output: one JSON object on stdout; failures on stderr.\n");
@@ -165,6 +168,9 @@ QCoro::Task<CliOutcome> CliRunner::dispatch()
         co_return co_await conversation(command);
     if (socialCommands.contains(command))
         co_return co_await social(command);
+    if (command == u"call"_s || command == u"answer"_s
+        || (command == u"room"_s && m_args.optionalWord(1) == std::optional<QString>(u"join"_s)))
+        co_return co_await voice(command);
     if (groupCommands.contains(command))
         co_return co_await groups(command);
     if (command == u"admin"_s)

@@ -40,6 +40,7 @@ private:
     QCoro::Task<CliOutcome> admin();
     QCoro::Task<CliOutcome> download();
     QCoro::Task<CliOutcome> realtime(const QString &command);
+    QCoro::Task<CliOutcome> voice(const QString &command);
 
     QString secret(const char *option, const char *what);
     UploadFile readUpload(const QString &path) const;

@@ -10,7 +10,13 @@
 #include "api/api_client.h"
 #include "api/http_client_factory.h"
 #include "dev_server.h"
+#include "models/app_user.h"
+#include "models/settings.h"
+#include "realtime/realtime_service.h"
 #include "task_runner.h"
+#include "voice/voice_call_service.h"
+#include "webrtc/audio_renderer.h"
+#include "webrtc/media_devices.h"
 
 using namespace velkari;
 using namespace velkari::test;
@@ -105,6 +111,50 @@ private slots:
         QCOMPARE(record.value("messageId"_L1).toInteger(), sent.id());
         QCOMPARE(record.value("senderCode"_L1).toString(), m_codeA);
         QVERIFY(!record.value("notificationKey"_L1).toString().isEmpty());
+    }
+
+    void answerCarriesAudioAndPrintsStatusAndLevels()
+    {
+        // B answers from the command line with an 880 Hz tone; A calls from here with 440 Hz.
+        Settings::setCurrent(Settings::current().withStunServers(u"stun:127.0.0.1:19302"_s, u"stun:127.0.0.1:19303"_s));
+        QProcess answer;
+        answer.start(QStringLiteral(VELKARI_CLI_PATH),
+                     common(u"b"_s) + QStringList{u"answer"_s, u"--seconds"_s, u"4"_s, u"--tone"_s, u"880"_s,
+                                                  u"--sink"_s, u"measure"_s});
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += answer.readAllStandardOutput()).contains("\"waiting\""), 30000);
+
+        RealtimeService realtime(m_apiA.get());
+        runTask(realtime.start());
+        QVERIFY(realtime.connected());
+        VoiceCallSession call(&realtime, webrtc::AudioConfig::testTone(440));
+        runTask(call.startDirect(AppUser::fromJson(QJsonObject{{"velkariCode", m_codeB}, {"name", "Burak"}})), std::chrono::seconds(30));
+        QTRY_VERIFY_WITH_TIMEOUT(call.rendererFor(m_codeB) && call.rendererFor(m_codeB)->level().rmsDb > -40
+                                     && qAbs(call.rendererFor(m_codeB)->level().frequencyHz - 880) < 44,
+                                 20000);
+        QSignalSpy finished(&answer, &QProcess::finished);
+        QVERIFY(answer.state() == QProcess::NotRunning || finished.wait(30000));
+        out += answer.readAllStandardOutput();
+        QVERIFY2(answer.exitCode() == 0, answer.readAllStandardError().constData());
+        // The command's end reached this side.
+        QTRY_COMPARE_WITH_TIMEOUT(call.status(), u"Arama sonlandı"_s, 10000);
+
+        QStringList statuses;
+        bool heardA = false;
+        for (const QByteArray &text : out.trimmed().split('\n')) {
+            const QJsonObject line = QJsonDocument::fromJson(text).object();
+            if (line.value("event"_L1).toString() == u"status"_s)
+                statuses.append(line.value("status"_L1).toString());
+            const QJsonObject level = line.value("levels"_L1).toObject().value(m_codeA).toObject();
+            if (level.value("rmsDb"_L1).toDouble(-100) > -40 && qAbs(level.value("frequencyHz"_L1).toDouble() - 440) < 22)
+                heardA = true;
+        }
+        QVERIFY2(statuses.contains(u"Arama cevaplanıyor"_s), qPrintable(statuses.join(", ")));
+        QVERIFY2(statuses.contains(u"Bağlantı kuruldu"_s) || statuses.contains(u"Ses bağlantısı aktif"_s),
+                 qPrintable(statuses.join(", ")));
+        QVERIFY2(heardA, out.constData());
+        call.dispose();
+        runTask(realtime.stop());
     }
 
     void invokePrintsTheCompletion()

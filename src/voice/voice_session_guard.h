@@ -1,0 +1,28 @@
+#pragma once
+// Shared by the session's flows: after every wait, a flow goes on only while
+// its session exists and has not been closed; otherwise it unwinds quietly.
+#include <QPointer>
+#include <QString>
+#include <exception>
+
+namespace velkari {
+
+class VoiceCallSession;
+
+namespace voice_detail {
+
+// Thrown to unwind a flow whose session went away or was closed meanwhile.
+struct SessionGone {};
+
+template <typename Session>
+void ensureRunning(const QPointer<Session> &session)
+{
+    if (!session || session->isClosed())
+        throw SessionGone{};
+}
+
+// The text of a failure for the debug log.
+QString describe(std::exception_ptr error);
+
+} // namespace voice_detail
+} // namespace velkari

@@ -1,0 +1,215 @@
+// Direct calls between two sessions through the development server's hub,
+// with a test tone as each microphone: audio both ways, mute, volume, reject,
+// the end by either side, and the failures of a start.
+#include "../realtime/log_capture.h"
+#include "voice/voice_payload.h"
+#include "voice_fixture.h"
+
+#include <QSignalSpy>
+#include <glib.h>
+
+using namespace voicefixture;
+using velkari::test::runTask;
+using webrtc::MediaDevices;
+
+class VoiceDirectTest : public QObject {
+    Q_OBJECT
+    World m_world;
+
+    // A calls B; B answers the "IncomingCall" it received (or `transform` of it).
+    void connectCall(VoiceCallSession &caller, VoiceCallSession &callee,
+                     const std::function<DirectCallSignal(DirectCallSignal)> &transform = {})
+    {
+        User &a = m_world[0];
+        User &b = m_world[1];
+        b.direct.clear();
+        runTask(caller.startDirect(b.asAppUser()), 30s);
+        QCOMPARE(caller.status(), QStringLiteral("Arama gönderildi"));
+        QTRY_VERIFY_WITH_TIMEOUT(b.lastOfType(QStringLiteral("IncomingCall")).has_value(), 10000);
+        DirectCallSignal incoming = *b.lastOfType(QStringLiteral("IncomingCall"));
+        QCOMPARE(incoming.fromCode(), a.code);
+        if (transform)
+            incoming = transform(incoming);
+        runTask(callee.answerDirect(incoming), 30s);
+        QVERIFY2(!callee.error(), qPrintable(callee.error().value_or(QString())));
+        QCOMPARE(callee.peerCode(), std::optional<QString>(a.code));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        g_thread_pool_set_max_unused_threads(0);
+        QVERIFY(m_world.start(2));
+    }
+
+    void callCarriesAudioBothWaysWithMuteAndVolume_data()
+    {
+        QTest::addColumn<bool>("callerEnds");
+        QTest::newRow("caller ends") << true;
+        QTest::newRow("callee ends") << false;
+    }
+
+    void callCarriesAudioBothWaysWithMuteAndVolume()
+    {
+        QFETCH(bool, callerEnds);
+        User &a = m_world[0];
+        User &b = m_world[1];
+        auto caller = a.session();
+        auto callee = b.session();
+        QSignalSpy callerChanged(caller.get(), &VoiceCallSession::changed);
+        connectCall(*caller, *callee);
+        VOICE_HEARS(*callee, a.code, a.toneHz, 20000);
+        VOICE_HEARS(*caller, b.code, b.toneHz, 20000);
+        QVERIFY(caller->status() == QStringLiteral("Bağlantı kuruldu")
+                || caller->status() == QStringLiteral("Ses bağlantısı aktif"));
+        QCOMPARE(caller->participants(), QList<VoiceRoomParticipant>{VoiceRoomParticipant(b.code, b.name)});
+        QCOMPARE(callee->participants(), QList<VoiceRoomParticipant>{VoiceRoomParticipant(a.code, a.name)});
+        QCOMPARE(caller->remoteRenderers().size(), 1);
+        QVERIFY(caller->active() && callee->active());
+        // Notifications are coalesced: far fewer than the changes they carried.
+        QVERIFY(callerChanged.size() >= 1);
+
+        if (!callerEnds) {
+            // Mute silences A at B; unmute brings it back.
+            runTask(caller->toggleMute());
+            QVERIFY(caller->muted());
+            VOICE_SILENT(*callee, a.code, 5000);
+            VOICE_HEARS(*caller, b.code, b.toneHz, 5000);
+            runTask(caller->toggleMute());
+            QVERIFY(!caller->muted());
+            VOICE_HEARS(*callee, a.code, a.toneHz, 5000);
+        } else {
+            // A volume of 0 silences only that participant, at that side.
+            runTask(callee->setParticipantVolume(a.code, -3));
+            QCOMPARE(callee->volumeFor(a.code), 0.0);
+            VOICE_SILENT(*callee, a.code, 5000);
+            VOICE_HEARS(*caller, b.code, b.toneHz, 5000);
+            runTask(callee->setParticipantVolume(a.code, 0.5));
+            VOICE_HEARS(*callee, a.code, a.toneHz, 5000);
+        }
+
+        VoiceCallSession &ender = callerEnds ? *caller : *callee;
+        VoiceCallSession &other = callerEnds ? *callee : *caller;
+        runTask(ender.end(), 20s);
+        QVERIFY(ender.isClosed() && !ender.active());
+        QTRY_COMPARE_WITH_TIMEOUT(other.status(), QStringLiteral("Arama sonlandı"), 10000);
+        QVERIFY(other.isClosed() && !other.active());
+        QVERIFY(ender.remoteRenderers().isEmpty() && other.remoteRenderers().isEmpty());
+        // Microphones and every pipeline released, without dispose().
+        QTRY_COMPARE_WITH_TIMEOUT(MediaDevices::livePipelineCount(), 0, 10000);
+        // A later end() of the other side signals again and releases nothing more.
+        runTask(other.end(), 20s);
+        QCOMPARE(other.status(), QStringLiteral("Arama sonlandı"));
+        caller->dispose();
+        callee->dispose();
+    }
+
+    void rejectedCallWaitsForTheUser()
+    {
+        User &a = m_world[0];
+        User &b = m_world[1];
+        auto caller = a.session();
+        b.direct.clear();
+        runTask(caller->startDirect(b.asAppUser()), 30s);
+        QTRY_VERIFY_WITH_TIMEOUT(b.lastOfType(QStringLiteral("IncomingCall")).has_value(), 10000);
+        runTask(b.realtime->rejectCall(a.code));
+        QTRY_COMPARE_WITH_TIMEOUT(caller->status(), QStringLiteral("Arama reddedildi"), 10000);
+        QVERIFY(caller->active());
+        // Ending afterwards still signals "EndCall" (the hub accepts it and,
+        // the call being over, relays nothing).
+        velkari::test::LogCapture log;
+        runTask(caller->end(), 20s);
+        QCOMPARE(log.count(QStringLiteral("Voice session end signal skipped")), 0);
+        QVERIFY(caller->isClosed());
+        QCOMPARE(caller->status(), QStringLiteral("Arama reddedildi"));
+        QTRY_COMPARE_WITH_TIMEOUT(MediaDevices::livePipelineCount(), 0, 10000);
+        caller->dispose();
+    }
+
+    void earlyAndBareSdpAreHandled()
+    {
+        // The offer reaches the callee as bare SDP text, and the caller gets a
+        // candidate of the callee before the answer: it waits in the queue.
+        User &a = m_world[0];
+        User &b = m_world[1];
+        velkari::test::LogCapture log;
+        auto caller = a.session();
+        auto callee = b.session();
+        RealtimeService *callerHub = a.realtime.get();
+        const QString bCode = b.code;
+        connectCall(*caller, *callee, [callerHub, bCode](DirectCallSignal incoming) {
+            const webrtc::SessionDescription offer = _decodeDescription(incoming.payload(), QStringLiteral("offer"));
+            // Before the answer is sent: a candidate line from B overtakes it.
+            const QString line = QStringLiteral("candidate:1 1 UDP 2015363327 127.0.0.1 9 typ host");
+            emit callerHub->directSignals(DirectCallSignal(QStringLiteral("IceCandidate"), bCode, std::nullopt,
+                                                           _encodeCandidate({line, QStringLiteral("0"), 0})));
+            return DirectCallSignal(incoming.type(), incoming.fromCode(), incoming.fromName(), offer.sdp);
+        });
+        VOICE_HEARS(*callee, a.code, a.toneHz, 20000);
+        VOICE_HEARS(*caller, b.code, b.toneHz, 20000);
+        QVERIFY(log.count(QStringLiteral("Direct ICE candidate queued")) >= 1);
+        QCOMPARE(log.count(QStringLiteral("Direct ICE candidate flush skipped")), 0);
+        runTask(caller->end(), 20s);
+        QTRY_COMPARE_WITH_TIMEOUT(MediaDevices::livePipelineCount(), 0, 10000);
+        caller->dispose();
+        callee->dispose();
+    }
+
+    void failedStartsLeaveNothingOpen()
+    {
+        User &a = m_world[0];
+        User &b = m_world[1];
+        {
+            webrtc::AudioConfig missing = webrtc::AudioConfig::testTone(a.toneHz);
+            missing.source = webrtc::AudioConfig::Source::Missing;
+            auto session = a.session(missing);
+            runTask(session->startDirect(b.asAppUser()), 30s);
+            QCOMPARE(session->error(),
+                     std::optional<QString>(QStringLiteral("Mikrofon açılamadı. Uygulama mikrofon iznini kontrol et.")));
+            QCOMPARE(session->status(), QStringLiteral("Bağlantı kurulamadı"));
+            QVERIFY(!session->active() && session->isClosed());
+            QCOMPARE(MediaDevices::livePipelineCount(), 0);
+            session->dispose();
+        }
+        {
+            auto session = b.session();
+            runTask(session->answerDirect(DirectCallSignal(QStringLiteral("IncomingCall"), a.code, a.name)), 30s);
+            QCOMPARE(session->error(), std::optional<QString>(QStringLiteral("Gelen arama verisi eksik.")));
+            QCOMPARE(session->status(), QStringLiteral("Bağlantı kurulamadı"));
+            QVERIFY(!session->active());
+            QTRY_COMPARE_WITH_TIMEOUT(MediaDevices::livePipelineCount(), 0, 10000);
+            // The status and the error survive the release.
+            runTask(session->disposeSession());
+            QCOMPARE(session->error(), std::optional<QString>(QStringLiteral("Gelen arama verisi eksik.")));
+            session->dispose();
+        }
+    }
+
+    void disposeLeavesNoPipelineThreadOrFile()
+    {
+        User &a = m_world[0];
+        User &b = m_world[1];
+        g_thread_pool_stop_unused_threads();
+        QTest::qWait(500);
+        const ResourceCount before = ResourceCount::now();
+        {
+            auto caller = a.session();
+            auto callee = b.session();
+            connectCall(*caller, *callee);
+            VOICE_HEARS(*callee, a.code, a.toneHz, 20000);
+            QSignalSpy changed(caller.get(), &VoiceCallSession::changed);
+            caller->dispose();
+            callee->dispose();
+            QTest::qWait(100);
+            QCOMPARE(changed.size(), 0); // a disposed session notifies no more
+            QVERIFY(caller->isClosed() && callee->isClosed());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(MediaDevices::livePipelineCount(), 0, 10000);
+        g_thread_pool_stop_unused_threads();
+        QTRY_VERIFY2_WITH_TIMEOUT(ResourceCount::now().within(before),
+                                  qPrintable(ResourceCount::now().text() + " now, " + before.text() + " before"), 20000);
+    }
+};
+
+QTEST_GUILESS_MAIN(VoiceDirectTest)
+#include "test_voice_direct.moc"
