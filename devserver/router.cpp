@@ -9,11 +9,11 @@ namespace velkari::devserver {
 
 void Router::add(const char *methodAndPattern, Access access, Handler handler)
 {
-    const QString spec = QString::fromLatin1(methodAndPattern);
-    const qsizetype space = spec.indexOf(QLatin1Char(' '));
+    const QString route = QString::fromLatin1(methodAndPattern);
+    const qsizetype space = route.indexOf(QLatin1Char(' '));
     Route r;
-    r.method = spec.left(space).toLatin1();
-    r.segments = spec.mid(space + 1).split(QLatin1Char('/'));
+    r.method = route.left(space).toLatin1();
+    r.segments = route.mid(space + 1).split(QLatin1Char('/'));
     r.access = access;
     r.handler = std::move(handler);
     m_routes.append(std::move(r));
