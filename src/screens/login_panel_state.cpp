@@ -7,27 +7,8 @@
 namespace velkari {
 
 LoginPanelState::LoginPanelState(QObject *parent)
-    : QObject(parent), m_security(new SecurityPanelState(QStringLiteral("login"), this))
+    : ChallengePanelState(QStringLiteral("login"), parent)
 {
-}
-
-void LoginPanelState::setController(VelkariController *controller)
-{
-    if (controller == m_controller)
-        return;
-    m_controller = controller;
-    m_security->setApi(api());
-    emit controllerChanged();
-    startFirstLoad();
-}
-
-void LoginPanelState::setPrompts(Prompts *prompts)
-{
-    if (prompts == m_prompts)
-        return;
-    m_prompts = prompts;
-    m_security->setPrompts(prompts);
-    emit promptsChanged();
 }
 
 void LoginPanelState::setEmail(const QString &email)
@@ -52,31 +33,6 @@ void LoginPanelState::setPasswordHidden(bool hidden)
         return;
     m_passwordHidden = hidden;
     emit passwordHiddenChanged();
-}
-
-void LoginPanelState::componentComplete()
-{
-    m_complete = true;
-    startFirstLoad();
-}
-
-void LoginPanelState::startFirstLoad()
-{
-    if (!m_complete || m_firstLoadStarted || !m_controller)
-        return;
-    m_firstLoadStarted = true;
-    // load() never throws and stops by itself when the panel goes.
-    ignoreFuture(m_security->load(), QStringLiteral("Security code load skipped"));
-}
-
-VelkariApi *LoginPanelState::api() const
-{
-    return m_controller ? m_controller->api() : nullptr;
-}
-
-void LoginPanelState::snack(const QString &message, bool isError)
-{
-    showSnackOrLog(m_prompts, message, isError);
 }
 
 QCoro::Task<void> LoginPanelState::loginFlow()

@@ -7,7 +7,7 @@
 namespace velkari {
 
 RegisterPanelState::RegisterPanelState(QObject *parent)
-    : QObject(parent), m_security(new SecurityPanelState(QStringLiteral("register"), this)),
+    : ChallengePanelState(QStringLiteral("register"), parent),
       m_gender(defaultGender())
 {
 }
@@ -20,25 +20,6 @@ QString RegisterPanelState::defaultGender()
 QStringList RegisterPanelState::genders() const
 {
     return {defaultGender(), QStringLiteral("Kadın"), QStringLiteral("Erkek")};
-}
-
-void RegisterPanelState::setController(VelkariController *controller)
-{
-    if (controller == m_controller)
-        return;
-    m_controller = controller;
-    m_security->setApi(api());
-    emit controllerChanged();
-    startFirstLoad();
-}
-
-void RegisterPanelState::setPrompts(Prompts *prompts)
-{
-    if (prompts == m_prompts)
-        return;
-    m_prompts = prompts;
-    m_security->setPrompts(prompts);
-    emit promptsChanged();
 }
 
 void RegisterPanelState::setField(QString &field, const QString &value)
@@ -62,30 +43,6 @@ void RegisterPanelState::setRegistering(bool registering)
         return;
     m_registering = registering;
     emit registeringChanged();
-}
-
-void RegisterPanelState::componentComplete()
-{
-    m_complete = true;
-    startFirstLoad();
-}
-
-void RegisterPanelState::startFirstLoad()
-{
-    if (!m_complete || m_firstLoadStarted || !m_controller)
-        return;
-    m_firstLoadStarted = true;
-    ignoreFuture(m_security->load(), QStringLiteral("Security code load skipped"));
-}
-
-VelkariApi *RegisterPanelState::api() const
-{
-    return m_controller ? m_controller->api() : nullptr;
-}
-
-void RegisterPanelState::snack(const QString &message, bool isError)
-{
-    showSnackOrLog(m_prompts, message, isError);
 }
 
 QCoro::Task<void> RegisterPanelState::pickPhotoFlow()

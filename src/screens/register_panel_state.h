@@ -1,15 +1,12 @@
 #pragma once
 // The registration tab: a new account's details, its profile photo and the
 // "register" challenge; every check before the request, then the request.
-#include "controller/app_controller.h"
+#include "challenge_panel_state.h"
 #include "operation.h"
-#include "prompts.h"
-#include "security_panel_state.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
@@ -17,13 +14,9 @@
 
 namespace velkari {
 
-class RegisterPanelState : public QObject, public QQmlParserStatus {
+class RegisterPanelState : public ChallengePanelState {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(velkari::VelkariController *controller READ controller WRITE setController NOTIFY controllerChanged)
-    Q_PROPERTY(velkari::Prompts *prompts READ prompts WRITE setPrompts NOTIFY promptsChanged)
-    Q_PROPERTY(velkari::SecurityPanelState *security READ security CONSTANT)
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY fieldsChanged)
     Q_PROPERTY(QString nickname READ nickname WRITE setNickname NOTIFY fieldsChanged)
     Q_PROPERTY(QString age READ age WRITE setAge NOTIFY fieldsChanged)
@@ -41,11 +34,6 @@ public:
 
     static QString defaultGender(); // "Belirtmek istemiyorum"
 
-    VelkariController *controller() const { return m_controller; }
-    void setController(VelkariController *controller);
-    Prompts *prompts() const { return m_prompts; }
-    void setPrompts(Prompts *prompts);
-    SecurityPanelState *security() const { return m_security; }
 
     QString name() const { return m_name; }
     void setName(const QString &value) { setField(m_name, value); }
@@ -67,9 +55,6 @@ public:
     std::optional<PickedFile> photo() const { return m_photo; }
     bool registering() const { return m_registering; }
 
-    void classBegin() override {}
-    void componentComplete() override;
-
     // The flows. Neither throws: failures end as error snacks.
     QCoro::Task<void> pickPhotoFlow();
     QCoro::Task<void> registerFlow();
@@ -78,8 +63,6 @@ public:
     Q_INVOKABLE velkari::Operation *createAccount() { return Operation::start(registerFlow()); }
 
 signals:
-    void controllerChanged();
-    void promptsChanged();
     void fieldsChanged();
     void photoChanged();
     void registeringChanged();
@@ -87,15 +70,9 @@ signals:
 private:
     void setField(QString &field, const QString &value);
     void setRegistering(bool registering);
-    VelkariApi *api() const;
-    void snack(const QString &message, bool isError);
-    void startFirstLoad();
     // The first failing check's error text, in the order the form is checked.
     std::optional<QString> firstFailedCheck() const;
 
-    QPointer<VelkariController> m_controller;
-    QPointer<Prompts> m_prompts;
-    SecurityPanelState *m_security;
     QString m_name;
     QString m_nickname;
     QString m_age;
@@ -105,8 +82,6 @@ private:
     QString m_passwordRepeat;
     std::optional<PickedFile> m_photo;
     bool m_registering = false;
-    bool m_complete = false;
-    bool m_firstLoadStarted = false;
 };
 
 } // namespace velkari
