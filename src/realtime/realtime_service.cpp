@@ -53,6 +53,12 @@ bool RealtimeService::connected() const
     return m_connected;
 }
 
+QString RealtimeService::ownCode() const
+{
+    const std::optional<AppUser> user = m_api ? m_api->currentUser() : std::nullopt;
+    return user ? user->velkariCode() : QString();
+}
+
 void RealtimeService::setRetryInterval(std::chrono::milliseconds interval)
 {
     m_retryTimer->setInterval(interval);

@@ -26,6 +26,9 @@ public:
     ~RealtimeService() override;
 
     bool connected() const;
+    // The signed-in user's public code, empty when nobody is signed in; the
+    // voice rooms settle offer collisions with it.
+    QString ownCode() const;
 
     QCoro::Task<void> start(); // never throws
     QCoro::Task<void> stop();  // never throws

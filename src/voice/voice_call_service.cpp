@@ -405,6 +405,7 @@ QCoro::Task<void> VoiceCallSession::disposeSession()
     m_pendingLocalCandidates.clear();
     m_pendingRemoteCandidates.clear();
     m_pendingGroupCandidates.clear();
+    m_offersInFlight.clear();
     m_directCandidatesReady = false;
     for (auto &entry : m_renderers) {
         try {

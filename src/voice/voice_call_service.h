@@ -144,6 +144,9 @@ private:
     QList<webrtc::IceCandidate> m_pendingLocalCandidates;
     QList<webrtc::IceCandidate> m_pendingRemoteCandidates;
     QHash<QString, QList<webrtc::IceCandidate>> m_pendingGroupCandidates;
+    // The peer whose own offer is being created and set, per code: it is not
+    // in "have-local-offer" yet, but an offer from that participant collides.
+    QHash<QString, QPointer<webrtc::PeerConnection>> m_offersInFlight;
     bool m_directCandidatesReady = false;
     QList<QMetaObject::Connection> m_subscriptions;
 

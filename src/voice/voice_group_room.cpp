@@ -21,28 +21,13 @@ webrtc::OfferOptions audioOnly()
     return webrtc::OfferOptions::fromMap({{u"offerToReceiveAudio"_s, true}, {u"offerToReceiveVideo"_s, false}});
 }
 
-// The session id of an SDP's "o=" line; both sides of a collision see the
-// same two offers, so comparing them settles who gives way.
-QString sessionIdOf(const QString &sdp)
+// Two participants who joined at the same moment both offer. Both sides
+// must agree on who gives way without talking, so the codes decide: the
+// greater code keeps its offer, the other side drops its own and answers.
+// Without our own code this side gives way.
+bool keepsOwnOffer(const QString &ownCode, const QString &theirCode)
 {
-    for (const QStringView line : QStringView(sdp).split(u'\n')) {
-        if (line.startsWith(u"o="))
-            return line.split(u' ').value(1).toString();
-    }
-    return {};
-}
-
-// Whether our own pending offer stays and the other side's offer is dropped.
-bool keepsOwnOffer(const webrtc::PeerConnection *peer, const webrtc::SessionDescription &theirs)
-{
-    const std::optional<webrtc::SessionDescription> ours = peer ? peer->localDescription() : std::nullopt;
-    if (!ours || ours->type != u"offer"_s)
-        return false;
-    const QString mine = sessionIdOf(ours->sdp);
-    const QString other = sessionIdOf(theirs.sdp);
-    if (mine.isEmpty() || other.isEmpty() || mine == other)
-        return false;
-    return mine.size() != other.size() ? mine.size() > other.size() : mine > other;
+    return !ownCode.isEmpty() && ownCode > theirCode;
 }
 
 RealtimeService *requireRealtime(const QPointer<RealtimeService> &realtime)
@@ -172,31 +157,45 @@ QCoro::Task<webrtc::PeerConnection *> VoiceCallSession::_connectToParticipant(Vo
     };
     webrtc::PeerConnection *created = _createPeer(handler, code);
     m_groupPeers[code].reset(created);
+    if (!offer)
+        co_return created;
     QPointer<webrtc::PeerConnection> peer(created);
-    if (offer) {
-        try {
-            const webrtc::SessionDescription description = co_await peer->createOffer(audioOnly());
-            ensureRunning(self);
-            if (!peer)
-                throw SessionGone{};
+    // An offer from the participant may replace this peer while ours is made
+    // (the collision rule in _handleGroupSignal); this attempt then ends quietly.
+    const auto current = [this, &peer, &code] { return peer && _groupPeer(code) == peer.data(); };
+    m_offersInFlight.insert(code, peer);
+    std::exception_ptr failure;
+    try {
+        const webrtc::SessionDescription description = co_await peer->createOffer(audioOnly());
+        ensureRunning(self);
+        if (current()) {
             co_await peer->setLocalDescription(description);
             ensureRunning(self);
+        }
+        if (current()) {
+            m_offersInFlight.remove(code);
             const QString payload = _encodeDescription(description);
             co_await requireRealtime(m_realtime)->sendGroupSignal(roomId, code, u"offer"_s, payload);
             ensureRunning(self);
-        } catch (const SessionGone &) {
-            throw;
-        } catch (...) {
-            if (!self)
-                throw SessionGone{};
-            // Only this attempt's peer: a collision may already have replaced it.
-            if (peer && _groupPeer(code) == peer.data())
-                _closePeer(_takeGroupPeer(code), u"Failed group peer close skipped: "_s);
-            throw;
         }
+    } catch (const SessionGone &) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
     }
-    if (!peer)
+    if (!self)
         throw SessionGone{};
+    if (m_offersInFlight.value(code).data() == peer.data())
+        m_offersInFlight.remove(code);
+    if (!current()) {
+        if (failure)
+            debugLog(u"Group offer given up: "_s + voice_detail::describe(failure));
+        co_return _groupPeer(code);
+    }
+    if (failure) {
+        _closePeer(_takeGroupPeer(code), u"Failed group peer close skipped: "_s);
+        std::rethrow_exception(failure);
+    }
     co_return peer.data();
 }
 
@@ -215,21 +214,29 @@ QCoro::Task<void> VoiceCallSession::_handleGroupSignal(GroupVoiceSignal signal)
         const QString kind = signal.kind();
         if (kind == u"offer"_s) {
             const webrtc::SessionDescription offer = _decodeDescription(signal.payload(), u"offer"_s);
-            std::exception_ptr collision;
-            try {
-                co_await peer->setRemoteDescription(offer);
-            } catch (...) {
-                collision = std::current_exception();
-            }
-            ensureRunning(self);
-            if (collision && keepsOwnOffer(peer, offer)) {
-                // Both sides offered; the other side gives way and answers ours.
-                debugLog(u"Group offer collision: own offer kept: "_s + voice_detail::describe(collision));
+            // Our own offer to the same participant is out or being made: a collision.
+            const bool offering = (peer && m_offersInFlight.value(code).data() == peer.data())
+                || (peer && peer->signalingState() == webrtc::PeerConnection::SignalingState::HaveLocalOffer);
+            if (offering && keepsOwnOffer(m_realtime ? m_realtime->ownCode() : QString(), code)) {
+                // The other side gives way and answers ours; its offer is never applied here.
+                debugLog(u"Group offer collision: own offer kept"_s);
                 co_return;
             }
+            std::exception_ptr collision;
+            if (offering) {
+                collision = std::make_exception_ptr(ApiException(u"both sides offered"_s));
+            } else {
+                try {
+                    co_await peer->setRemoteDescription(offer);
+                } catch (...) {
+                    collision = std::current_exception();
+                }
+                ensureRunning(self);
+            }
             if (collision) {
-                // Both sides offered: this side drops its own offer and answers.
+                // This side drops its own offer and answers the other's with a new peer.
                 debugLog(u"Group offer collision recovered: "_s + voice_detail::describe(collision));
+                m_offersInFlight.remove(code);
                 if (peer && _groupPeer(code) == peer.data())
                     _closePeer(_takeGroupPeer(code), u"Colliding group peer close skipped: "_s);
                 webrtc::PeerConnection *fresh = co_await _connectToParticipant(sender, false);

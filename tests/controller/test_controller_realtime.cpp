@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 
 #include "controller_fixture.h"
 
@@ -115,7 +116,14 @@ private slots:
         fx.controller->setActiveGroup(group.id());
         QSignalSpy pageFeed(fx.controller.get(), &VelkariController::realtimeChanges);
         run(other->sendMessage(std::nullopt, QStringLiteral("Toplantı 3'te"), group.id(), std::nullopt));
-        QTRY_COMPARE_WITH_TIMEOUT(pageFeed.size(), 1, 10000);
+        // The membership refresh may reach the open page too; wait for the message itself.
+        const auto messagesOnPage = [&pageFeed] {
+            return std::count_if(pageFeed.cbegin(), pageFeed.cend(), [](const QList<QVariant> &args) {
+                return args.first().value<RealtimeMessageChange>().eventType() == QStringLiteral("message.created");
+            });
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(messagesOnPage(), 1, 10000);
+        QCOMPARE(log.notifications(), QStringList());
         fx.controller->setActiveDirect(ali.code); // another conversation now
         run(other->sendMessage(std::nullopt, QStringLiteral("Geliyor musun?"), group.id(), std::nullopt));
         QTRY_COMPARE_WITH_TIMEOUT(log.notifications(), QStringList{QStringLiteral("Proje")}, 10000);

@@ -246,10 +246,16 @@ Item {
             mouseClick(findChild(panel, "forgotButton"))
             const prompts = panel.panelState.prompts
             tryCompare(prompts.openDialogs, "length", 1)
+            // Every snack the flow shows, in order: one that came and went is still seen.
+            const snacks = []
+            prompts.snackRequested.connect((message, isError) => snacks.push({ message: message, isError: isError }))
             const emailDialog = prompts.openDialogs[0]
             tryCompare(emailDialog, "opened", true)
             compare(emailDialog.title, "Şifre yenileme")
+            const emailField = emailDialog.contentItem
+            tryVerify(() => emailField.activeFocus, 5000, "the e-mail field takes the focus")
             typeText(window, "ada@velkari.test")
+            compare(emailField.text, "ada@velkari.test")
             mouseClick(findChild(emailDialog.footer, "okButton"))
             tryVerify(() => prompts.openDialogs.length === 1 && prompts.openDialogs[0] !== emailDialog, 10000)
             const dialog = prompts.openDialogs[0]
@@ -274,12 +280,18 @@ Item {
                 verify(!window.snackHost.showing)
             } else {
                 // The shown code, typed back, gets the server's answer as an informational snack.
-                typeText(window, highlight.text.substring(5))
+                tryVerify(() => field.activeFocus, 5000, "the code field takes the focus")
+                const code = highlight.text.substring(5)
+                typeText(window, code)
+                compare(field.text, code)
+                // Clicks at one spot within the double-click interval would make a double click.
+                wait(Qt.styleHints.mouseDoubleClickInterval + 50)
                 mouseClick(findChild(dialog.footer, "okButton"))
-                tryCompare(window.snackHost, "message",
-                           "Bu adrese kayıtlı bir hesap varsa şifre yenileme e-postası gönderildi.", 10000)
-                verify(!window.snackHost.isError)
-                tryCompare(findChild(panel, "forgotButton"), "busy", false)
+                tryCompare(prompts.openDialogs, "length", 0, 5000)
+                tryCompare(findChild(panel, "forgotButton"), "busy", false, 20000)
+                compare(JSON.stringify(snacks), JSON.stringify([{
+                    message: "Bu adrese kayıtlı bir hesap varsa şifre yenileme e-postası gönderildi.",
+                    isError: false }]))
             }
         }
     }
