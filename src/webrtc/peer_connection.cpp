@@ -267,8 +267,13 @@ void PeerConnection::addTrack(LocalAudioStream *stream)
     }
     micSource_ = source;
     localFanout_ = stream->fanout();
-    localFanout_->addTarget(micSource_);
+    // Fed only once the pipeline plays. The appsrc stamps each buffer on
+    // arrival with its clock and base time; while the pipeline starts, the
+    // clock reaches the appsrc before the new base time does, and a buffer
+    // stamped in between carries the absolute clock time. webrtcbin's
+    // clocksync then waits hours for it and the connection never sends.
     ensurePlaying();
+    localFanout_->addTarget(micSource_);
     qCDebug(lcWebrtc).noquote() << name_ << "sends" << stream->id();
 }
 
