@@ -48,6 +48,8 @@ private slots:
         VOICE_HEARS(*sa, b.code, b.toneHz, 30000);
         runTask(sc->joinGroupRoom(m_roomId), 30s);
         verifyEveryoneHears({{&a, sa.get()}, {&b, sb.get()}, {&c, sc.get()}});
+        if (QTest::currentTestFailed())
+            return; // the first miss says it all
         QCOMPARE(sa->participants().size(), 2);
         QCOMPARE(log.count(QStringLiteral("Group offer collision")), 0); // B offered to A; C to A and B
 
