@@ -1,5 +1,6 @@
 // velkari-cli listen and invoke against the in-process development server: the
 // real executable signs in, listens to the hub, and invokes hub methods.
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -154,6 +155,64 @@ private slots:
                  qPrintable(statuses.join(", ")));
         QVERIFY2(heardA, out.constData());
         call.dispose();
+        runTask(realtime.stop());
+    }
+
+    void roomJoinCarriesAudioBothWays()
+    {
+        // B accepts A's invitation and joins A's voice room from the command line with 660 Hz;
+        // A is in the room from here with 330 Hz, so B offers to A.
+        Settings::setCurrent(Settings::current().withStunServers(u"stun:127.0.0.1:19302"_s, u"stun:127.0.0.1:19303"_s));
+        const ChatGroup group = runTask(m_apiA->createGroup(u"Ekip"_s));
+        runTask(m_apiA->inviteToGroup(group.id(), m_codeB));
+        const Run chats = cli(u"b"_s, {u"chats"_s});
+        QCOMPARE(chats.exitCode, 0);
+        const QJsonArray invitations = chats.outJson().value("data"_L1).toObject().value("invitations"_L1).toArray();
+        QCOMPARE(invitations.size(), 1);
+        const Run accepted = cli(u"b"_s, {u"invite"_s, u"accept"_s,
+                                          QString::number(invitations.first().toObject().value("id"_L1).toInteger())});
+        QVERIFY2(accepted.exitCode == 0, accepted.err.constData());
+        runTask(m_apiA->createVoiceRoom(group.id(), u"Sohbet"_s));
+        const GroupThread thread = runTask(m_apiA->groupThread(group.id()));
+        QCOMPARE(thread.voiceRooms().size(), 1);
+        const qint64 roomId = thread.voiceRooms().first().id();
+
+        RealtimeService realtime(m_apiA.get());
+        runTask(realtime.start());
+        QVERIFY(realtime.connected());
+        VoiceCallSession room(&realtime, webrtc::AudioConfig::testTone(330));
+        runTask(room.joinGroupRoom(roomId), std::chrono::seconds(30));
+        QCOMPARE(room.status(), u"Sesli odadasın"_s);
+
+        QProcess join;
+        join.start(QStringLiteral(VELKARI_CLI_PATH),
+                   common(u"b"_s) + QStringList{u"room"_s, u"join"_s, QString::number(group.id()),
+                                                QString::number(roomId), u"--seconds"_s, u"4"_s, u"--tone"_s,
+                                                u"660"_s, u"--sink"_s, u"measure"_s});
+        QTRY_VERIFY_WITH_TIMEOUT(room.rendererFor(m_codeB) && room.rendererFor(m_codeB)->level().rmsDb > -40
+                                     && qAbs(room.rendererFor(m_codeB)->level().frequencyHz - 660) < 33,
+                                 20000);
+        QSignalSpy finished(&join, &QProcess::finished);
+        QVERIFY(join.state() == QProcess::NotRunning || finished.wait(30000));
+        QVERIFY2(join.exitCode() == 0, join.readAllStandardError().constData());
+        // Leaving reached this side: B is no longer a participant.
+        QTRY_VERIFY_WITH_TIMEOUT(room.participants().isEmpty(), 10000);
+
+        QStringList statuses;
+        bool heardA = false;
+        for (const QByteArray &text : join.readAllStandardOutput().trimmed().split('\n')) {
+            const QJsonObject line = QJsonDocument::fromJson(text).object();
+            if (line.value("event"_L1).toString() == u"status"_s)
+                statuses.append(line.value("status"_L1).toString());
+            const QJsonObject level = line.value("levels"_L1).toObject().value(m_codeA).toObject();
+            if (level.value("rmsDb"_L1).toDouble(-100) > -40 && qAbs(level.value("frequencyHz"_L1).toDouble() - 330) < 17)
+                heardA = true;
+        }
+        QVERIFY2(statuses.startsWith(u"Sesli odaya katılıyor"_s), qPrintable(statuses.join(", ")));
+        QVERIFY2(statuses.contains(u"Ses bağlantısı aktif"_s), qPrintable(statuses.join(", ")));
+        QVERIFY(heardA);
+        runTask(room.end(), std::chrono::seconds(20));
+        room.dispose();
         runTask(realtime.stop());
     }
 
