@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 #include "api/api_client.h"
 #include "api/http_client_factory.h"
@@ -33,6 +34,33 @@ struct Run {
     QByteArray err;
     QJsonObject outJson() const { return QJsonDocument::fromJson(out).object(); }
     QJsonObject errJson() const { return QJsonDocument::fromJson(err).object(); }
+};
+
+// What a voice command printed: its status lines in order, and whether any
+// levels line heard `code` at about `hz` (within 5 %).
+struct VoiceOutput {
+    QStringList statuses;
+    QList<QJsonObject> levels;
+
+    explicit VoiceOutput(const QByteArray &out)
+    {
+        for (const QByteArray &text : out.trimmed().split('\n')) {
+            const QJsonObject line = QJsonDocument::fromJson(text).object();
+            if (line.value("event"_L1).toString() == u"status"_s)
+                statuses.append(line.value("status"_L1).toString());
+            if (line.contains("levels"_L1))
+                levels.append(line.value("levels"_L1).toObject());
+        }
+    }
+
+    bool heard(const QString &code, double hz) const
+    {
+        return std::any_of(levels.cbegin(), levels.cend(), [&](const QJsonObject &all) {
+            const QJsonObject level = all.value(code).toObject();
+            return level.value("rmsDb"_L1).toDouble(-100) > -40
+                && qAbs(level.value("frequencyHz"_L1).toDouble() - hz) < hz * 0.05;
+        });
+    }
 };
 } // namespace
 
@@ -140,20 +168,12 @@ private slots:
         // The command's end reached this side.
         QTRY_COMPARE_WITH_TIMEOUT(call.status(), u"Arama sonlandı"_s, 10000);
 
-        QStringList statuses;
-        bool heardA = false;
-        for (const QByteArray &text : out.trimmed().split('\n')) {
-            const QJsonObject line = QJsonDocument::fromJson(text).object();
-            if (line.value("event"_L1).toString() == u"status"_s)
-                statuses.append(line.value("status"_L1).toString());
-            const QJsonObject level = line.value("levels"_L1).toObject().value(m_codeA).toObject();
-            if (level.value("rmsDb"_L1).toDouble(-100) > -40 && qAbs(level.value("frequencyHz"_L1).toDouble() - 440) < 22)
-                heardA = true;
-        }
-        QVERIFY2(statuses.contains(u"Arama cevaplanıyor"_s), qPrintable(statuses.join(", ")));
-        QVERIFY2(statuses.contains(u"Bağlantı kuruldu"_s) || statuses.contains(u"Ses bağlantısı aktif"_s),
-                 qPrintable(statuses.join(", ")));
-        QVERIFY2(heardA, out.constData());
+        const VoiceOutput printed(out);
+        const QString statuses = printed.statuses.join(", ");
+        QVERIFY2(printed.statuses.contains(u"Arama cevaplanıyor"_s), qPrintable(statuses));
+        QVERIFY2(printed.statuses.contains(u"Bağlantı kuruldu"_s) || printed.statuses.contains(u"Ses bağlantısı aktif"_s),
+                 qPrintable(statuses));
+        QVERIFY2(printed.heard(m_codeA, 440), out.constData());
         call.dispose();
         runTask(realtime.stop());
     }
@@ -198,19 +218,12 @@ private slots:
         // Leaving reached this side: B is no longer a participant.
         QTRY_VERIFY_WITH_TIMEOUT(room.participants().isEmpty(), 10000);
 
-        QStringList statuses;
-        bool heardA = false;
-        for (const QByteArray &text : join.readAllStandardOutput().trimmed().split('\n')) {
-            const QJsonObject line = QJsonDocument::fromJson(text).object();
-            if (line.value("event"_L1).toString() == u"status"_s)
-                statuses.append(line.value("status"_L1).toString());
-            const QJsonObject level = line.value("levels"_L1).toObject().value(m_codeA).toObject();
-            if (level.value("rmsDb"_L1).toDouble(-100) > -40 && qAbs(level.value("frequencyHz"_L1).toDouble() - 330) < 17)
-                heardA = true;
-        }
-        QVERIFY2(statuses.startsWith(u"Sesli odaya katılıyor"_s), qPrintable(statuses.join(", ")));
-        QVERIFY2(statuses.contains(u"Ses bağlantısı aktif"_s), qPrintable(statuses.join(", ")));
-        QVERIFY(heardA);
+        const QByteArray out = join.readAllStandardOutput();
+        const VoiceOutput printed(out);
+        const QString statuses = printed.statuses.join(", ");
+        QVERIFY2(printed.statuses.startsWith(u"Sesli odaya katılıyor"_s), qPrintable(statuses));
+        QVERIFY2(printed.statuses.contains(u"Ses bağlantısı aktif"_s), qPrintable(statuses));
+        QVERIFY2(printed.heard(m_codeA, 330), out.constData());
         runTask(room.end(), std::chrono::seconds(20));
         room.dispose();
         runTask(realtime.stop());
