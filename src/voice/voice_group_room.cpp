@@ -211,12 +211,14 @@ QCoro::Task<void> VoiceCallSession::_handleGroupSignal(GroupVoiceSignal signal)
         webrtc::PeerConnection *found = co_await _connectToParticipant(sender, false);
         ensureRunning(self);
         QPointer<webrtc::PeerConnection> peer(found);
+        if (!peer)
+            throw SessionGone{};
         const QString kind = signal.kind();
         if (kind == u"offer"_s) {
             const webrtc::SessionDescription offer = _decodeDescription(signal.payload(), u"offer"_s);
             // Our own offer to the same participant is out or being made: a collision.
-            const bool offering = (peer && m_offersInFlight.value(code).data() == peer.data())
-                || (peer && peer->signalingState() == webrtc::PeerConnection::SignalingState::HaveLocalOffer);
+            const bool offering = m_offersInFlight.value(code).data() == peer.data()
+                || peer->signalingState() == webrtc::PeerConnection::SignalingState::HaveLocalOffer;
             if (offering && keepsOwnOffer(m_realtime ? m_realtime->ownCode() : QString(), code)) {
                 // The other side gives way and answers ours; its offer is never applied here.
                 debugLog(u"Group offer collision: own offer kept"_s);
