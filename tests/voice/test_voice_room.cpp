@@ -3,6 +3,7 @@
 #include "../realtime/log_capture.h"
 #include "voice_fixture.h"
 
+#include <algorithm>
 #include <glib.h>
 
 using namespace voicefixture;
@@ -20,6 +21,16 @@ class VoiceRoomTest : public QObject {
             for (const auto &speaker : members)
                 if (listener.first != speaker.first)
                     VOICE_HEARS(*listener.second, speaker.first->code, speaker.first->toneHz, 30000);
+    }
+
+    // Everyone leaves (a session that left already does nothing) and nothing stays open.
+    static void leaveAndRelease(std::initializer_list<VoiceCallSession *> sessions)
+    {
+        for (VoiceCallSession *session : sessions)
+            runTask(session->end(), 20s);
+        for (VoiceCallSession *session : sessions)
+            session->dispose();
+        QTRY_COMPARE_WITH_TIMEOUT(MediaDevices::livePipelineCount(), 0, 10000);
     }
 
 private slots:
@@ -75,12 +86,7 @@ private slots:
         VOICE_HEARS(*sb, a.code, a.toneHz, 10000);
         QVERIFY2(!sa->error() && !sb->error(), qPrintable(sa->error().value_or(sb->error().value_or(QString()))));
 
-        runTask(sa->end(), 20s);
-        runTask(sb->end(), 20s);
-        sa->dispose();
-        sb->dispose();
-        sc->dispose();
-        QTRY_COMPARE_WITH_TIMEOUT(MediaDevices::livePipelineCount(), 0, 10000);
+        leaveAndRelease({sa.get(), sb.get(), sc.get()});
     }
 
     void simultaneousJoinsRecoverFromCollidingOffers()
@@ -102,11 +108,47 @@ private slots:
         VOICE_HEARS(*sb, a.code, a.toneHz, 30000);
         qInfo("offer collisions seen: %d", log.count(QStringLiteral("Group offer collision")));
         QVERIFY2(!sa->error() && !sb->error(), qPrintable(sa->error().value_or(sb->error().value_or(QString()))));
-        runTask(sa->end(), 20s);
-        runTask(sb->end(), 20s);
-        sa->dispose();
-        sb->dispose();
-        QTRY_COMPARE_WITH_TIMEOUT(MediaDevices::livePipelineCount(), 0, 10000);
+        leaveAndRelease({sa.get(), sb.get()});
+    }
+
+    void offersThatCrossAreSettledTheSameWayOnBothSides()
+    {
+        // A's signals to B are held back until B's own offer is out, so both
+        // sides certainly hold an offer when the other's arrives: exactly one
+        // keeps its offer and the other gives way.
+        User &a = m_world[0];
+        User &b = m_world[1];
+        velkari::test::LogCapture log;
+        QObject scope;
+        QList<GroupVoiceSignal> heldForB;
+        connect(b.realtime.get(), &RealtimeService::groupSignals, &scope, [&](const GroupVoiceSignal &signal) {
+            if (signal.fromCode() == a.code)
+                heldForB.append(signal);
+        });
+        bool offerReachedA = false;
+        connect(a.realtime.get(), &RealtimeService::groupSignals, &scope, [&](const GroupVoiceSignal &signal) {
+            offerReachedA = offerReachedA || (signal.fromCode() == b.code && signal.kind() == QStringLiteral("offer"));
+        });
+
+        runTask(b.realtime->joinGroupRoom(m_roomId)); // B's connection is there, its session not yet
+        auto sa = a.session();
+        runTask(sa->joinGroupRoom(m_roomId), 30s);
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(heldForB.cbegin(), heldForB.cend(),
+                                             [](const GroupVoiceSignal &s) { return s.kind() == QStringLiteral("offer"); }),
+                                 10000);
+        auto sb = b.session();
+        runTask(sb->joinGroupRoom(m_roomId), 30s);
+        QTRY_VERIFY_WITH_TIMEOUT(offerReachedA, 10000);
+        const QList<GroupVoiceSignal> late = heldForB;
+        for (const GroupVoiceSignal &signal : late)
+            emit b.realtime->groupSignals(signal);
+
+        VOICE_HEARS(*sa, b.code, b.toneHz, 30000);
+        VOICE_HEARS(*sb, a.code, a.toneHz, 30000);
+        QCOMPARE(log.count(QStringLiteral("Group offer collision: own offer kept")), 1);
+        QCOMPARE(log.count(QStringLiteral("Group offer collision recovered")), 1);
+        QVERIFY2(!sa->error() && !sb->error(), qPrintable(sa->error().value_or(sb->error().value_or(QString()))));
+        leaveAndRelease({sa.get(), sb.get()});
     }
 };
 
