@@ -38,6 +38,18 @@ QString describe(std::exception_ptr error)
         return u"unknown error"_s;
     }
 }
+
+webrtc::OfferOptions audioOnly()
+{
+    return webrtc::OfferOptions::fromMap({{u"offerToReceiveAudio"_s, true}, {u"offerToReceiveVideo"_s, false}});
+}
+
+RealtimeService *requireRealtime(const QPointer<RealtimeService> &realtime)
+{
+    if (!realtime)
+        throw ApiException(u"Gerçek zamanlı bağlantı yok."_s);
+    return realtime.data();
+}
 } // namespace voice_detail
 
 namespace {
@@ -172,6 +184,15 @@ void VoiceCallSession::_setError(std::exception_ptr error)
     m_error = voice_detail::describe(error);
     m_status = u"Bağlantı kurulamadı"_s;
     _notify();
+}
+
+QCoro::Task<void> VoiceCallSession::_releaseAfterFailedStart(std::exception_ptr failure)
+{
+    // A session the user closed meanwhile shows no error.
+    if (!failure || m_closed)
+        co_return;
+    _setError(failure);
+    co_await disposeSession();
 }
 
 QCoro::Task<void> VoiceCallSession::_ensureLocalStream()

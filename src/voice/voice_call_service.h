@@ -98,6 +98,7 @@ private:
     void _applyRemoteVolume(const QString &code);
     void _notify();
     void _setError(std::exception_ptr error);
+    QCoro::Task<void> _releaseAfterFailedStart(std::exception_ptr failure);
     void _storeParticipant(const VoiceRoomParticipant &participant);
     static void _closePeer(PeerPtr peer, const QString &failureLine);
 

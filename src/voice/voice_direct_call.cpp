@@ -13,22 +13,10 @@
 namespace velkari {
 
 using namespace Qt::StringLiterals;
+using voice_detail::audioOnly;
 using voice_detail::ensureRunning;
+using voice_detail::requireRealtime;
 using voice_detail::SessionGone;
-
-namespace {
-webrtc::OfferOptions audioOnly()
-{
-    return webrtc::OfferOptions::fromMap({{u"offerToReceiveAudio"_s, true}, {u"offerToReceiveVideo"_s, false}});
-}
-
-RealtimeService *requireRealtime(const QPointer<RealtimeService> &realtime)
-{
-    if (!realtime)
-        throw ApiException(u"Gerçek zamanlı bağlantı yok."_s);
-    return realtime.data();
-}
-} // namespace
 
 QCoro::Task<void> VoiceCallSession::startDirect(AppUser user)
 {
@@ -73,10 +61,8 @@ QCoro::Task<void> VoiceCallSession::startDirect(AppUser user)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure || !self || m_closed)
-        co_return;
-    _setError(failure);
-    co_await disposeSession();
+    if (self)
+        co_await _releaseAfterFailedStart(failure);
 }
 
 QCoro::Task<void> VoiceCallSession::answerDirect(DirectCallSignal signal)
@@ -128,10 +114,8 @@ QCoro::Task<void> VoiceCallSession::answerDirect(DirectCallSignal signal)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure || !self || m_closed)
-        co_return;
-    _setError(failure);
-    co_await disposeSession();
+    if (self)
+        co_await _releaseAfterFailedStart(failure);
 }
 
 QCoro::Task<void> VoiceCallSession::_handleDirectSignal(DirectCallSignal signal)

@@ -12,15 +12,12 @@
 namespace velkari {
 
 using namespace Qt::StringLiterals;
+using voice_detail::audioOnly;
 using voice_detail::ensureRunning;
+using voice_detail::requireRealtime;
 using voice_detail::SessionGone;
 
 namespace {
-webrtc::OfferOptions audioOnly()
-{
-    return webrtc::OfferOptions::fromMap({{u"offerToReceiveAudio"_s, true}, {u"offerToReceiveVideo"_s, false}});
-}
-
 // Two participants who joined at the same moment both offer. Both sides
 // must agree on who gives way without talking, so the codes decide: the
 // greater code keeps its offer, the other side drops its own and answers.
@@ -28,13 +25,6 @@ webrtc::OfferOptions audioOnly()
 bool keepsOwnOffer(const QString &ownCode, const QString &theirCode)
 {
     return !ownCode.isEmpty() && ownCode > theirCode;
-}
-
-RealtimeService *requireRealtime(const QPointer<RealtimeService> &realtime)
-{
-    if (!realtime)
-        throw ApiException(u"Gerçek zamanlı bağlantı yok."_s);
-    return realtime.data();
 }
 } // namespace
 
@@ -67,10 +57,8 @@ QCoro::Task<void> VoiceCallSession::joinGroupRoom(qint64 roomId)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure || !self || m_closed)
-        co_return;
-    _setError(failure);
-    co_await disposeSession();
+    if (self)
+        co_await _releaseAfterFailedStart(failure);
 }
 
 QCoro::Task<void> VoiceCallSession::_handleRoomEvent(GroupVoiceRoomEvent event)

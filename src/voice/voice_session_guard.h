@@ -1,6 +1,9 @@
 #pragma once
 // Shared by the session's flows: after every wait, a flow goes on only while
 // its session exists and has not been closed; otherwise it unwinds quietly.
+// Also what the direct-call and room flows both need to signal.
+#include "webrtc/session_description.h"
+
 #include <QPointer>
 #include <QString>
 #include <exception>
@@ -8,6 +11,7 @@
 namespace velkari {
 
 class VoiceCallSession;
+class RealtimeService;
 
 namespace voice_detail {
 
@@ -23,6 +27,12 @@ void ensureRunning(const QPointer<Session> &session)
 
 // The text of a failure for the debug log.
 QString describe(std::exception_ptr error);
+
+// Offers and answers carry audio only.
+webrtc::OfferOptions audioOnly();
+
+// The hub, or ApiException "Gerçek zamanlı bağlantı yok." when it is gone.
+RealtimeService *requireRealtime(const QPointer<RealtimeService> &realtime);
 
 } // namespace voice_detail
 } // namespace velkari
