@@ -57,7 +57,8 @@ qint64 useMailToken(ServerCore &core, const QString &token, const QString &kind)
     if (!q.next())
         throw HttpError{400, msg::kTokenInvalid};
     const qint64 userId = q.value(0).toLongLong();
-    core.db.exec(QStringLiteral("UPDATE mail_tokens SET used_at = ? WHERE token_hash = ?"), {ServerCore::nowMs(), digest});
+    core.db.exec(QStringLiteral("UPDATE mail_tokens SET used_at = ? WHERE token_hash = ?"),
+                 {ServerCore::nowMs(), digest});
     return userId;
 }
 
@@ -68,10 +69,11 @@ void registerDevice(ServerCore &core, qint64 userId, const QJsonObject &body)
     const auto enabled = body.value(QStringLiteral("notificationsEnabled"));
     if (!enabled.isUndefined() && !enabled.isNull() && !enabled.isBool())
         throw HttpError{400, msg::kBadField.arg(QStringLiteral("notificationsEnabled"))};
-    core.db.exec(QStringLiteral("INSERT INTO devices (user_id, platform, name, notifications_enabled, updated_at) "
-                                "VALUES (?, ?, ?, ?, ?) ON CONFLICT (user_id, platform, name) DO UPDATE SET "
-                                "notifications_enabled = excluded.notifications_enabled, updated_at = excluded.updated_at"),
-                 {userId, platform, name, enabled.toBool(true) ? 1 : 0, ServerCore::nowMs()});
+    core.db.exec(
+        QStringLiteral("INSERT INTO devices (user_id, platform, name, notifications_enabled, updated_at) "
+                       "VALUES (?, ?, ?, ?, ?) ON CONFLICT (user_id, platform, name) DO UPDATE SET "
+                       "notifications_enabled = excluded.notifications_enabled, updated_at = excluded.updated_at"),
+        {userId, platform, name, enabled.toBool(true) ? 1 : 0, ServerCore::nowMs()});
 }
 
 Reply login(ServerCore &core, Request &r)
@@ -146,7 +148,8 @@ Reply refresh(ServerCore &core, Request &r)
 Reply registerAccount(ServerCore &core, Request &r)
 {
     const FormData form = core.readForm(r);
-    core.challenges.verify(r.clientId, QStringLiteral("register"), form.text(QStringLiteral("SecurityCode")).value_or(QString()),
+    core.challenges.verify(r.clientId, QStringLiteral("register"),
+                           form.text(QStringLiteral("SecurityCode")).value_or(QString()),
                            form.text(QStringLiteral("BotToken")).value_or(QString()));
     const QString name = form.text(QStringLiteral("Name")).value_or(QString()).trimmed();
     const QString nickname = form.text(QStringLiteral("Nickname")).value_or(QString()).trimmed();
@@ -166,8 +169,8 @@ Reply registerAccount(ServerCore &core, Request &r)
         throw HttpError{400, msg::kBadEmail};
     if (!ageOk || age < 13 || age > 120)
         throw HttpError{400, msg::kBadAge};
-    static const QStringList genders = {QStringLiteral("Belirtmek istemiyorum"), QStringLiteral("Kadın"),
-                                        QStringLiteral("Erkek")};
+    static const QStringList genders
+        = {QStringLiteral("Belirtmek istemiyorum"), QStringLiteral("Kadın"), QStringLiteral("Erkek")};
     if (!gender.isEmpty() && !genders.contains(gender))
         throw HttpError{400, msg::kBadGender};
     checkNewPassword(password, confirm);
@@ -186,7 +189,8 @@ Reply registerAccount(ServerCore &core, Request &r)
     }
     try {
         Transaction tx(core.db);
-        const qint64 id = core.insertUser(email, hash, name, nickname, gender, age, QString(), false, stored.storedName);
+        const qint64 id
+            = core.insertUser(email, hash, name, nickname, gender, age, QString(), false, stored.storedName);
         sendMailToken(core, id, email, QStringLiteral("confirm-email"), kConfirmTtlMs);
         tx.commit();
         return Reply::ok(msg::kRegistered, QJsonObject{{QStringLiteral("velkariCode"), core.codeOf(id)}});
@@ -238,8 +242,8 @@ Reply forgotPassword(ServerCore &core, Request &r)
 Reply resetPassword(ServerCore &core, Request &r)
 {
     const QJsonObject body = r.jsonBody();
-    core.challenges.verify(r.clientId, QStringLiteral("reset-password"),
-                           jsonText(body, QStringLiteral("securityCode")), jsonText(body, QStringLiteral("botToken")));
+    core.challenges.verify(r.clientId, QStringLiteral("reset-password"), jsonText(body, QStringLiteral("securityCode")),
+                           jsonText(body, QStringLiteral("botToken")));
     const QString password = jsonText(body, QStringLiteral("password"));
     checkNewPassword(password, jsonText(body, QStringLiteral("confirmPassword")));
     const QString hash = crypto::hashPassword(password);
@@ -248,7 +252,8 @@ Reply resetPassword(ServerCore &core, Request &r)
     Transaction tx(core.db);
     const qint64 userId = useMailToken(core, jsonText(body, QStringLiteral("token")), QStringLiteral("reset-password"));
     // Whoever knew the old password is signed out everywhere; the mailbox owner proved the account.
-    core.db.exec(QStringLiteral("UPDATE users SET password_hash = ?, email_confirmed = 1 WHERE id = ?"), {hash, userId});
+    core.db.exec(QStringLiteral("UPDATE users SET password_hash = ?, email_confirmed = 1 WHERE id = ?"),
+                 {hash, userId});
     core.db.exec(QStringLiteral("DELETE FROM sessions WHERE user_id = ?"), {userId});
     tx.commit();
     if (core.hub)
@@ -261,8 +266,8 @@ Reply changePassword(ServerCore &core, Request &r)
     const QJsonObject body = r.jsonBody();
     const QString current = jsonText(body, QStringLiteral("currentPassword"));
     const QString next = jsonText(body, QStringLiteral("newPassword"));
-    const QString stored =
-        core.db.scalar(QStringLiteral("SELECT password_hash FROM users WHERE id = ?"), {r.me().id}).toString();
+    const QString stored
+        = core.db.scalar(QStringLiteral("SELECT password_hash FROM users WHERE id = ?"), {r.me().id}).toString();
     if (!crypto::verifyPassword(stored, current))
         throw HttpError{400, msg::kCurrentPasswordWrong};
     checkNewPassword(next, jsonText(body, QStringLiteral("confirmPassword")));
@@ -290,7 +295,8 @@ Reply uploadProfileFile(ServerCore &core, Request &r, bool photo)
         throw HttpError{400, photo ? msg::kNotImage : msg::kNotAudio};
     }
     const QString column = photo ? QStringLiteral("photo_file") : QStringLiteral("ringtone_file");
-    const QString old = core.db.scalar(QStringLiteral("SELECT %1 FROM users WHERE id = ?").arg(column), {r.me().id}).toString();
+    const QString old
+        = core.db.scalar(QStringLiteral("SELECT %1 FROM users WHERE id = ?").arg(column), {r.me().id}).toString();
     core.db.exec(QStringLiteral("UPDATE users SET %1 = ? WHERE id = ?").arg(column), {stored.storedName, r.me().id});
     if (!old.isEmpty())
         core.files.remove(old);
@@ -309,7 +315,8 @@ Reply serveUserFile(ServerCore &core, Request &r, bool photo)
         throw HttpError{404, msg::kFileNotFound};
     Reply reply;
     reply.body = bytes;
-    reply.contentType = photo ? QMimeDatabase().mimeTypeForData(bytes).name().toLatin1() : QByteArray("application/octet-stream");
+    reply.contentType
+        = photo ? QMimeDatabase().mimeTypeForData(bytes).name().toLatin1() : QByteArray("application/octet-stream");
     if (photo && !FileStore::isImageType(QString::fromLatin1(reply.contentType)))
         reply.contentType = "application/octet-stream";
     return reply;
@@ -332,13 +339,13 @@ void registerAccountRoutes(ServerCore &core)
     });
     rt.add("POST auth/register", Access::Public, [&core](Request &r) { return registerAccount(core, r); });
     rt.add("GET auth/confirm-email", Access::Public, [&core](Request &r) { return confirmEmail(core, r); });
-    rt.add("POST auth/resend-verification", Access::Public, [&core](Request &r) { return resendVerification(core, r); });
+    rt.add("POST auth/resend-verification", Access::Public,
+           [&core](Request &r) { return resendVerification(core, r); });
     rt.add("POST auth/forgot-password", Access::Public, [&core](Request &r) { return forgotPassword(core, r); });
     rt.add("POST auth/reset-password", Access::Public, [&core](Request &r) { return resetPassword(core, r); });
     rt.add("POST auth/change-password", Access::Signed, [&core](Request &r) { return changePassword(core, r); });
-    rt.add("GET me", Access::Signed, [&core](Request &r) {
-        return Reply::ok(msg::kOk, userJsonById(core, r.me().id, true));
-    });
+    rt.add("GET me", Access::Signed,
+           [&core](Request &r) { return Reply::ok(msg::kOk, userJsonById(core, r.me().id, true)); });
     rt.add("PATCH me/nickname", Access::Signed, [&core](Request &r) {
         const QString nickname = jsonText(r.jsonBody(), QStringLiteral("nickname")).trimmed();
         if (nickname.size() > 40)

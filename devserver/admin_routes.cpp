@@ -51,16 +51,18 @@ Reply panel(ServerCore &core, Request &r)
     QJsonArray users;
     auto rows = q.isEmpty()
         ? core.db.exec(QStringLiteral("SELECT %1 FROM users u ORDER BY u.id LIMIT 500").arg(userColumns()))
-        : core.db.exec(QStringLiteral("SELECT %1 FROM users u WHERE u.code = ? COLLATE NOCASE OR u.name LIKE ? ESCAPE '\\' "
-                                      "OR u.nickname LIKE ? ESCAPE '\\' OR u.email LIKE ? ESCAPE '\\' ORDER BY u.id LIMIT 500")
-                           .arg(userColumns()),
-                       {q, likePattern(q), likePattern(q), likePattern(q.toLower())});
+        : core.db.exec(
+            QStringLiteral("SELECT %1 FROM users u WHERE u.code = ? COLLATE NOCASE OR u.name LIKE ? ESCAPE '\\' "
+                           "OR u.nickname LIKE ? ESCAPE '\\' OR u.email LIKE ? ESCAPE '\\' ORDER BY u.id LIMIT 500")
+                .arg(userColumns()),
+            {q, likePattern(q), likePattern(q), likePattern(q.toLower())});
     while (rows.next())
         users.append(userJson(rows, 0, true));
     QJsonArray reports;
-    rows = core.db.exec(QStringLiteral("SELECT r.id, r.reason, r.created_at, r.reporter_id, %1 FROM reports r "
-                                       "JOIN users u ON u.id = r.reported_id WHERE r.resolved_at IS NULL ORDER BY r.id DESC")
-                            .arg(userColumns()));
+    rows = core.db.exec(
+        QStringLiteral("SELECT r.id, r.reason, r.created_at, r.reporter_id, %1 FROM reports r "
+                       "JOIN users u ON u.id = r.reported_id WHERE r.resolved_at IS NULL ORDER BY r.id DESC")
+            .arg(userColumns()));
     while (rows.next()) {
         const qint64 id = rows.value(0).toLongLong();
         QJsonObject report{{QStringLiteral("id"), id},
@@ -69,7 +71,8 @@ Reply panel(ServerCore &core, Request &r)
                            {QStringLiteral("createdAt"), ServerCore::isoUtc(rows.value(2).toLongLong())},
                            {QStringLiteral("evidenceUrl"), QStringLiteral("reports/%1/evidence").arg(id)}};
         report.insert(QStringLiteral("reporter"),
-                      rows.value(3).isNull() ? QJsonValue() : QJsonValue(userJsonById(core, rows.value(3).toLongLong(), true)));
+                      rows.value(3).isNull() ? QJsonValue()
+                                             : QJsonValue(userJsonById(core, rows.value(3).toLongLong(), true)));
         reports.append(report);
     }
     return Reply::ok(msg::kOk, QJsonObject{{QStringLiteral("users"), users}, {QStringLiteral("reports"), reports}});
@@ -111,8 +114,10 @@ Reply unban(ServerCore &core, Request &r)
 {
     const qint64 target = r.intParam(0);
     moderatable(core, r, target);
-    if (core.db.changed(QStringLiteral("UPDATE users SET is_banned = 0, ban_reason = NULL WHERE id = ? AND is_banned = 1"),
-                        {target}) == 0)
+    if (core.db.changed(
+            QStringLiteral("UPDATE users SET is_banned = 0, ban_reason = NULL WHERE id = ? AND is_banned = 1"),
+            {target})
+        == 0)
         throw HttpError{409, msg::kNotBanned};
     return Reply::ok(msg::kUnbanDone);
 }
@@ -123,10 +128,11 @@ Reply deleteUser(ServerCore &core, Request &r)
     moderatable(core, r, target);
     QStringList files;
     auto q = core.db.exec(
-        QStringLiteral("SELECT photo_file FROM users WHERE id = ? UNION ALL SELECT ringtone_file FROM users WHERE id = ? "
-                       "UNION ALL SELECT stored_file FROM messages WHERE sender_id = ? OR receiver_id = ? OR group_id IN "
-                       "(SELECT id FROM groups WHERE owner_id = ?) UNION ALL SELECT photo_file FROM groups WHERE owner_id = ? "
-                       "UNION ALL SELECT evidence_file FROM reports WHERE reported_id = ?"),
+        QStringLiteral(
+            "SELECT photo_file FROM users WHERE id = ? UNION ALL SELECT ringtone_file FROM users WHERE id = ? "
+            "UNION ALL SELECT stored_file FROM messages WHERE sender_id = ? OR receiver_id = ? OR group_id IN "
+            "(SELECT id FROM groups WHERE owner_id = ?) UNION ALL SELECT photo_file FROM groups WHERE owner_id = ? "
+            "UNION ALL SELECT evidence_file FROM reports WHERE reported_id = ?"),
         {target, target, target, target, target, target, target});
     while (q.next()) {
         if (!q.value(0).toString().isEmpty())
@@ -151,20 +157,23 @@ Reply resolve(ServerCore &core, Request &r)
 {
     requireAdmin(r);
     const QString note = jsonText(r.jsonBody(), QStringLiteral("note")).trimmed().left(1000);
-    const QVariant resolved = core.db.scalar(QStringLiteral("SELECT resolved_at FROM reports WHERE id = ?"), {r.intParam(0)});
+    const QVariant resolved
+        = core.db.scalar(QStringLiteral("SELECT resolved_at FROM reports WHERE id = ?"), {r.intParam(0)});
     if (!resolved.isValid())
         throw HttpError{404, msg::kReportNotFound};
     if (!resolved.isNull())
         throw HttpError{409, msg::kReportAlreadyResolved};
-    core.db.exec(QStringLiteral("UPDATE reports SET resolved_at = ?, resolved_by = ?, resolution_note = ? WHERE id = ?"),
-                 {ServerCore::nowMs(), r.me().id, note, r.intParam(0)});
+    core.db.exec(
+        QStringLiteral("UPDATE reports SET resolved_at = ?, resolved_by = ?, resolution_note = ? WHERE id = ?"),
+        {ServerCore::nowMs(), r.me().id, note, r.intParam(0)});
     return Reply::ok(msg::kReportResolved);
 }
 
 Reply evidence(ServerCore &core, Request &r)
 {
     requireAdmin(r);
-    auto q = core.db.exec(QStringLiteral("SELECT evidence_file, evidence_type FROM reports WHERE id = ?"), {r.intParam(0)});
+    auto q = core.db.exec(QStringLiteral("SELECT evidence_file, evidence_type FROM reports WHERE id = ?"),
+                          {r.intParam(0)});
     if (!q.next())
         throw HttpError{404, msg::kReportNotFound};
     bool ok = false;

@@ -16,9 +16,9 @@ QString keyOf(const QString &clientId, const QString &purpose)
 
 bool Challenges::isPurpose(const QString &purpose)
 {
-    static const QStringList purposes = {QStringLiteral("login"), QStringLiteral("register"),
-                                         QStringLiteral("forgot-password"), QStringLiteral("reset-password"),
-                                         QStringLiteral("resend-verification")};
+    static const QStringList purposes
+        = {QStringLiteral("login"), QStringLiteral("register"), QStringLiteral("forgot-password"),
+           QStringLiteral("reset-password"), QStringLiteral("resend-verification")};
     return purposes.contains(purpose);
 }
 
@@ -48,8 +48,7 @@ QJsonObject Challenges::issue(const QString &clientId, const QString &purpose)
     return data;
 }
 
-void Challenges::verify(const QString &clientId, const QString &purpose, const QString &code,
-                        const QString &botToken)
+void Challenges::verify(const QString &clientId, const QString &purpose, const QString &code, const QString &botToken)
 {
     if (botCheckEnabled()) {
         const QByteArray given = botToken.trimmed().toUtf8();

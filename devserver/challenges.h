@@ -8,8 +8,7 @@
 
 namespace velkari::devserver {
 
-class Challenges
-{
+class Challenges {
 public:
     static bool isPurpose(const QString &purpose);
 
@@ -30,7 +29,7 @@ private:
     };
     void prune();
 
-    QHash<QString, Pending> m_pending;  // key: clientId + '\n' + purpose
+    QHash<QString, Pending> m_pending; // key: clientId + '\n' + purpose
     QString m_siteKey;
     QByteArray m_botToken;
     int m_lifetimeSeconds = 300;

@@ -65,24 +65,27 @@ void fillPage(QSqlQuery &q, int take, QJsonObject *thread)
 qint64 directUnread(ServerCore &core, qint64 me, qint64 other)
 {
     return core.db
-        .scalar(QStringLiteral("SELECT COUNT(*) FROM messages WHERE sender_id = ? AND receiver_id = ? AND id > "
-                               "COALESCE((SELECT last_read_id FROM direct_reads WHERE user_id = ? AND other_id = ?), 0)"),
-                {other, me, me, other})
+        .scalar(
+            QStringLiteral("SELECT COUNT(*) FROM messages WHERE sender_id = ? AND receiver_id = ? AND id > "
+                           "COALESCE((SELECT last_read_id FROM direct_reads WHERE user_id = ? AND other_id = ?), 0)"),
+            {other, me, me, other})
         .toLongLong();
 }
 
 qint64 groupUnread(ServerCore &core, qint64 me, qint64 groupId)
 {
     return core.db
-        .scalar(QStringLiteral("SELECT COUNT(*) FROM messages m JOIN group_members gm ON gm.group_id = m.group_id "
-                               "AND gm.user_id = ? WHERE m.group_id = ? AND m.sender_id <> ? AND m.id > gm.last_read_id"),
-                {me, groupId, me})
+        .scalar(
+            QStringLiteral("SELECT COUNT(*) FROM messages m JOIN group_members gm ON gm.group_id = m.group_id "
+                           "AND gm.user_id = ? WHERE m.group_id = ? AND m.sender_id <> ? AND m.id > gm.last_read_id"),
+            {me, groupId, me})
         .toLongLong();
 }
 
 bool isFriend(ServerCore &core, qint64 me, qint64 other)
 {
-    return core.db.scalar(QStringLiteral("SELECT 1 FROM friends WHERE user_id = ? AND friend_id = ?"), {me, other}).isValid();
+    return core.db.scalar(QStringLiteral("SELECT 1 FROM friends WHERE user_id = ? AND friend_id = ?"), {me, other})
+        .isValid();
 }
 
 Reply dashboard(ServerCore &core, Request &r)
@@ -143,11 +146,12 @@ Reply dashboard(ServerCore &core, Request &r)
             inv.insert(QStringLiteral("inviter"), userJsonById(core, q.value(3).toLongLong(), false));
         invitations.append(inv);
     }
-    return Reply::ok(msg::kOk, QJsonObject{{QStringLiteral("contacts"), contacts},
-                                           {QStringLiteral("friends"), friends},
-                                           {QStringLiteral("groups"), groups},
-                                           {QStringLiteral("invitations"), invitations},
-                                           {QStringLiteral("unreadTotal"), unreadTotal}});
+    return Reply::ok(msg::kOk,
+                     QJsonObject{{QStringLiteral("contacts"), contacts},
+                                 {QStringLiteral("friends"), friends},
+                                 {QStringLiteral("groups"), groups},
+                                 {QStringLiteral("invitations"), invitations},
+                                 {QStringLiteral("unreadTotal"), unreadTotal}});
 }
 
 Reply directThread(ServerCore &core, Request &r)
@@ -161,8 +165,10 @@ Reply directThread(ServerCore &core, Request &r)
     user.insert(QStringLiteral("unread"), directUnread(core, me, other));
     user.insert(QStringLiteral("isFriend"), isFriend(core, me, other));
     QJsonObject thread{{QStringLiteral("user"), user}};
-    thread.insert(QStringLiteral("isBlocked"),
-                  core.db.scalar(QStringLiteral("SELECT 1 FROM blocks WHERE blocker_id = ? AND blocked_id = ?"), {me, other}).isValid());
+    thread.insert(
+        QStringLiteral("isBlocked"),
+        core.db.scalar(QStringLiteral("SELECT 1 FROM blocks WHERE blocker_id = ? AND blocked_id = ?"), {me, other})
+            .isValid());
     thread.insert(QStringLiteral("canMessage"), !core.isBlockedEitherWay(me, other));
     auto q = core.db.exec(QStringLiteral("SELECT %1 FROM messages m JOIN users s ON s.id = m.sender_id "
                                          "WHERE m.group_id IS NULL AND ((m.sender_id = ? AND m.receiver_id = ?) OR "
@@ -194,10 +200,12 @@ Reply groupThread(ServerCore &core, Request &r)
         members.append(u);
     }
     QJsonArray rooms;
-    q = core.db.exec(QStringLiteral("SELECT id, name, created_at FROM voice_rooms WHERE group_id = ? ORDER BY id"), {groupId});
+    q = core.db.exec(QStringLiteral("SELECT id, name, created_at FROM voice_rooms WHERE group_id = ? ORDER BY id"),
+                     {groupId});
     while (q.next())
         rooms.append(roomJson(q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toLongLong()));
-    QJsonObject thread{{QStringLiteral("group"), group}, {QStringLiteral("members"), members}, {QStringLiteral("voiceRooms"), rooms}};
+    QJsonObject thread{
+        {QStringLiteral("group"), group}, {QStringLiteral("members"), members}, {QStringLiteral("voiceRooms"), rooms}};
     q = core.db.exec(QStringLiteral("SELECT %1 FROM messages m JOIN users s ON s.id = m.sender_id "
                                     "WHERE m.group_id = ? AND (? = 0 OR m.id < ?) ORDER BY m.id DESC LIMIT ?")
                          .arg(messageColumns()),
@@ -220,8 +228,12 @@ Reply markDirectRead(ServerCore &core, Request &r)
     const qint64 other = core.userIdByCode(r.params.at(0));
     const qint64 last = lastMessageIdOf(r);
     // Never past the newest message that exists: a large number cannot pre-read the future.
-    const qint64 newest = core.db.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM messages WHERE sender_id = ? AND receiver_id = ?"),
-                                         {other, me}).toLongLong();
+    const qint64 newest
+        = core.db
+              .scalar(
+                  QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM messages WHERE sender_id = ? AND receiver_id = ?"),
+                  {other, me})
+              .toLongLong();
     core.db.exec(QStringLiteral("INSERT INTO direct_reads (user_id, other_id, last_read_id) VALUES (?, ?, ?) "
                                 "ON CONFLICT (user_id, other_id) DO UPDATE SET last_read_id = "
                                 "MAX(last_read_id, excluded.last_read_id)"),
@@ -235,9 +247,11 @@ Reply markGroupRead(ServerCore &core, Request &r)
     const qint64 groupId = r.intParam(0);
     core.requireMember(groupId, me);
     const qint64 last = lastMessageIdOf(r);
-    const qint64 newest = core.db.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM messages WHERE group_id = ?"),
-                                         {groupId}).toLongLong();
-    core.db.exec(QStringLiteral("UPDATE group_members SET last_read_id = MAX(last_read_id, ?) WHERE group_id = ? AND user_id = ?"),
+    const qint64 newest
+        = core.db.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM messages WHERE group_id = ?"), {groupId})
+              .toLongLong();
+    core.db.exec(QStringLiteral(
+                     "UPDATE group_members SET last_read_id = MAX(last_read_id, ?) WHERE group_id = ? AND user_id = ?"),
                  {qMin(last, newest), groupId, me});
     return Reply::ok(msg::kMarkedRead);
 }
@@ -268,7 +282,8 @@ void notifyMessage(ServerCore &core, const QJsonObject &message, qint64 senderId
                        {QStringLiteral("preview"), preview}};
     QList<qint64> receivers;
     if (groupId > 0) {
-        const QString groupName = core.db.scalar(QStringLiteral("SELECT name FROM groups WHERE id = ?"), {groupId}).toString();
+        const QString groupName
+            = core.db.scalar(QStringLiteral("SELECT name FROM groups WHERE id = ?"), {groupId}).toString();
         change.insert(QStringLiteral("conversationKind"), QStringLiteral("group"));
         change.insert(QStringLiteral("conversationKey"), QStringLiteral("group:%1").arg(groupId));
         change.insert(QStringLiteral("groupId"), groupId);
@@ -333,7 +348,8 @@ Reply sendMessage(ServerCore &core, Request &r)
     try {
         id = core.db.insert(
             QStringLiteral("INSERT INTO messages (sender_id, receiver_id, group_id, content, stored_file, "
-                           "original_file_name, content_type, file_size, file_type, sent_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                           "original_file_name, content_type, file_size, file_type, sent_at) VALUES (?, ?, ?, ?, ?, ?, "
+                           "?, ?, ?, ?)"),
             {me, receiverId ? QVariant(receiverId) : QVariant(), groupId ? QVariant(groupId) : QVariant(),
              content.isEmpty() ? QVariant() : QVariant(content),
              stored.storedName.isEmpty() ? QVariant() : QVariant(stored.storedName),
@@ -383,7 +399,8 @@ Reply deleteMessage(ServerCore &core, Request &r)
     const qint64 me = r.me().id;
     const MessageAccess m = visibleMessage(core, r);
     const bool owner = m.groupId > 0
-        && core.db.scalar(QStringLiteral("SELECT 1 FROM groups WHERE id = ? AND owner_id = ?"), {m.groupId, me}).isValid();
+        && core.db.scalar(QStringLiteral("SELECT 1 FROM groups WHERE id = ? AND owner_id = ?"), {m.groupId, me})
+               .isValid();
     if (m.senderId != me && !owner)
         throw HttpError{403, msg::kForbidden};
     core.db.exec(QStringLiteral("DELETE FROM messages WHERE id = ?"), {r.intParam(0)});
@@ -407,8 +424,8 @@ Reply attachment(ServerCore &core, Request &r, bool inlineMedia)
         throw HttpError{404, msg::kFileNotFound};
     reply.contentType = inlineMedia ? m.contentType.toLatin1() : QByteArray("application/octet-stream");
     const QByteArray encoded = QUrl::toPercentEncoding(m.originalName);
-    reply.headers.append({"Content-Disposition",
-                          (inlineMedia ? "inline" : "attachment") + QByteArray("; filename*=UTF-8''") + encoded});
+    reply.headers.append(
+        {"Content-Disposition", (inlineMedia ? "inline" : "attachment") + QByteArray("; filename*=UTF-8''") + encoded});
     return reply;
 }
 

@@ -13,8 +13,7 @@ struct DbError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-class Database
-{
+class Database {
 public:
     Database();
     ~Database();
@@ -40,10 +39,13 @@ private:
 };
 
 // Rolls back unless commit() ran, so a failed handler never leaves half a change.
-class Transaction
-{
+class Transaction {
 public:
-    explicit Transaction(Database &db) : m_db(db) { m_db.begin(); }
+    explicit Transaction(Database &db)
+        : m_db(db)
+    {
+        m_db.begin();
+    }
     ~Transaction()
     {
         if (!m_done)

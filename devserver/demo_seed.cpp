@@ -53,7 +53,8 @@ void seedDemo(ServerCore &core)
         return;
 
     if (core.options.demoPassword.isEmpty())
-        core.options.demoPassword = crypto::randomText(14, QStringLiteral("abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789"));
+        core.options.demoPassword
+            = crypto::randomText(14, QStringLiteral("abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789"));
     core.demoPassword = core.options.demoPassword;
     // One Argon2 hash serves every demo account: they share the password anyway,
     // and hashing once keeps the start under a second.
@@ -66,9 +67,9 @@ void seedDemo(ServerCore &core)
     for (const auto &u : kUsers) {
         const QString name = QString::fromUtf8(u.name);
         const auto photo = core.files.save(demoPicture(colors[i++]), QStringLiteral("avatar.png"));
-        ids.append(core.insertUser(QString::fromUtf8(u.email), hash, name,
-                                   u.nickname ? QString::fromUtf8(u.nickname) : QString(), QStringLiteral("Belirtmek istemiyorum"),
-                                   25 + i, QString::fromUtf8(u.role), true, photo.storedName));
+        ids.append(core.insertUser(
+            QString::fromUtf8(u.email), hash, name, u.nickname ? QString::fromUtf8(u.nickname) : QString(),
+            QStringLiteral("Belirtmek istemiyorum"), 25 + i, QString::fromUtf8(u.role), true, photo.storedName));
     }
     const qint64 superAdmin = ids[0], admin = ids[1], ayse = ids[2], mehmet = ids[3], zeynep = ids[4];
     const qint64 now = ServerCore::nowMs();
@@ -80,33 +81,40 @@ void seedDemo(ServerCore &core)
     friends(ayse, zeynep);
     friends(admin, ayse);
 
-    const qint64 group = core.db.insert(QStringLiteral("INSERT INTO groups (name, owner_id, created_at) VALUES (?, ?, ?)"),
-                                        {QStringLiteral("Proje Ekibi"), ayse, now});
+    const qint64 group
+        = core.db.insert(QStringLiteral("INSERT INTO groups (name, owner_id, created_at) VALUES (?, ?, ?)"),
+                         {QStringLiteral("Proje Ekibi"), ayse, now});
     for (const qint64 member : {ayse, mehmet, admin})
-        core.db.exec(QStringLiteral("INSERT INTO group_members (group_id, user_id, joined_at) VALUES (?, ?, ?)"), {group, member, now});
+        core.db.exec(QStringLiteral("INSERT INTO group_members (group_id, user_id, joined_at) VALUES (?, ?, ?)"),
+                     {group, member, now});
     core.db.exec(QStringLiteral("INSERT INTO voice_rooms (group_id, name, creator_id, created_at) VALUES (?, ?, ?, ?)"),
                  {group, QStringLiteral("Toplantı Odası"), ayse, now});
-    core.db.exec(QStringLiteral("INSERT INTO invitations (group_id, user_id, inviter_id, created_at, expires_at) VALUES (?, ?, ?, ?, ?)"),
-                 {group, zeynep, ayse, now, now + 7LL * 24 * 3600 * 1000});
+    core.db.exec(
+        QStringLiteral(
+            "INSERT INTO invitations (group_id, user_id, inviter_id, created_at, expires_at) VALUES (?, ?, ?, ?, ?)"),
+        {group, zeynep, ayse, now, now + 7LL * 24 * 3600 * 1000});
 
     auto message = [&](qint64 from, qint64 to, qint64 groupId, const QString &text, const QByteArray &file = {},
                        const QString &fileName = {}, qint64 at = 0) {
         StoredUpload stored;
         if (!file.isEmpty())
             stored = core.files.save(file, fileName);
-        core.db.exec(QStringLiteral("INSERT INTO messages (sender_id, receiver_id, group_id, content, stored_file, original_file_name, "
-                                    "content_type, file_size, file_type, sent_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                     {from, to ? QVariant(to) : QVariant(), groupId ? QVariant(groupId) : QVariant(),
-                      text.isEmpty() ? QVariant() : QVariant(text), file.isEmpty() ? QVariant() : QVariant(stored.storedName),
-                      file.isEmpty() ? QVariant() : QVariant(fileName), file.isEmpty() ? QVariant() : QVariant(stored.contentType),
-                      file.isEmpty() ? QVariant() : QVariant(stored.size), file.isEmpty() ? QVariant() : QVariant(stored.fileType),
-                      at});
+        core.db.exec(
+            QStringLiteral(
+                "INSERT INTO messages (sender_id, receiver_id, group_id, content, stored_file, original_file_name, "
+                "content_type, file_size, file_type, sent_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {from, to ? QVariant(to) : QVariant(), groupId ? QVariant(groupId) : QVariant(),
+             text.isEmpty() ? QVariant() : QVariant(text), file.isEmpty() ? QVariant() : QVariant(stored.storedName),
+             file.isEmpty() ? QVariant() : QVariant(fileName),
+             file.isEmpty() ? QVariant() : QVariant(stored.contentType),
+             file.isEmpty() ? QVariant() : QVariant(stored.size),
+             file.isEmpty() ? QVariant() : QVariant(stored.fileType), at});
     };
     const qint64 minute = 60 * 1000;
-    message(mehmet, ayse, 0, QStringLiteral("Merhaba Ayşe! Akşam toplantıya katılabilecek misin?"), {}, {}, now - 30 * minute);
+    message(mehmet, ayse, 0, QStringLiteral("Merhaba Ayşe! Akşam toplantıya katılabilecek misin?"), {}, {},
+            now - 30 * minute);
     message(ayse, mehmet, 0, QStringLiteral("Evet, 20:00'de oradayım."), {}, {}, now - 28 * minute);
-    message(mehmet, ayse, 0, QString(), demoPicture(QColor(0x43A047)), QStringLiteral("ekran.png"),
-            now - 25 * minute);
+    message(mehmet, ayse, 0, QString(), demoPicture(QColor(0x43A047)), QStringLiteral("ekran.png"), now - 25 * minute);
     message(zeynep, ayse, 0, QStringLiteral("Notları gönderiyorum."), "Toplanti notlari\n- Takvim\n- Sunum\n",
             QStringLiteral("notlar.txt"), now - 20 * minute);
     message(ayse, 0, group, QStringLiteral("Herkese merhaba, sesli odada buluşalım."), {}, {}, now - 10 * minute);

@@ -7,7 +7,10 @@
 
 namespace velkari::devserver {
 
-DevServer::DevServer(Options options) : m_core(std::make_unique<ServerCore>(std::move(options))) {}
+DevServer::DevServer(Options options)
+    : m_core(std::make_unique<ServerCore>(std::move(options)))
+{
+}
 
 DevServer::~DevServer() = default;
 
@@ -52,8 +55,8 @@ DevServer::CreatedUser DevServer::createUser(const QString &email, const QString
                                              const QString &nickname, const QString &role)
 {
     try {
-        const qint64 id = m_core->insertUser(email, m_core->passwordHash(password), name, nickname, QString(), std::nullopt,
-                                             role, true, QString());
+        const qint64 id = m_core->insertUser(email, m_core->passwordHash(password), name, nickname, QString(),
+                                             std::nullopt, role, true, QString());
         return CreatedUser{id, m_core->codeOf(id)};
     } catch (const DbError &e) {
         qWarning().noquote() << "devserver: createUser failed:" << e.what();
@@ -65,8 +68,10 @@ bool DevServer::makeFriends(qint64 userA, qint64 userB)
 {
     try {
         const qint64 now = ServerCore::nowMs();
-        m_core->db.exec(QStringLiteral("INSERT OR IGNORE INTO friends (user_id, friend_id, created_at) VALUES (?, ?, ?), (?, ?, ?)"),
-                        {userA, userB, now, userB, userA, now});
+        m_core->db.exec(
+            QStringLiteral(
+                "INSERT OR IGNORE INTO friends (user_id, friend_id, created_at) VALUES (?, ?, ?), (?, ?, ?)"),
+            {userA, userB, now, userB, userA, now});
         return true;
     } catch (const DbError &) {
         return false;

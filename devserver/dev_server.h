@@ -16,19 +16,18 @@ inline constexpr const char *kHubPath = "/hubs/chat";
 
 class ServerCore;
 
-class DevServer
-{
+class DevServer {
 public:
     struct Options {
-        QString dataDir;                       // SQLite database, uploads and outbox.log
+        QString dataDir; // SQLite database, uploads and outbox.log
         QHostAddress host = QHostAddress::LocalHost;
-        quint16 port = 0;                      // 0: any free port
+        quint16 port = 0; // 0: any free port
         int accessTtlSeconds = 15 * 60;
-        QString botCheckSiteKey;               // non-empty: challenges name "turnstile"
-        QString botCheckToken;                 // the bot-check token that is accepted
+        QString botCheckSiteKey; // non-empty: challenges name "turnstile"
+        QString botCheckToken; // the bot-check token that is accepted
         int maxUploadMb = 10;
         bool seedDemo = false;
-        QString demoPassword;                  // empty with seedDemo: generated
+        QString demoPassword; // empty with seedDemo: generated
     };
 
     struct CreatedUser {
@@ -44,8 +43,8 @@ public:
     // Opens (and migrates) the database, seeds when asked, and listens.
     bool start(QString *error = nullptr);
     quint16 port() const;
-    QUrl baseUrl() const;                      // "http://host:port/"
-    QUrl hubUrl() const;                       // baseUrl() + "hubs/chat"
+    QUrl baseUrl() const; // "http://host:port/"
+    QUrl hubUrl() const; // baseUrl() + "hubs/chat"
     const Options &options() const;
 
     // Set after start() with seedDemo: the demo accounts' e-mails and password.

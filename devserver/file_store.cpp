@@ -39,7 +39,7 @@ StoredUpload FileStore::save(const QByteArray &bytes, const QString &originalNam
     // Trust the bytes for pictures: a renamed text file must not be served inline as one.
     const auto byContent = mimes.mimeTypeForData(bytes);
     out.contentType = isImageType(byContent.name()) ? byContent.name()
-                      : isImageType(mime.name())    ? QStringLiteral("application/octet-stream")
+        : isImageType(mime.name())                  ? QStringLiteral("application/octet-stream")
                                                     : mime.name();
     out.fileType = isImageType(out.contentType) ? QStringLiteral("image") : QStringLiteral("file");
     out.size = bytes.size();
@@ -71,9 +71,9 @@ void FileStore::remove(const QString &storedName)
 
 bool FileStore::isImageType(const QString &contentType)
 {
-    static const QStringList images = {QStringLiteral("image/png"), QStringLiteral("image/jpeg"),
-                                       QStringLiteral("image/gif"), QStringLiteral("image/webp"),
-                                       QStringLiteral("image/bmp")};
+    static const QStringList images
+        = {QStringLiteral("image/png"), QStringLiteral("image/jpeg"), QStringLiteral("image/gif"),
+           QStringLiteral("image/webp"), QStringLiteral("image/bmp")};
     return images.contains(contentType);
 }
 

@@ -8,16 +8,15 @@ namespace velkari::devserver {
 
 struct StoredUpload {
     QString storedName;
-    QString contentType;   // detected from the bytes, not taken from the client
-    QString fileType;      // "image" for a picture, else "file"
+    QString contentType; // detected from the bytes, not taken from the client
+    QString fileType; // "image" for a picture, else "file"
     qint64 size = 0;
 };
 
-class FileStore
-{
+class FileStore {
 public:
     bool setRoot(const QString &dir, QString *error);
-    StoredUpload save(const QByteArray &bytes, const QString &originalName);  // throws DbError on I/O failure
+    StoredUpload save(const QByteArray &bytes, const QString &originalName); // throws DbError on I/O failure
     QByteArray read(const QString &storedName, bool *ok) const;
     void remove(const QString &storedName);
 

@@ -19,7 +19,8 @@ constexpr qint64 kInvitationTtlMs = 7LL * 24 * 3600 * 1000;
 void requireOwner(ServerCore &core, qint64 groupId, qint64 userId)
 {
     core.requireMember(groupId, userId);
-    if (!core.db.scalar(QStringLiteral("SELECT 1 FROM groups WHERE id = ? AND owner_id = ?"), {groupId, userId}).isValid())
+    if (!core.db.scalar(QStringLiteral("SELECT 1 FROM groups WHERE id = ? AND owner_id = ?"), {groupId, userId})
+             .isValid())
         throw HttpError{403, msg::kOwnerOnly};
 }
 
@@ -41,9 +42,10 @@ Reply createGroup(ServerCore &core, Request &r)
     qint64 id = 0;
     try {
         Transaction tx(core.db);
-        id = core.db.insert(QStringLiteral("INSERT INTO groups (name, owner_id, photo_file, created_at) VALUES (?, ?, ?, ?)"),
-                            {name, r.me().id, stored.storedName.isEmpty() ? QVariant() : QVariant(stored.storedName),
-                             ServerCore::nowMs()});
+        id = core.db.insert(
+            QStringLiteral("INSERT INTO groups (name, owner_id, photo_file, created_at) VALUES (?, ?, ?, ?)"),
+            {name, r.me().id, stored.storedName.isEmpty() ? QVariant() : QVariant(stored.storedName),
+             ServerCore::nowMs()});
         core.db.exec(QStringLiteral("INSERT INTO group_members (group_id, user_id, joined_at) VALUES (?, ?, ?)"),
                      {id, r.me().id, ServerCore::nowMs()});
         tx.commit();
@@ -69,15 +71,19 @@ Reply invite(ServerCore &core, Request &r)
     Transaction tx(core.db);
     core.db.exec(QStringLiteral("DELETE FROM invitations WHERE group_id = ? AND user_id = ? AND expires_at <= ?"),
                  {groupId, target, now});
-    if (core.db.scalar(QStringLiteral("SELECT 1 FROM invitations WHERE group_id = ? AND user_id = ?"), {groupId, target}).isValid())
+    if (core.db
+            .scalar(QStringLiteral("SELECT 1 FROM invitations WHERE group_id = ? AND user_id = ?"), {groupId, target})
+            .isValid())
         throw HttpError{409, msg::kInvitePending};
-    const qint64 id = core.db.insert(QStringLiteral("INSERT INTO invitations (group_id, user_id, inviter_id, created_at, expires_at) "
-                                                    "VALUES (?, ?, ?, ?, ?)"),
-                                     {groupId, target, me, now, now + kInvitationTtlMs});
+    const qint64 id = core.db.insert(
+        QStringLiteral("INSERT INTO invitations (group_id, user_id, inviter_id, created_at, expires_at) "
+                       "VALUES (?, ?, ?, ?, ?)"),
+        {groupId, target, me, now, now + kInvitationTtlMs});
     tx.commit();
     core.requestRefresh({target}, QStringLiteral("invitation"), groupId);
-    return Reply::ok(msg::kInvited, QJsonObject{{QStringLiteral("id"), id},
-                                                {QStringLiteral("expiresAtUtc"), ServerCore::isoUtc(now + kInvitationTtlMs)}});
+    return Reply::ok(msg::kInvited,
+                     QJsonObject{{QStringLiteral("id"), id},
+                                 {QStringLiteral("expiresAtUtc"), ServerCore::isoUtc(now + kInvitationTtlMs)}});
 }
 
 // The invitation of the signed-in user; 404 for anyone else's.
@@ -126,7 +132,9 @@ Reply removeMember(ServerCore &core, Request &r)
     if (target == r.me().id)
         throw HttpError{400, msg::kOwnerCannotBeRemoved};
     const auto before = core.memberIds(groupId);
-    if (core.db.changed(QStringLiteral("DELETE FROM group_members WHERE group_id = ? AND user_id = ?"), {groupId, target}) == 0)
+    if (core.db.changed(QStringLiteral("DELETE FROM group_members WHERE group_id = ? AND user_id = ?"),
+                        {groupId, target})
+        == 0)
         throw HttpError{404, msg::kNotMemberTarget};
     core.hub->leaveGroupRooms(groupId, target);
     core.requestRefresh(before, QStringLiteral("membership"), groupId);
@@ -137,7 +145,8 @@ Reply leave(ServerCore &core, Request &r)
 {
     const qint64 groupId = r.intParam(0);
     core.requireMember(groupId, r.me().id);
-    if (core.db.scalar(QStringLiteral("SELECT 1 FROM groups WHERE id = ? AND owner_id = ?"), {groupId, r.me().id}).isValid())
+    if (core.db.scalar(QStringLiteral("SELECT 1 FROM groups WHERE id = ? AND owner_id = ?"), {groupId, r.me().id})
+            .isValid())
         throw HttpError{400, msg::kOwnerCannotLeave};
     const auto before = core.memberIds(groupId);
     core.db.exec(QStringLiteral("DELETE FROM group_members WHERE group_id = ? AND user_id = ?"), {groupId, r.me().id});
@@ -152,9 +161,10 @@ Reply deleteGroup(ServerCore &core, Request &r)
     requireOwner(core, groupId, r.me().id);
     const auto members = core.memberIds(groupId);
     QStringList files;
-    auto q = core.db.exec(QStringLiteral("SELECT stored_file FROM messages WHERE group_id = ? AND stored_file IS NOT NULL "
-                                         "UNION ALL SELECT photo_file FROM groups WHERE id = ? AND photo_file IS NOT NULL"),
-                          {groupId, groupId});
+    auto q = core.db.exec(
+        QStringLiteral("SELECT stored_file FROM messages WHERE group_id = ? AND stored_file IS NOT NULL "
+                       "UNION ALL SELECT photo_file FROM groups WHERE id = ? AND photo_file IS NOT NULL"),
+        {groupId, groupId});
     while (q.next())
         files.append(q.value(0).toString());
     core.db.exec(QStringLiteral("DELETE FROM groups WHERE id = ?"), {groupId});
@@ -173,13 +183,16 @@ Reply createRoom(ServerCore &core, Request &r)
     if (name.isEmpty() || name.size() > 60)
         throw HttpError{400, msg::kRoomNameRequired};
     const qint64 now = ServerCore::nowMs();
-    const qint64 id = core.db.insert(QStringLiteral("INSERT INTO voice_rooms (group_id, name, creator_id, created_at) VALUES (?, ?, ?, ?)"),
-                                     {groupId, name, r.me().id, now});
-    const QString groupName = core.db.scalar(QStringLiteral("SELECT name FROM groups WHERE id = ?"), {groupId}).toString();
+    const qint64 id = core.db.insert(
+        QStringLiteral("INSERT INTO voice_rooms (group_id, name, creator_id, created_at) VALUES (?, ?, ?, ?)"),
+        {groupId, name, r.me().id, now});
+    const QString groupName
+        = core.db.scalar(QStringLiteral("SELECT name FROM groups WHERE id = ?"), {groupId}).toString();
     const QString inviter = core.displayNameOf(r.me().id);
     for (const qint64 member : core.memberIds(groupId)) {
         if (member != r.me().id)
-            core.hub->sendToUser(member, QStringLiteral("GroupRoomInvitation"), QJsonArray{id, groupId, groupName, name, inviter});
+            core.hub->sendToUser(member, QStringLiteral("GroupRoomInvitation"),
+                                 QJsonArray{id, groupId, groupName, name, inviter});
     }
     return Reply::ok(msg::kRoomCreated, roomJson(id, name, now));
 }
@@ -189,9 +202,10 @@ Reply deleteRoom(ServerCore &core, Request &r)
     const qint64 groupId = r.intParam(0);
     const qint64 roomId = r.intParam(1);
     core.requireMember(groupId, r.me().id);
-    auto q = core.db.exec(QStringLiteral("SELECT v.creator_id, g.owner_id FROM voice_rooms v JOIN groups g ON g.id = v.group_id "
-                                         "WHERE v.id = ? AND v.group_id = ?"),
-                          {roomId, groupId});
+    auto q = core.db.exec(
+        QStringLiteral("SELECT v.creator_id, g.owner_id FROM voice_rooms v JOIN groups g ON g.id = v.group_id "
+                       "WHERE v.id = ? AND v.group_id = ?"),
+        {roomId, groupId});
     if (!q.next())
         throw HttpError{404, msg::kRoomNotFound};
     if (q.value(0).toLongLong() != r.me().id && q.value(1).toLongLong() != r.me().id)
@@ -209,7 +223,8 @@ Reply groupPhoto(ServerCore &core, Request &r)
         core.requireMember(groupId, r.me().id);
     bool ok = false;
     Reply reply;
-    reply.body = core.files.read(core.db.scalar(QStringLiteral("SELECT photo_file FROM groups WHERE id = ?"), {groupId}).toString(), &ok);
+    reply.body = core.files.read(
+        core.db.scalar(QStringLiteral("SELECT photo_file FROM groups WHERE id = ?"), {groupId}).toString(), &ok);
     if (!ok)
         throw HttpError{404, msg::kFileNotFound};
     reply.contentType = QMimeDatabase().mimeTypeForData(reply.body).name().toLatin1();

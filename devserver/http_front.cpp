@@ -25,14 +25,22 @@ const QString kApiPrefix = QStringLiteral("/api/mobile/");
 QByteArray methodName(QHttpServerRequest::Method m)
 {
     switch (m) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    default: return "OTHER";
+    case QHttpServerRequest::Method::Get:
+        return "GET";
+    case QHttpServerRequest::Method::Post:
+        return "POST";
+    case QHttpServerRequest::Method::Put:
+        return "PUT";
+    case QHttpServerRequest::Method::Delete:
+        return "DELETE";
+    case QHttpServerRequest::Method::Patch:
+        return "PATCH";
+    case QHttpServerRequest::Method::Head:
+        return "HEAD";
+    case QHttpServerRequest::Method::Options:
+        return "OPTIONS";
+    default:
+        return "OTHER";
     }
 }
 
@@ -52,7 +60,8 @@ QString clientCookie(const QByteArray &cookieHeader)
 
 QString plainAuthority(const QByteArray &host)
 {
-    static const QRegularExpression authority(QStringLiteral("^[A-Za-z0-9.-]{1,253}(:[0-9]{1,5})?$|^\\[[0-9A-Fa-f:.]{2,45}\\](:[0-9]{1,5})?$"));
+    static const QRegularExpression authority(
+        QStringLiteral("^[A-Za-z0-9.-]{1,253}(:[0-9]{1,5})?$|^\\[[0-9A-Fa-f:.]{2,45}\\](:[0-9]{1,5})?$"));
     const QString h = QString::fromLatin1(host.trimmed());
     return authority.match(h).hasMatch() ? h : QString();
 }
@@ -70,7 +79,8 @@ void HttpFront::send(const QHttpServerRequest &request, QTcpSocket *socket, cons
     response.write(makeResponder(request, socket));
 }
 
-HttpFront::HttpFront(ServerCore &core) : m_core(core)
+HttpFront::HttpFront(ServerCore &core)
+    : m_core(core)
 {
     connect(this, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
         while (hasPendingWebSocketConnections())
@@ -123,7 +133,7 @@ bool HttpFront::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocket 
         const QString expires = QLocale::c().toString(QDateTime::currentDateTimeUtc().addDays(365),
                                                       QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
         setCookie = kCookieName + '=' + request.clientId.toLatin1() + "; Expires=" + expires.toLatin1()
-                    + "; Path=/; HttpOnly; SameSite=Lax";
+            + "; Path=/; HttpOnly; SameSite=Lax";
     }
 
     Reply reply;

@@ -8,8 +8,7 @@ namespace velkari::devserver {
 class ServerCore;
 struct Reply;
 
-class HttpFront : public QAbstractHttpServer
-{
+class HttpFront : public QAbstractHttpServer {
     Q_OBJECT
 public:
     explicit HttpFront(ServerCore &core);

@@ -28,14 +28,14 @@ struct AuthUser {
 };
 
 struct Request {
-    QByteArray method;                              // "GET", "POST", ...
-    QString path;                                   // below /api/mobile/, decoded per segment
-    QStringList params;                             // the placeholders a route captured
+    QByteArray method; // "GET", "POST", ...
+    QString path; // below /api/mobile/, decoded per segment
+    QStringList params; // the placeholders a route captured
     QUrlQuery query;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    QString clientId;                               // the security-challenge cookie
-    QString host;                                   // the Host header when it is a plain authority
+    QString clientId; // the security-challenge cookie
+    QString host; // the Host header when it is a plain authority
     std::optional<AuthUser> user;
 
     QByteArray header(const QByteArray &name) const;

@@ -43,7 +43,8 @@ qint64 hubId(const QJsonArray &args, int index, const QString &method)
     throw HubError{msg::kHubBadArguments.arg(method)};
 }
 
-Hub::Hub(ServerCore &core) : m_core(core)
+Hub::Hub(ServerCore &core)
+    : m_core(core)
 {
     m_keepAlive.setInterval(kPingMs);
     connect(&m_keepAlive, &QTimer::timeout, this, &Hub::keepAlive);
@@ -85,12 +86,12 @@ Reply Hub::negotiate(const Request &request)
     }
     // With version 1 the socket names the secret connection token; with 0 the id.
     m_pending.insert(version == 1 ? connectionToken : connectionId, Pending{user.id, now.addSecs(kPendingSeconds)});
-    QJsonObject body{{QStringLiteral("negotiateVersion"), version},
-                     {QStringLiteral("connectionId"), connectionId},
-                     {QStringLiteral("availableTransports"),
-                      QJsonArray{QJsonObject{{QStringLiteral("transport"), QStringLiteral("WebSockets")},
-                                             {QStringLiteral("transferFormats"),
-                                              QJsonArray{QStringLiteral("Text")}}}}}};
+    QJsonObject body{
+        {QStringLiteral("negotiateVersion"), version},
+        {QStringLiteral("connectionId"), connectionId},
+        {QStringLiteral("availableTransports"),
+         QJsonArray{QJsonObject{{QStringLiteral("transport"), QStringLiteral("WebSockets")},
+                                {QStringLiteral("transferFormats"), QJsonArray{QStringLiteral("Text")}}}}}};
     if (version == 1)
         body.insert(QStringLiteral("connectionToken"), connectionToken);
     Reply r;
@@ -143,7 +144,7 @@ void Hub::drop(Connection &c, const QString &error)
 
 void Hub::onText(const QString &connectionId, const QString &text)
 {
-    const auto c = m_connections.value(connectionId);  // keeps it alive while records run
+    const auto c = m_connections.value(connectionId); // keeps it alive while records run
     if (!c)
         return;
     c->lastSeen = QDateTime::currentDateTimeUtc();
@@ -164,8 +165,9 @@ void Hub::onRecord(Connection &c, const QJsonObject &message)
     if (!c.handshaken) {
         if (message.value(QStringLiteral("protocol")).toString() != QLatin1String("json")
             || message.value(QStringLiteral("version")).toInt() != 1) {
-            send(c, hubproto::record(QJsonObject{
-                        {QStringLiteral("error"), QStringLiteral("Only the json protocol, version 1, is supported.")}}));
+            send(c,
+                 hubproto::record(QJsonObject{
+                     {QStringLiteral("error"), QStringLiteral("Only the json protocol, version 1, is supported.")}}));
             c.socket->close(QWebSocketProtocol::CloseCodeNormal);
             return;
         }
@@ -199,7 +201,7 @@ void Hub::onRecord(Connection &c, const QJsonObject &message)
         c.socket->close(QWebSocketProtocol::CloseCodeNormal);
         return;
     default:
-        return;  // pings, cancels and unknown types need no answer
+        return; // pings, cancels and unknown types need no answer
     }
 }
 

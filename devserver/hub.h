@@ -26,8 +26,7 @@ struct HubError {
     QString message;
 };
 
-class Hub : public QObject
-{
+class Hub : public QObject {
     Q_OBJECT
 public:
     explicit Hub(ServerCore &core);
@@ -100,7 +99,7 @@ private:
     void leaveRoomsOfConnection(const QString &connectionId);
 
     ServerCore &m_core;
-    QHash<QString, Pending> m_pending;                   // connection token -> user
+    QHash<QString, Pending> m_pending; // connection token -> user
     QHash<QString, std::shared_ptr<Connection>> m_connections;
     QHash<qint64, QSet<QString>> m_byUser;
     QHash<qint64, Room> m_rooms;

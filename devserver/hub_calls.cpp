@@ -28,8 +28,7 @@ void Hub::callUser(Connection &c, const QJsonArray &args)
     if (!isOnline(callee))
         throw HubError{msg::kHubOffline};
     m_calls.insert(callKey(c.userId, callee), Call{c.userId, callee, false});
-    sendToUser(callee, QStringLiteral("IncomingCall"),
-               QJsonArray{c.code, m_core.displayNameOf(c.userId), payload});
+    sendToUser(callee, QStringLiteral("IncomingCall"), QJsonArray{c.code, m_core.displayNameOf(c.userId), payload});
 }
 
 void Hub::answerCall(Connection &c, const QJsonArray &args)

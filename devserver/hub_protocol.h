@@ -21,10 +21,12 @@ enum MessageType {
 // Collects text frames and gives back whole records; a record may span frames and
 // one frame may hold several. Fails (returns false) on a record that is not a JSON
 // object or when more than `limit` characters wait without a separator.
-class RecordReader
-{
+class RecordReader {
 public:
-    explicit RecordReader(qsizetype limit = 1 << 20) : m_limit(limit) {}
+    explicit RecordReader(qsizetype limit = 1 << 20)
+        : m_limit(limit)
+    {
+    }
     bool feed(const QString &text, QList<QJsonObject> *records);
 
 private:

@@ -44,7 +44,8 @@ void Hub::joinGroupRoom(Connection &c, const QJsonArray &args)
         return;
     for (auto it = room.byCode.cbegin(); it != room.byCode.cend(); ++it) {
         if (it.key() != c.code)
-            sendToConnection(it->connectionId, QStringLiteral("GroupParticipantJoined"), QJsonArray{roomId, c.code, name});
+            sendToConnection(it->connectionId, QStringLiteral("GroupParticipantJoined"),
+                             QJsonArray{roomId, c.code, name});
     }
 }
 

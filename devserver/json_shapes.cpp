@@ -37,9 +37,9 @@ QJsonObject userJson(const QSqlQuery &q, int o, bool withPrivate)
         u.insert(QStringLiteral("email"), q.value(o + 6).toString());
     u.insert(QStringLiteral("role"), textOrNull(q.value(o + 7)));
     u.insert(QStringLiteral("isBanned"), q.value(o + 8).toBool());
-    u.insert(QStringLiteral("photoUrl"), q.value(o + 9).toString().isEmpty()
-                                             ? QJsonValue()
-                                             : QJsonValue(QStringLiteral("users/%1/photo").arg(code)));
+    u.insert(QStringLiteral("photoUrl"),
+             q.value(o + 9).toString().isEmpty() ? QJsonValue()
+                                                 : QJsonValue(QStringLiteral("users/%1/photo").arg(code)));
     u.insert(QStringLiteral("unread"), 0);
     u.insert(QStringLiteral("isFriend"), false);
     return u;
@@ -102,7 +102,8 @@ QJsonObject messageJson(const QSqlQuery &q)
     m.insert(QStringLiteral("originalFileName"), hasFile ? textOrNull(q.value(6)) : QJsonValue());
     m.insert(QStringLiteral("contentType"), hasFile ? textOrNull(q.value(7)) : QJsonValue());
     m.insert(QStringLiteral("fileSize"), hasFile ? QJsonValue(q.value(8).toLongLong()) : QJsonValue());
-    m.insert(QStringLiteral("mediaUrl"), image ? QJsonValue(QStringLiteral("messages/%1/media").arg(id)) : QJsonValue());
+    m.insert(QStringLiteral("mediaUrl"),
+             image ? QJsonValue(QStringLiteral("messages/%1/media").arg(id)) : QJsonValue());
     m.insert(QStringLiteral("downloadUrl"),
              hasFile ? QJsonValue(QStringLiteral("messages/%1/download").arg(id)) : QJsonValue());
     return m;
@@ -110,9 +111,9 @@ QJsonObject messageJson(const QSqlQuery &q)
 
 QJsonObject messageJsonById(ServerCore &core, qint64 id)
 {
-    auto q = core.db.exec(
-        QStringLiteral("SELECT %1 FROM messages m JOIN users s ON s.id = m.sender_id WHERE m.id = ?").arg(messageColumns()),
-        {id});
+    auto q = core.db.exec(QStringLiteral("SELECT %1 FROM messages m JOIN users s ON s.id = m.sender_id WHERE m.id = ?")
+                              .arg(messageColumns()),
+                          {id});
     return q.next() ? messageJson(q) : QJsonObject();
 }
 

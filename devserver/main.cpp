@@ -35,28 +35,37 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Velkari local development server: REST API under /api/mobile/ and "
-                                                    "the SignalR hub at /hubs/chat, over SQLite in the data directory."));
+    parser.setApplicationDescription(
+        QStringLiteral("Velkari local development server: REST API under /api/mobile/ and "
+                       "the SignalR hub at /hubs/chat, over SQLite in the data directory."));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption port({QStringLiteral("p"), QStringLiteral("port")}, QStringLiteral("TCP port (0: any free port)."),
-                                  QStringLiteral("port"), QStringLiteral("8080"));
+    const QCommandLineOption port({QStringLiteral("p"), QStringLiteral("port")},
+                                  QStringLiteral("TCP port (0: any free port)."), QStringLiteral("port"),
+                                  QStringLiteral("8080"));
     const QCommandLineOption data({QStringLiteral("d"), QStringLiteral("data")},
-                                  QStringLiteral("Data directory: database, uploads, outbox.log."), QStringLiteral("dir"));
+                                  QStringLiteral("Data directory: database, uploads, outbox.log."),
+                                  QStringLiteral("dir"));
     const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Address to bind (default 127.0.0.1)."),
                                   QStringLiteral("address"), QStringLiteral("127.0.0.1"));
-    const QCommandLineOption seed(QStringLiteral("seed-demo"), QStringLiteral("Create demo accounts and data if missing."));
-    const QCommandLineOption demoPasswordFile(QStringLiteral("demo-password-file"),
-                                              QStringLiteral("File holding the demo accounts' password (else one is generated and printed)."),
-                                              QStringLiteral("file"));
-    const QCommandLineOption accessTtl(QStringLiteral("access-ttl"), QStringLiteral("Access-token lifetime in seconds (default 900)."),
+    const QCommandLineOption seed(QStringLiteral("seed-demo"),
+                                  QStringLiteral("Create demo accounts and data if missing."));
+    const QCommandLineOption demoPasswordFile(
+        QStringLiteral("demo-password-file"),
+        QStringLiteral("File holding the demo accounts' password (else one is generated and printed)."),
+        QStringLiteral("file"));
+    const QCommandLineOption accessTtl(QStringLiteral("access-ttl"),
+                                       QStringLiteral("Access-token lifetime in seconds (default 900)."),
                                        QStringLiteral("seconds"), QStringLiteral("900"));
-    const QCommandLineOption botCheck(QStringLiteral("bot-check"),
-                                      QStringLiteral("Ask for a \"turnstile\" bot-check token with this site key instead of codes."),
-                                      QStringLiteral("sitekey"));
-    const QCommandLineOption botTokenFile(QStringLiteral("bot-token-file"), QStringLiteral("File holding the accepted bot-check token."),
+    const QCommandLineOption botCheck(
+        QStringLiteral("bot-check"),
+        QStringLiteral("Ask for a \"turnstile\" bot-check token with this site key instead of codes."),
+        QStringLiteral("sitekey"));
+    const QCommandLineOption botTokenFile(QStringLiteral("bot-token-file"),
+                                          QStringLiteral("File holding the accepted bot-check token."),
                                           QStringLiteral("file"));
-    const QCommandLineOption maxUpload(QStringLiteral("max-upload-mb"), QStringLiteral("Largest accepted upload in MB (default 10)."),
+    const QCommandLineOption maxUpload(QStringLiteral("max-upload-mb"),
+                                       QStringLiteral("Largest accepted upload in MB (default 10)."),
                                        QStringLiteral("mb"), QStringLiteral("10"));
     parser.addOptions({port, data, host, seed, demoPasswordFile, accessTtl, botCheck, botTokenFile, maxUpload});
     parser.process(app);
@@ -94,7 +103,8 @@ int main(int argc, char **argv)
             return fail(error);
     }
     options.seedDemo = parser.isSet(seed);
-    if (parser.isSet(demoPasswordFile) && !readSecretFile(parser.value(demoPasswordFile), &options.demoPassword, &error))
+    if (parser.isSet(demoPasswordFile)
+        && !readSecretFile(parser.value(demoPasswordFile), &options.demoPassword, &error))
         return fail(error);
     const bool passwordFromFile = !options.demoPassword.isEmpty();
 

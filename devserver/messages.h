@@ -45,11 +45,13 @@ inline const QString kNotImage = QStringLiteral("Yüklenen dosya bir resim olmal
 inline const QString kNotAudio = QStringLiteral("Zil sesi bir ses dosyası olmalı.");
 inline const QString kFileRequired = QStringLiteral("Dosya gerekli.");
 inline const QString kEmailTaken = QStringLiteral("Bu e-posta adresi zaten kayıtlı.");
-inline const QString kRegistered = QStringLiteral("Kayıt tamamlandı. Giriş yapmadan önce e-postana gönderilen token ile hesabını doğrula.");
+inline const QString kRegistered
+    = QStringLiteral("Kayıt tamamlandı. Giriş yapmadan önce e-postana gönderilen token ile hesabını doğrula.");
 inline const QString kTokenInvalid = QStringLiteral("Token geçersiz veya süresi dolmuş.");
 inline const QString kConfirmed = QStringLiteral("E-posta adresin doğrulandı. Artık giriş yapabilirsin.");
 inline const QString kResent = QStringLiteral("Hesap doğrulanmamışsa yeni bir doğrulama e-postası gönderildi.");
-inline const QString kForgotSent = QStringLiteral("Bu adrese kayıtlı bir hesap varsa şifre yenileme e-postası gönderildi.");
+inline const QString kForgotSent
+    = QStringLiteral("Bu adrese kayıtlı bir hesap varsa şifre yenileme e-postası gönderildi.");
 inline const QString kPasswordReset = QStringLiteral("Şifren yenilendi. Yeni şifrenle giriş yapabilirsin.");
 inline const QString kCurrentPasswordWrong = QStringLiteral("Mevcut şifre hatalı.");
 inline const QString kPasswordChanged = QStringLiteral("Şifren değiştirildi.");

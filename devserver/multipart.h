@@ -10,7 +10,7 @@ namespace velkari::devserver {
 
 struct FormPart {
     QString name;
-    std::optional<QString> fileName;  // present for a file part
+    std::optional<QString> fileName; // present for a file part
     QByteArray contentType;
     QByteArray data;
 };

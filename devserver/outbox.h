@@ -7,8 +7,7 @@
 
 namespace velkari::devserver {
 
-class Outbox
-{
+class Outbox {
 public:
     void setFile(const QString &path) { m_path = path; }
     void send(const QString &kind, const QString &email, const QString &token);

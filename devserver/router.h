@@ -10,8 +10,7 @@ namespace velkari::devserver {
 
 enum class Access { Public, Signed };
 
-class Router
-{
+class Router {
 public:
     using Handler = std::function<Reply(Request &)>;
     using Authenticator = std::function<AuthUser(const Request &)>;

@@ -164,8 +164,7 @@ void migrateSchema(Database &db)
     const int current = db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
     const auto &steps = migrations();
     if (current > steps.size())
-        throw DbError("the database was written by a newer server (schema version "
-                      + std::to_string(current) + ")");
+        throw DbError("the database was written by a newer server (schema version " + std::to_string(current) + ")");
     for (int i = current; i < steps.size(); ++i) {
         Transaction tx(db);
         const auto statements = steps.at(i).split(QLatin1Char(';'), Qt::SkipEmptyParts);

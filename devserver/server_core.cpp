@@ -25,7 +25,10 @@ constexpr qint64 kRefreshTtlMs = 30LL * 24 * 3600 * 1000;
 const QString kCodeAlphabet = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
 } // namespace
 
-ServerCore::ServerCore(DevServer::Options o) : options(std::move(o)) {}
+ServerCore::ServerCore(DevServer::Options o)
+    : options(std::move(o))
+{
+}
 
 ServerCore::~ServerCore()
 {
@@ -200,8 +203,9 @@ qint64 ServerCore::insertUser(const QString &email, const QString &passwordHash,
                               const QString &role, bool confirmed, const QString &photoFile)
 {
     return db.insert(
-        QStringLiteral("INSERT INTO users (code, email, name, nickname, gender, age, password_hash, role, "
-                       "email_confirmed, photo_file, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, COALESCE(?, ''), ?, ?, ?)"),
+        QStringLiteral(
+            "INSERT INTO users (code, email, name, nickname, gender, age, password_hash, role, "
+            "email_confirmed, photo_file, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, COALESCE(?, ''), ?, ?, ?)"),
         {newUserCode(), email.trimmed().toLower(), name, nickname.isEmpty() ? QVariant() : QVariant(nickname),
          gender.isEmpty() ? QVariant() : QVariant(gender), age ? QVariant(*age) : QVariant(), passwordHash, role,
          confirmed ? 1 : 0, photoFile.isEmpty() ? QVariant() : QVariant(photoFile), nowMs()});
@@ -217,16 +221,17 @@ qint64 ServerCore::userIdByCode(const QString &code)
 
 bool ServerCore::isBlockedEitherWay(qint64 a, qint64 b)
 {
-    return db.scalar(QStringLiteral("SELECT 1 FROM blocks WHERE (blocker_id = ? AND blocked_id = ?) "
-                                    "OR (blocker_id = ? AND blocked_id = ?)"),
-                     {a, b, b, a})
+    return db
+        .scalar(QStringLiteral("SELECT 1 FROM blocks WHERE (blocker_id = ? AND blocked_id = ?) "
+                               "OR (blocker_id = ? AND blocked_id = ?)"),
+                {a, b, b, a})
         .isValid();
 }
 
 bool ServerCore::isMember(qint64 groupId, qint64 userId)
 {
-    return db.scalar(QStringLiteral("SELECT 1 FROM group_members WHERE group_id = ? AND user_id = ?"),
-                     {groupId, userId})
+    return db
+        .scalar(QStringLiteral("SELECT 1 FROM group_members WHERE group_id = ? AND user_id = ?"), {groupId, userId})
         .isValid();
 }
 
@@ -292,9 +297,10 @@ void ServerCore::requestRefresh(const QList<qint64> &userIds, const QString &rea
 {
     if (!hub)
         return;
-    QJsonObject change{{QStringLiteral("eventType"), QStringLiteral("refresh")},
-                       {QStringLiteral("changeId"), QStringLiteral("refresh:%1:%2").arg(reason, crypto::randomToken(9))},
-                       {QStringLiteral("reason"), reason}};
+    QJsonObject change{
+        {QStringLiteral("eventType"), QStringLiteral("refresh")},
+        {QStringLiteral("changeId"), QStringLiteral("refresh:%1:%2").arg(reason, crypto::randomToken(9))},
+        {QStringLiteral("reason"), reason}};
     if (groupId > 0) {
         change.insert(QStringLiteral("conversationKind"), QStringLiteral("group"));
         change.insert(QStringLiteral("groupId"), groupId);

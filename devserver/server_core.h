@@ -19,8 +19,7 @@ class Hub;
 struct FormPart;
 struct FormData;
 
-class ServerCore
-{
+class ServerCore {
 public:
     explicit ServerCore(DevServer::Options options);
     ~ServerCore();
@@ -44,23 +43,23 @@ public:
     static QString isoUtc(qint64 ms);
 
     // Sessions and tokens.
-    AuthUser authenticateBearer(const QString &token) const;  // throws HttpError 401/403
+    AuthUser authenticateBearer(const QString &token) const; // throws HttpError 401/403
     static QString bearerOf(const Request &request);
     QJsonObject issueTokens(qint64 sessionId);
     qint64 createSession(qint64 userId, const QString &platform, const QString &deviceName);
 
     // Users.
     QString newUserCode();
-    qint64 insertUser(const QString &email, const QString &passwordHash, const QString &name,
-                      const QString &nickname, const QString &gender, std::optional<int> age,
-                      const QString &role, bool confirmed, const QString &photoFile);
-    qint64 userIdByCode(const QString &code);        // throws 404
+    qint64 insertUser(const QString &email, const QString &passwordHash, const QString &name, const QString &nickname,
+                      const QString &gender, std::optional<int> age, const QString &role, bool confirmed,
+                      const QString &photoFile);
+    qint64 userIdByCode(const QString &code); // throws 404
     bool isBlockedEitherWay(qint64 a, qint64 b);
     bool isMember(qint64 groupId, qint64 userId);
     void requireMember(qint64 groupId, qint64 userId); // 404 for no group, 403 for no membership
     QString displayNameOf(qint64 userId);
     QString codeOf(qint64 userId);
-    QString passwordHash(const QString &password);    // cached per password for seeding and tests
+    QString passwordHash(const QString &password); // cached per password for seeding and tests
 
     // Uploads: checks the size cap, stores, gives the stored record.
     StoredUpload storeUpload(const FormPart &part);
@@ -72,7 +71,7 @@ public:
 
 private:
     void registerRoutes();
-    QHash<QString, QString> m_hashCache;  // password digest -> Argon2 string
+    QHash<QString, QString> m_hashCache; // password digest -> Argon2 string
     quint16 m_port = 0;
 };
 

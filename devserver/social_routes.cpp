@@ -57,12 +57,14 @@ Reply addFriend(ServerCore &core, Request &r)
     const qint64 other = otherUser(core, r);
     if (core.isBlockedEitherWay(me, other))
         throw HttpError{403, msg::kBlockedFriend};
-    if (core.db.scalar(QStringLiteral("SELECT 1 FROM friends WHERE user_id = ? AND friend_id = ?"), {me, other}).isValid())
+    if (core.db.scalar(QStringLiteral("SELECT 1 FROM friends WHERE user_id = ? AND friend_id = ?"), {me, other})
+            .isValid())
         throw HttpError{409, msg::kAlreadyFriend};
     Transaction tx(core.db);
     // Friendship is mutual: both lists show it, either side may end it.
-    core.db.exec(QStringLiteral("INSERT OR IGNORE INTO friends (user_id, friend_id, created_at) VALUES (?, ?, ?), (?, ?, ?)"),
-                 {me, other, ServerCore::nowMs(), other, me, ServerCore::nowMs()});
+    core.db.exec(
+        QStringLiteral("INSERT OR IGNORE INTO friends (user_id, friend_id, created_at) VALUES (?, ?, ?), (?, ?, ?)"),
+        {me, other, ServerCore::nowMs(), other, me, ServerCore::nowMs()});
     tx.commit();
     core.requestRefresh({other}, QStringLiteral("friendship"));
     QJsonObject user = userJsonById(core, other, false);
@@ -87,13 +89,15 @@ Reply block(ServerCore &core, Request &r)
 {
     const qint64 me = r.me().id;
     const qint64 other = otherUser(core, r);
-    if (core.db.scalar(QStringLiteral("SELECT 1 FROM blocks WHERE blocker_id = ? AND blocked_id = ?"), {me, other}).isValid())
+    if (core.db.scalar(QStringLiteral("SELECT 1 FROM blocks WHERE blocker_id = ? AND blocked_id = ?"), {me, other})
+            .isValid())
         throw HttpError{409, msg::kAlreadyBlocked};
     Transaction tx(core.db);
     core.db.exec(QStringLiteral("INSERT INTO blocks (blocker_id, blocked_id, created_at) VALUES (?, ?, ?)"),
                  {me, other, ServerCore::nowMs()});
-    core.db.exec(QStringLiteral("DELETE FROM friends WHERE (user_id = ? AND friend_id = ?) OR (user_id = ? AND friend_id = ?)"),
-                 {me, other, other, me});
+    core.db.exec(
+        QStringLiteral("DELETE FROM friends WHERE (user_id = ? AND friend_id = ?) OR (user_id = ? AND friend_id = ?)"),
+        {me, other, other, me});
     tx.commit();
     core.requestRefresh({other}, QStringLiteral("block"));
     return Reply::ok(msg::kBlocked);
@@ -102,7 +106,9 @@ Reply block(ServerCore &core, Request &r)
 Reply unblock(ServerCore &core, Request &r)
 {
     const qint64 other = otherUser(core, r);
-    if (core.db.changed(QStringLiteral("DELETE FROM blocks WHERE blocker_id = ? AND blocked_id = ?"), {r.me().id, other}) == 0)
+    if (core.db.changed(QStringLiteral("DELETE FROM blocks WHERE blocker_id = ? AND blocked_id = ?"),
+                        {r.me().id, other})
+        == 0)
         throw HttpError{404, msg::kNotBlocked};
     core.requestRefresh({other}, QStringLiteral("block"));
     return Reply::ok(msg::kUnblocked);
@@ -129,9 +135,10 @@ Reply report(ServerCore &core, Request &r)
         throw HttpError{400, msg::kNotImage};
     }
     try {
-        core.db.exec(QStringLiteral("INSERT INTO reports (reporter_id, reported_id, reason, evidence_file, evidence_type, "
-                                    "created_at) VALUES (?, ?, ?, ?, ?, ?)"),
-                     {r.me().id, reported, reason, stored.storedName, stored.contentType, ServerCore::nowMs()});
+        core.db.exec(
+            QStringLiteral("INSERT INTO reports (reporter_id, reported_id, reason, evidence_file, evidence_type, "
+                           "created_at) VALUES (?, ?, ?, ?, ?, ?)"),
+            {r.me().id, reported, reason, stored.storedName, stored.contentType, ServerCore::nowMs()});
     } catch (...) {
         core.files.remove(stored.storedName);
         throw;

@@ -17,7 +17,7 @@ bool loadBundledFonts()
     static const bool loaded = [] {
         bool ok = true;
         const char *files[] = {"Roboto-Regular.ttf", "Roboto-Medium.ttf", "Roboto-Bold.ttf",
-                               "Roboto-Black.ttf", "Roboto-Italic.ttf", "MaterialIcons-Regular.ttf"};
+                               "Roboto-Black.ttf",   "Roboto-Italic.ttf", "MaterialIcons-Regular.ttf"};
         for (const char *file : files) {
             const QString path = QStringLiteral(":/velkari/fonts/") + QLatin1String(file);
             if (QFontDatabase::addApplicationFont(path) < 0) {

@@ -19,24 +19,32 @@ using namespace Qt::StringLiterals;
 namespace {
 QJsonObject user(int i)
 {
-    return QJsonObject{{u"id"_s, i}, {u"velkariCode"_s, u"VK%1"_s.arg(i)}, {u"name"_s, u"Kullanıcı %1"_s.arg(i)},
-                       {u"nickname"_s, u"kisi%1"_s.arg(i)}, {u"displayName"_s, u"Kişi %1"_s.arg(i)},
-                       {u"photoUrl"_s, u"/api/mobile/users/%1/photo"_s.arg(i)}, {u"unread"_s, i % 7},
-                       {u"isFriend"_s, i % 3 == 0}, {u"isBanned"_s, false}};
+    return QJsonObject{{u"id"_s, i},
+                       {u"velkariCode"_s, u"VK%1"_s.arg(i)},
+                       {u"name"_s, u"Kullanıcı %1"_s.arg(i)},
+                       {u"nickname"_s, u"kisi%1"_s.arg(i)},
+                       {u"displayName"_s, u"Kişi %1"_s.arg(i)},
+                       {u"photoUrl"_s, u"/api/mobile/users/%1/photo"_s.arg(i)},
+                       {u"unread"_s, i % 7},
+                       {u"isFriend"_s, i % 3 == 0},
+                       {u"isBanned"_s, false}};
 }
 
 QJsonObject group(int i)
 {
-    return QJsonObject{{u"id"_s, i}, {u"name"_s, u"Grup %1"_s.arg(i)}, {u"ownerId"_s, i * 2},
-                       {u"photoUrl"_s, u"/api/mobile/groups/%1/photo"_s.arg(i)}, {u"unread"_s, i % 5},
-                       {u"createdAt"_s, u"2024-05-01T10:00:00Z"_s}, {u"hasPhoto"_s, true}};
+    return QJsonObject{{u"id"_s, i},          {u"name"_s, u"Grup %1"_s.arg(i)},
+                       {u"ownerId"_s, i * 2}, {u"photoUrl"_s, u"/api/mobile/groups/%1/photo"_s.arg(i)},
+                       {u"unread"_s, i % 5},  {u"createdAt"_s, u"2024-05-01T10:00:00Z"_s},
+                       {u"hasPhoto"_s, true}};
 }
 
 QJsonObject message(int i)
 {
-    return QJsonObject{{u"id"_s, 10000 - i}, {u"content"_s, u"Merhaba, bu %1. mesaj; nasılsın?"_s.arg(i)},
+    return QJsonObject{{u"id"_s, 10000 - i},
+                       {u"content"_s, u"Merhaba, bu %1. mesaj; nasılsın?"_s.arg(i)},
                        {u"sentAt"_s, u"2024-05-01T10:%1:00.1234567Z"_s.arg(i % 60, 2, 10, QLatin1Char('0'))},
-                       {u"senderId"_s, i % 2 + 1}, {u"sender"_s, user(i % 2 + 1)},
+                       {u"senderId"_s, i % 2 + 1},
+                       {u"sender"_s, user(i % 2 + 1)},
                        {u"fileType"_s, i % 10 == 0 ? u"image"_s : QString()},
                        {u"mediaUrl"_s, u"/api/mobile/messages/%1/media"_s.arg(i)}};
 }
@@ -57,9 +65,13 @@ QByteArray dashboardText()
     for (int i = 0; i < 1000; ++i)
         groups.append(group(i));
     for (int i = 0; i < 20; ++i)
-        invitations.append(QJsonObject{{u"id"_s, i}, {u"group"_s, group(i)}, {u"expiresAtUtc"_s, u"2030-01-01T00:00:00Z"_s}});
-    return envelope(QJsonObject{{u"contacts"_s, contacts}, {u"friends"_s, friends}, {u"groups"_s, groups},
-                                {u"invitations"_s, invitations}, {u"unreadTotal"_s, 1234}});
+        invitations.append(
+            QJsonObject{{u"id"_s, i}, {u"group"_s, group(i)}, {u"expiresAtUtc"_s, u"2030-01-01T00:00:00Z"_s}});
+    return envelope(QJsonObject{{u"contacts"_s, contacts},
+                                {u"friends"_s, friends},
+                                {u"groups"_s, groups},
+                                {u"invitations"_s, invitations},
+                                {u"unreadTotal"_s, 1234}});
 }
 
 QByteArray threadText()
@@ -67,8 +79,11 @@ QByteArray threadText()
     QJsonArray messages;
     for (int i = 0; i < 50; ++i)
         messages.append(message(i));
-    return envelope(QJsonObject{{u"user"_s, user(2)}, {u"isBlocked"_s, false}, {u"messages"_s, messages},
-                                {u"hasMore"_s, true}, {u"nextBeforeId"_s, 9950}});
+    return envelope(QJsonObject{{u"user"_s, user(2)},
+                                {u"isBlocked"_s, false},
+                                {u"messages"_s, messages},
+                                {u"hasMore"_s, true},
+                                {u"nextBeforeId"_s, 9950}});
 }
 
 // Median milliseconds per call over `runs` calls (after one warm-up).

@@ -76,17 +76,26 @@ struct User {
 User signIn(DevServer &server, const QString &email)
 {
     User u;
-    const auto created = server.createUser(email, QStringLiteral("bench-parola-1"), email.section(QLatin1Char('@'), 0, 0));
+    const auto created
+        = server.createUser(email, QStringLiteral("bench-parola-1"), email.section(QLatin1Char('@'), 0, 0));
     u.id = created.id;
     u.code = created.velkariCode;
     const QUrl api = server.baseUrl().resolved(QUrl(QStringLiteral("api/mobile/")));
     QByteArray cookie;
     const QString code = call(api.resolved(QUrl(QStringLiteral("security-code/login"))), "GET", {}, {}, {}, &cookie)
-                             .value(QStringLiteral("data")).toObject().value(QStringLiteral("code")).toString();
+                             .value(QStringLiteral("data"))
+                             .toObject()
+                             .value(QStringLiteral("code"))
+                             .toString();
     u.token = call(api.resolved(QUrl(QStringLiteral("auth/login"))), "POST", {}, cookie,
-                   {{QStringLiteral("email"), email}, {QStringLiteral("password"), QStringLiteral("bench-parola-1")},
+                   {{QStringLiteral("email"), email},
+                    {QStringLiteral("password"), QStringLiteral("bench-parola-1")},
                     {QStringLiteral("securityCode"), code}})
-                  .value(QStringLiteral("data")).toObject().value(QStringLiteral("accessToken")).toString().toLatin1();
+                  .value(QStringLiteral("data"))
+                  .toObject()
+                  .value(QStringLiteral("accessToken"))
+                  .toString()
+                  .toLatin1();
     return u;
 }
 
@@ -145,7 +154,8 @@ struct HubListener {
         QUrl negotiate = server.hubUrl();
         negotiate.setPath(negotiate.path() + QStringLiteral("/negotiate"));
         negotiate.setQuery(QStringLiteral("negotiateVersion=1"));
-        const QString token = call(negotiate, "POST", user.token, {}, {}).value(QStringLiteral("connectionToken")).toString();
+        const QString token
+            = call(negotiate, "POST", user.token, {}, {}).value(QStringLiteral("connectionToken")).toString();
         QUrl ws = server.hubUrl();
         ws.setScheme(QStringLiteral("ws"));
         ws.setQuery(QStringLiteral("id=") + token);
@@ -184,9 +194,11 @@ int main(int argc, char **argv)
     const User receiver = signIn(server, QStringLiteral("receiver@bench.test"));
     int failures = 0;
     double rate = sendMessages(api, sender, "ReceiverCode", receiver.code.toLatin1(), kRestMessages, 1, &failures);
-    std::printf("REST direct messages, 1 in flight:  %8.1f messages/s (%d sent, %d failed)\n", rate, kRestMessages, failures);
+    std::printf("REST direct messages, 1 in flight:  %8.1f messages/s (%d sent, %d failed)\n", rate, kRestMessages,
+                failures);
     rate = sendMessages(api, sender, "ReceiverCode", receiver.code.toLatin1(), kRestMessages, 8, &failures);
-    std::printf("REST direct messages, 8 in flight:  %8.1f messages/s (%d sent, %d failed)\n", rate, kRestMessages, failures);
+    std::printf("REST direct messages, 8 in flight:  %8.1f messages/s (%d sent, %d failed)\n", rate, kRestMessages,
+                failures);
 
     // A group of kReceivers + 1 members, each receiver connected to the hub.
     auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
@@ -199,16 +211,24 @@ int main(int argc, char **argv)
     QNetworkReply *created = nam()->post(req, form);
     form->setParent(created);
     waitUntil([created] { return created->isFinished(); });
-    const qint64 group = QJsonDocument::fromJson(created->readAll()).object().value(QStringLiteral("data")).toObject()
-                             .value(QStringLiteral("id")).toInteger();
+    const qint64 group = QJsonDocument::fromJson(created->readAll())
+                             .object()
+                             .value(QStringLiteral("data"))
+                             .toObject()
+                             .value(QStringLiteral("id"))
+                             .toInteger();
     std::vector<std::unique_ptr<HubListener>> listeners;
     for (int i = 0; i < kReceivers; ++i) {
         const User member = signIn(server, QStringLiteral("member%1@bench.test").arg(i));
         call(api.resolved(QUrl(QStringLiteral("groups/%1/invitations").arg(group))), "POST", sender.token, {},
              {{QStringLiteral("velkariCode"), member.code}});
         const QJsonArray invitations = call(api.resolved(QUrl(QStringLiteral("chats"))), "GET", member.token, {}, {})
-                                           .value(QStringLiteral("data")).toObject().value(QStringLiteral("invitations")).toArray();
-        call(api.resolved(QUrl(QStringLiteral("invitations/%1/accept").arg(invitations.at(0).toObject().value(QStringLiteral("id")).toInteger()))),
+                                           .value(QStringLiteral("data"))
+                                           .toObject()
+                                           .value(QStringLiteral("invitations"))
+                                           .toArray();
+        call(api.resolved(QUrl(QStringLiteral("invitations/%1/accept")
+                                   .arg(invitations.at(0).toObject().value(QStringLiteral("id")).toInteger()))),
              "POST", member.token, {}, {});
         listeners.push_back(std::make_unique<HubListener>());
         listeners.back()->connectTo(server, member);
@@ -234,8 +254,9 @@ int main(int argc, char **argv)
     rate = sendMessages(api, sender, "GroupId", QByteArray::number(group), kFanoutMessages, 8, &failures);
     const bool all = waitUntil([&] { return received() >= expected; });
     const double seconds = qMax<qint64>(1, t.elapsed()) / 1000.0;
-    std::printf("REST group messages, 8 in flight:   %8.1f messages/s (%d sent, %d failed)\n", rate, kFanoutMessages, failures);
-    std::printf("hub fan-out to %d connections:       %8.1f events/s (%d of %d events%s)\n", kReceivers, received() / seconds,
-                received(), expected, all ? "" : ", some missing");
+    std::printf("REST group messages, 8 in flight:   %8.1f messages/s (%d sent, %d failed)\n", rate, kFanoutMessages,
+                failures);
+    std::printf("hub fan-out to %d connections:       %8.1f events/s (%d of %d events%s)\n", kReceivers,
+                received() / seconds, received(), expected, all ? "" : ", some missing");
     return all && failures == 0 ? 0 : 1;
 }

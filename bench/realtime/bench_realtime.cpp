@@ -76,7 +76,8 @@ public:
     {
         for (int i = 0; i + 1 < count; ++i) {
             if (i % 2 == 0)
-                (void)m_connection->send(u"SendGroupSignal"_s, QJsonArray{roomId, target, u"candidate"_s, candidate(i)});
+                (void)m_connection->send(u"SendGroupSignal"_s,
+                                         QJsonArray{roomId, target, u"candidate"_s, candidate(i)});
             else
                 (void)m_connection->send(u"SendIceCandidate"_s, QJsonArray{target, candidate(i)});
         }
@@ -142,7 +143,8 @@ bool onSender(BurstSender *sender, const std::function<void(QSemaphore *, bool *
 {
     QSemaphore done;
     bool ok = false;
-    QMetaObject::invokeMethod(sender, [&] { work(&done, &ok); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        sender, [&] { work(&done, &ok); }, Qt::QueuedConnection);
     done.acquire();
     return ok;
 }
@@ -171,13 +173,15 @@ struct Server {
                        u"--demo-password-file"_s, passwordFile});
         QByteArray out;
         static const QRegularExpression listening(u"listening on (http://\\S+)"_s);
-        const bool up = waitUntil([&] {
-            out += process.readAllStandardOutput();
-            const auto m = listening.match(QString::fromUtf8(out));
-            if (m.hasMatch())
-                base = QUrl(m.captured(1));
-            return m.hasMatch() || process.state() == QProcess::NotRunning;
-        }, 30000);
+        const bool up = waitUntil(
+            [&] {
+                out += process.readAllStandardOutput();
+                const auto m = listening.match(QString::fromUtf8(out));
+                if (m.hasMatch())
+                    base = QUrl(m.captured(1));
+                return m.hasMatch() || process.state() == QProcess::NotRunning;
+            },
+            30000);
         return up && base.isValid();
     }
     QString password() const
@@ -205,15 +209,17 @@ struct JsReceiver {
     std::optional<QString> line(int timeoutMs = 60000)
     {
         std::optional<QString> got;
-        waitUntil([&] {
-            pending += process.readAllStandardOutput();
-            const qsizetype end = pending.indexOf('\n');
-            if (end >= 0) {
-                got = QString::fromUtf8(pending.left(end)).trimmed();
-                pending.remove(0, end + 1);
-            }
-            return got.has_value() || process.state() == QProcess::NotRunning;
-        }, timeoutMs);
+        waitUntil(
+            [&] {
+                pending += process.readAllStandardOutput();
+                const qsizetype end = pending.indexOf('\n');
+                if (end >= 0) {
+                    got = QString::fromUtf8(pending.left(end)).trimmed();
+                    pending.remove(0, end + 1);
+                }
+                return got.has_value() || process.state() == QProcess::NotRunning;
+            },
+            timeoutMs);
         return got;
     }
 };
@@ -313,8 +319,9 @@ int main(int argc, char **argv)
     if (haveJs) {
         js.process.setWorkingDirectory(jsDir);
         js.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        js.process.start(u"node"_s, {QDir(jsDir).filePath(u"burst_receiver.cjs"_s), server.base.toString(),
-                                     u"admin@velkari.test"_s, server.passwordFile, QString::number(roomId)});
+        js.process.start(u"node"_s,
+                         {QDir(jsDir).filePath(u"burst_receiver.cjs"_s), server.base.toString(),
+                          u"admin@velkari.test"_s, server.passwordFile, QString::number(roomId)});
         const std::optional<QString> ready = js.line();
         haveJs = ready && ready->startsWith(u"ready "_s);
         if (haveJs)
@@ -331,7 +338,8 @@ int main(int argc, char **argv)
     auto *burstSender = new BurstSender;
     burstSender->moveToThread(&senderThread);
     const Cleanup stopSender{[&senderThread, burstSender] {
-        QMetaObject::invokeMethod(burstSender, [burstSender] { delete burstSender; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            burstSender, [burstSender] { delete burstSender; }, Qt::BlockingQueuedConnection);
         senderThread.quit();
         senderThread.wait();
     }};
@@ -341,9 +349,11 @@ int main(int argc, char **argv)
     // In the room with both receivers, and in a call with each, so the hub
     // relays room signals and ICE candidates to them.
     ready = ready && onSender(burstSender, [&](QSemaphore *done, bool *ok) { burstSender->join(roomId, done, ok); });
-    ready = ready && onSender(burstSender, [&](QSemaphore *done, bool *ok) { burstSender->call(receiverCode, done, ok); });
+    ready = ready
+        && onSender(burstSender, [&](QSemaphore *done, bool *ok) { burstSender->call(receiverCode, done, ok); });
     if (haveJs)
-        ready = ready && onSender(burstSender, [&](QSemaphore *done, bool *ok) { burstSender->call(js.code, done, ok); });
+        ready
+            = ready && onSender(burstSender, [&](QSemaphore *done, bool *ok) { burstSender->call(js.code, done, ok); });
     if (!ready) {
         std::fprintf(stderr, "bench_realtime: the sender could not connect or call\n");
         return 1;
@@ -374,9 +384,8 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "bench_realtime: the JavaScript receiver did not pause\n");
             return 1;
         }
-        const bool jsSent = onSender(burstSender, [&](QSemaphore *done, bool *ok) {
-            burstSender->burst(roomId, js.code, kEvents, done, ok);
-        });
+        const bool jsSent = onSender(
+            burstSender, [&](QSemaphore *done, bool *ok) { burstSender->burst(roomId, js.code, kEvents, done, ok); });
         QFile(go).open(QIODevice::WriteOnly);
         const std::optional<QString> done = js.line();
         const QStringList parts = done.value_or(QString()).split(u' ');
@@ -388,8 +397,8 @@ int main(int argc, char **argv)
         theirs.append(parts.at(1).toDouble() / (parts.at(2).toDouble() / 1000.0));
     }
 
-    std::printf("RealtimeService (C++, decoded onto the streams): %8.0f events/s median (rounds: %s)\n",
-                median(ours), qPrintable(rounds(ours)));
+    std::printf("RealtimeService (C++, decoded onto the streams): %8.0f events/s median (rounds: %s)\n", median(ours),
+                qPrintable(rounds(ours)));
     if (haveJs) {
         std::printf("@microsoft/signalr 8.0.7, Node %s (handler only): %8.0f events/s median (rounds: %s)\n",
                     qPrintable(nodeVersion()), median(theirs), qPrintable(rounds(theirs)));

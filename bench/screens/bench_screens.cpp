@@ -65,12 +65,12 @@ void afterFrameWhere(QQmlApplicationEngine &engine, std::function<bool()> ready,
 }
 
 const char kEmptyWindow[] = "import QtQuick\n"
-                           "import QtQuick.Controls\n"
-                           "import QtQuick.Controls.Material\n"
-                           "ApplicationWindow {\n"
-                           "    visible: true; width: 1180; height: 780\n"
-                           "    Material.theme: Material.Dark\n"
-                           "}\n";
+                            "import QtQuick.Controls\n"
+                            "import QtQuick.Controls.Material\n"
+                            "ApplicationWindow {\n"
+                            "    visible: true; width: 1180; height: 780\n"
+                            "    Material.theme: Material.Dark\n"
+                            "}\n";
 
 int runChild(int argc, char **argv, const QString &mode)
 {
@@ -81,13 +81,15 @@ int runChild(int argc, char **argv, const QString &mode)
         // The same style the app gets from its bundled configuration.
         QQuickStyle::setStyle(QStringLiteral("Material"));
         engine.loadData(kEmptyWindow);
-        afterFrameWhere(engine, [] { return true; }, [] {
-            report("frame", 0);
-            QTimer::singleShot(500, [] {
-                report("rss_kb", residentKb());
-                QCoreApplication::quit();
+        afterFrameWhere(
+            engine, [] { return true; },
+            [] {
+                report("frame", 0);
+                QTimer::singleShot(500, [] {
+                    report("rss_kb", residentKb());
+                    QCoreApplication::quit();
+                });
             });
-        });
         return app.exec();
     }
 
@@ -182,8 +184,7 @@ ChildRun measure(const QString &mode, const QUrl &base, const QString &password)
     return run;
 }
 
-template <typename T>
-T median(QList<T> values)
+template <typename T> T median(QList<T> values)
 {
     std::sort(values.begin(), values.end());
     return values.isEmpty() ? T() : values[values.size() / 2];

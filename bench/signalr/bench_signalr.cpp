@@ -23,20 +23,19 @@ namespace {
 // A message-change event the size the service sends.
 QString changeEvent(int n)
 {
-    const QJsonObject change { { "eventType", "message.created" },
-                               { "changeId", QStringLiteral("chg-%1").arg(n) },
-                               { "conversationKey", "direct:17:42" },
-                               { "conversationKind", "direct" },
-                               { "messageId", 100000 + n },
-                               { "senderId", 42 },
-                               { "senderCode", "VK7Q2M" },
-                               { "senderName", "Ayşe Yılmaz" },
-                               { "receiverId", 17 },
-                               { "preview", "Yarın toplantıya gelebilecek misin? Saat üçte başlıyor." },
-                               { "notificationTitle", "Ayşe Yılmaz" },
-                               { "notificationBody", "Yarın toplantıya gelebilecek misin?" } };
-    return ScriptedHub::record({ { "type", 1 }, { "target", "NewMessageNotification" },
-                                 { "arguments", QJsonArray { change } } });
+    const QJsonObject change{{"eventType", "message.created"},
+                             {"changeId", QStringLiteral("chg-%1").arg(n)},
+                             {"conversationKey", "direct:17:42"},
+                             {"conversationKind", "direct"},
+                             {"messageId", 100000 + n},
+                             {"senderId", 42},
+                             {"senderCode", "VK7Q2M"},
+                             {"senderName", "Ayşe Yılmaz"},
+                             {"receiverId", 17},
+                             {"preview", "Yarın toplantıya gelebilecek misin? Saat üçte başlıyor."},
+                             {"notificationTitle", "Ayşe Yılmaz"},
+                             {"notificationBody", "Yarın toplantıya gelebilecek misin?"}};
+    return ScriptedHub::record({{"type", 1}, {"target", "NewMessageNotification"}, {"arguments", QJsonArray{change}}});
 }
 
 QCoro::Task<QString> benchToken()
@@ -64,8 +63,8 @@ void decodeOnly(int events)
             decoded += parseHubMessage(record, &problem).has_value() ? 1 : 0;
     }
     const double seconds = clock.nsecsElapsed() / 1e9;
-    std::printf("decode only:            %8.0f events/s  %6.1f MB/s  (%d events of %lld bytes)\n",
-                decoded / seconds, bytes / seconds / 1e6, decoded, bytes / qMax(decoded, 1));
+    std::printf("decode only:            %8.0f events/s  %6.1f MB/s  (%d events of %lld bytes)\n", decoded / seconds,
+                bytes / seconds / 1e6, decoded, bytes / qMax(decoded, 1));
 }
 
 void overWebSocket(int events, int perMessage)
@@ -93,8 +92,9 @@ void overWebSocket(int events, int perMessage)
     while (received < events && clock.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     const double seconds = clock.nsecsElapsed() / 1e9;
-    std::printf("loopback, %2d per message: %8.0f events/s  (%d of %d events in %.2f s, hub and client in one thread)\n",
-                perMessage, received / seconds, received, events, seconds);
+    std::printf(
+        "loopback, %2d per message: %8.0f events/s  (%d of %d events in %.2f s, hub and client in one thread)\n",
+        perMessage, received / seconds, received, events, seconds);
     velkari::test::runTask(connection.stop());
 }
 

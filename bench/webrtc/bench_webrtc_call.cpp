@@ -32,7 +32,7 @@ namespace {
 
 PeerConnectionConfig config()
 {
-    return PeerConnectionConfig::fromMap({{"iceServers", QVariantList {QVariantMap {{"urls", "stun:127.0.0.1:19302"}}}}});
+    return PeerConnectionConfig::fromMap({{"iceServers", QVariantList{QVariantMap{{"urls", "stun:127.0.0.1:19302"}}}}});
 }
 
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
@@ -106,7 +106,7 @@ void connectPair(Participant &offerer, Participant &answerer)
 
 double cpuSeconds()
 {
-    rusage usage {};
+    rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
@@ -199,8 +199,8 @@ void cpuOf(int participants, MediaConstraints constraints)
     const double cpu = cpuSeconds() - before;
     std::printf("%s of %d, %s, in one process over %.0f s: %.1f %% of a core in all, %.1f %% per participant%s\n",
                 participants == 2 ? "direct call" : "room", participants,
-                constraints.wantsProcessing() ? "voice processing on" : "no voice processing", wall,
-                100.0 * cpu / wall, 100.0 * cpu / wall / participants, allHear ? "" : " (not every pair had audio)");
+                constraints.wantsProcessing() ? "voice processing on" : "no voice processing", wall, 100.0 * cpu / wall,
+                100.0 * cpu / wall / participants, allHear ? "" : " (not every pair had audio)");
 }
 
 } // namespace

@@ -17,7 +17,8 @@ QCoro::Task<ApiResult<SecurityChallenge>> VelkariApi::securityCode(QString purpo
 {
     const RequestBuilder request = [this, purpose] { return _request("GET", u"security-code/"_s + purpose); };
     const ApiResult<QJsonValue> result = co_await _sendJson(request, /*auth*/ false);
-    co_return ApiResult<SecurityChallenge>{result.message, SecurityChallenge::fromJson(result.data.value_or(QJsonValue()))};
+    co_return ApiResult<SecurityChallenge>{result.message,
+                                           SecurityChallenge::fromJson(result.data.value_or(QJsonValue()))};
 }
 
 QCoro::Task<ApiResult<QString>> VelkariApi::registerAccount(QString name, std::optional<QString> nickname, QString age,
@@ -40,13 +41,16 @@ QCoro::Task<ApiResult<QString>> VelkariApi::registerAccount(QString name, std::o
     const UploadFile file = photo.withFieldName(u"ProfilePhoto"_s);
     const RequestBuilder request = [this, fields, file] { return _multipart(u"auth/register"_s, {file}, fields); };
     const ApiResult<QJsonValue> result = co_await _sendJson(request, /*auth*/ false);
-    co_return ApiResult<QString>{result.message, stringOf(pick(asMap(result.data.value_or(QJsonValue())), "velkariCode"_L1))};
+    co_return ApiResult<QString>{result.message,
+                                 stringOf(pick(asMap(result.data.value_or(QJsonValue())), "velkariCode"_L1))};
 }
 
 QCoro::Task<ApiResult<void>> VelkariApi::confirmEmail(QString token)
 {
     return _empty(
-        [this, token] { return _request("GET", u"auth/confirm-email"_s, false, std::nullopt, Query{{u"token"_s, token}}); },
+        [this, token] {
+            return _request("GET", u"auth/confirm-email"_s, false, std::nullopt, Query{{u"token"_s, token}});
+        },
         /*auth*/ false);
 }
 

@@ -32,9 +32,8 @@ QCoro::Task<ApiResult<void>> VelkariApi::banUser(qint64 userId, QString reason)
 
 QCoro::Task<ApiResult<void>> VelkariApi::unbanUser(qint64 userId)
 {
-    return _empty([this, userId] {
-        return _request("POST", u"admin/users/"_s + QString::number(userId) + u"/unban"_s);
-    });
+    return _empty(
+        [this, userId] { return _request("POST", u"admin/users/"_s + QString::number(userId) + u"/unban"_s); });
 }
 
 QCoro::Task<ApiResult<void>> VelkariApi::deleteUser(qint64 userId)

@@ -54,8 +54,9 @@ QHttpMultiPart *buildMultipart(const MultipartForm &form)
     }
     for (const UploadFile &file : form.files) {
         QHttpPart part;
-        part.setRawHeader("Content-Disposition", "form-data; name=\"" + dispositionText(file.fieldName)
-                                                     + "\"; filename=\"" + dispositionText(file.fileName) + '"');
+        part.setRawHeader("Content-Disposition",
+                          "form-data; name=\"" + dispositionText(file.fieldName) + "\"; filename=\""
+                              + dispositionText(file.fileName) + '"');
         part.setRawHeader("Content-Type", "application/octet-stream");
         part.setRawHeader("Content-Length", QByteArray::number(file.bytes.size()));
         part.setBody(file.bytes);
@@ -112,9 +113,9 @@ QByteArray RawResponse::header(const QByteArray &name) const
 
 VelkariApi::VelkariApi(std::shared_ptr<KeyValueStore> store, QNetworkAccessManager *client,
                        std::shared_ptr<SessionKeySource> keys, std::optional<QUrl> baseUri, QObject *parent)
-    : QObject(parent),
-      m_baseUri(normalizedBaseUri(baseUri.value_or(Settings::current().baseUri()))),
-      m_client(client)
+    : QObject(parent)
+    , m_baseUri(normalizedBaseUri(baseUri.value_or(Settings::current().baseUri())))
+    , m_client(client)
 {
     if (client && !client->parent())
         client->setParent(this);
@@ -240,14 +241,14 @@ QCoro::Task<bool> VelkariApi::_refreshSession()
     bool refused = false;
     try {
         const RequestBuilder request = [this, token] {
-                return _request("POST", u"auth/refresh"_s, false,
-                                JsonMembers{{u"refreshToken"_s, token},
-                                            {u"devicePlatform"_s, velkariPlatform},
-                                            {u"deviceName"_s, velkariDeviceName},
-                                            {u"notificationsEnabled"_s, true}});
-            };
+            return _request("POST", u"auth/refresh"_s, false,
+                            JsonMembers{{u"refreshToken"_s, token},
+                                        {u"devicePlatform"_s, velkariPlatform},
+                                        {u"deviceName"_s, velkariDeviceName},
+                                        {u"notificationsEnabled"_s, true}});
+        };
         const ApiResult<QJsonValue> result = co_await _sendJson(request,
-            /*auth*/ false, /*mobileHeader*/ true, /*retry*/ false);
+                                                                /*auth*/ false, /*mobileHeader*/ true, /*retry*/ false);
         if (!self)
             co_return false;
         _storeTokens(asMap(result.data.value_or(QJsonValue())));
@@ -400,7 +401,8 @@ QCoro::Task<RawResponse> VelkariApi::_sendRaw(RequestBuilder builder, SendOption
     return _sendRawTask(std::move(builder), options);
 }
 
-QCoro::Task<ApiResult<QJsonValue>> VelkariApi::_sendJson(RequestBuilder builder, bool auth, bool mobileHeader, bool retry)
+QCoro::Task<ApiResult<QJsonValue>> VelkariApi::_sendJson(RequestBuilder builder, bool auth, bool mobileHeader,
+                                                         bool retry)
 {
     return _sendJsonTask(std::move(builder), auth, mobileHeader, retry);
 }
@@ -442,8 +444,8 @@ QCoro::Task<RawResponse> VelkariApi::_sendRawTask(RequestBuilder builder, SendOp
 QCoro::Task<ApiResult<QJsonValue>> VelkariApi::_sendJsonTask(RequestBuilder builder, bool auth, bool mobileHeader,
                                                              bool retry)
 {
-    const RawResponse response =
-        co_await _sendRawTask(std::move(builder), SendOptions{auth, retry, mobileHeader, /*throwOnError*/ false});
+    const RawResponse response
+        = co_await _sendRawTask(std::move(builder), SendOptions{auth, retry, mobileHeader, /*throwOnError*/ false});
     const QString text = decodeBody(response.body, response.header("content-type")).trimmed();
     if (text.isEmpty())
         co_return ApiResult<QJsonValue>{okText(), std::nullopt};
@@ -527,7 +529,8 @@ QCoro::Task<ApiResult<void>> VelkariApi::registerNotificationDevice()
 QCoro::Task<RealtimeConfig> VelkariApi::realtimeConfig()
 {
     const RequestBuilder request = [this] {
-        return _request("GET", u"realtime/config"_s, false, std::nullopt, Query{{u"clientPlatform"_s, velkariPlatform}});
+        return _request("GET", u"realtime/config"_s, false, std::nullopt,
+                        Query{{u"clientPlatform"_s, velkariPlatform}});
     };
     const ApiResult<QJsonValue> result = co_await _sendJson(request);
     co_return RealtimeConfig::fromJson(result.data.value_or(QJsonValue()));
@@ -537,8 +540,7 @@ QCoro::Task<QByteArray> VelkariApi::bytes(QString url)
 {
     const bool absolute = url.startsWith(u"http"_s);
     const RequestBuilder request = [this, url, absolute] { return _request("GET", url, absolute); };
-    const RawResponse response = co_await _sendRaw(request,
-                          SendOptions{true, true, true, /*throwOnError*/ true});
+    const RawResponse response = co_await _sendRaw(request, SendOptions{true, true, true, /*throwOnError*/ true});
     co_return response.body;
 }
 

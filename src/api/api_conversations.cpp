@@ -26,7 +26,8 @@ QString n(qint64 value)
 QCoro::Task<DirectThread> VelkariApi::directThread(QString code, std::optional<qint64> beforeId)
 {
     const Query query = pageQuery(beforeId);
-    const RequestBuilder request = [this, code, query] { return _request("GET", u"chats/direct/"_s + code, false, std::nullopt, query); };
+    const RequestBuilder request
+        = [this, code, query] { return _request("GET", u"chats/direct/"_s + code, false, std::nullopt, query); };
     const ApiResult<QJsonValue> result = co_await _sendJson(request);
     co_return DirectThread::fromJson(result.data.value_or(QJsonValue()));
 }
@@ -34,7 +35,9 @@ QCoro::Task<DirectThread> VelkariApi::directThread(QString code, std::optional<q
 QCoro::Task<GroupThread> VelkariApi::groupThread(qint64 groupId, std::optional<qint64> beforeId)
 {
     const Query query = pageQuery(beforeId);
-    const RequestBuilder request = [this, groupId, query] { return _request("GET", u"chats/groups/"_s + n(groupId), false, std::nullopt, query); };
+    const RequestBuilder request = [this, groupId, query] {
+        return _request("GET", u"chats/groups/"_s + n(groupId), false, std::nullopt, query);
+    };
     const ApiResult<QJsonValue> result = co_await _sendJson(request);
     co_return GroupThread::fromJson(result.data.value_or(QJsonValue()));
 }
@@ -81,7 +84,9 @@ QCoro::Task<ApiResult<void>> VelkariApi::deleteMessage(qint64 messageId)
 
 QCoro::Task<QList<AppUser>> VelkariApi::searchUsers(QString q)
 {
-    const RequestBuilder request = [this, q] { return _request("GET", u"users/search"_s, false, std::nullopt, Query{{u"q"_s, q}}); };
+    const RequestBuilder request = [this, q] {
+        return _request("GET", u"users/search"_s, false, std::nullopt, Query{{u"q"_s, q}});
+    };
     const ApiResult<QJsonValue> result = co_await _sendJson(request);
     co_return asList(result.data.value_or(QJsonValue()), AppUser::fromJson);
 }
@@ -128,9 +133,8 @@ QCoro::Task<ChatGroup> VelkariApi::createGroup(QString name, std::optional<Uploa
 
 QCoro::Task<ApiResult<void>> VelkariApi::acceptInvite(qint64 invitationId)
 {
-    return _empty([this, invitationId] {
-        return _request("POST", u"invitations/"_s + n(invitationId) + u"/accept"_s);
-    });
+    return _empty(
+        [this, invitationId] { return _request("POST", u"invitations/"_s + n(invitationId) + u"/accept"_s); });
 }
 
 QCoro::Task<ApiResult<void>> VelkariApi::declineInvite(qint64 invitationId)
@@ -148,9 +152,8 @@ QCoro::Task<ApiResult<void>> VelkariApi::inviteToGroup(qint64 groupId, QString c
 
 QCoro::Task<ApiResult<void>> VelkariApi::removeMember(qint64 groupId, qint64 userId)
 {
-    return _empty([this, groupId, userId] {
-        return _request("DELETE", u"groups/"_s + n(groupId) + u"/members/"_s + n(userId));
-    });
+    return _empty(
+        [this, groupId, userId] { return _request("DELETE", u"groups/"_s + n(groupId) + u"/members/"_s + n(userId)); });
 }
 
 QCoro::Task<ApiResult<void>> VelkariApi::leaveGroup(qint64 groupId)

@@ -52,8 +52,11 @@ QUrl resolveApiUrl(const QUrl &baseUri, const QString &path, const Query &query)
     if (!existing.isEmpty()) {
         for (const QString &piece : existing.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
             const qsizetype eq = piece.indexOf(QLatin1Char('='));
-            auto decode = [](QString s) { return QUrl::fromPercentEncoding(s.replace(QLatin1Char('+'), QLatin1Char(' ')).toLatin1()); };
-            items.append({decode(piece.left(eq < 0 ? piece.size() : eq)), eq < 0 ? QString() : decode(piece.mid(eq + 1))});
+            auto decode = [](QString s) {
+                return QUrl::fromPercentEncoding(s.replace(QLatin1Char('+'), QLatin1Char(' ')).toLatin1());
+            };
+            items.append(
+                {decode(piece.left(eq < 0 ? piece.size() : eq)), eq < 0 ? QString() : decode(piece.mid(eq + 1))});
         }
     }
     for (const auto &[name, value] : query) {

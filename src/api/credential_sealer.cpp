@@ -25,7 +25,8 @@ QByteArray CredentialSealer::randomKey()
     return key;
 }
 
-CredentialSealer::CredentialSealer(QByteArray key) : m_key(std::move(key))
+CredentialSealer::CredentialSealer(QByteArray key)
+    : m_key(std::move(key))
 {
     ensureSodium();
     if (m_key.size() != crypto_secretbox_KEYBYTES)
@@ -48,7 +49,8 @@ QString CredentialSealer::seal(const QString &plain) const
     QByteArray out(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + message.size(), Qt::Uninitialized);
     auto *nonce = reinterpret_cast<unsigned char *>(out.data());
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char *>(message.constData()),
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char *>(message.constData()),
                           static_cast<unsigned long long>(message.size()), nonce,
                           reinterpret_cast<const unsigned char *>(m_key.constData()));
     return prefix + QString::fromLatin1(out.toBase64());
@@ -58,8 +60,8 @@ std::optional<QString> CredentialSealer::open(const QString &sealed) const
 {
     if (!isSealed(sealed))
         return std::nullopt;
-    const auto decoded = QByteArray::fromBase64Encoding(sealed.mid(prefix.size()).toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded
+        = QByteArray::fromBase64Encoding(sealed.mid(prefix.size()).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
     const QByteArray &box = *decoded;

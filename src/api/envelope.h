@@ -8,8 +8,14 @@
 
 namespace velkari {
 
-inline QString okText() { return QStringLiteral("Tamam"); }
-inline QString failedText() { return QStringLiteral("Islem tamamlanamadi."); }
+inline QString okText()
+{
+    return QStringLiteral("Tamam");
+}
+inline QString failedText()
+{
+    return QStringLiteral("Islem tamamlanamadi.");
+}
 // "Sunucu N hatasi dondu." (plain ASCII, as the server's own texts).
 QString statusMessage(int status);
 

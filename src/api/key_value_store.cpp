@@ -2,7 +2,10 @@
 
 namespace velkari {
 
-SettingsKeyValueStore::SettingsKeyValueStore() : m_settings(std::make_unique<QSettings>()) {}
+SettingsKeyValueStore::SettingsKeyValueStore()
+    : m_settings(std::make_unique<QSettings>())
+{
+}
 
 SettingsKeyValueStore::SettingsKeyValueStore(const QString &iniFile)
     : m_settings(std::make_unique<QSettings>(iniFile, QSettings::IniFormat))

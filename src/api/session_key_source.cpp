@@ -10,7 +10,8 @@
 namespace velkari {
 
 KeychainKeySource::KeychainKeySource(QString service, QString keyName)
-    : m_service(std::move(service)), m_keyName(std::move(keyName))
+    : m_service(std::move(service))
+    , m_keyName(std::move(keyName))
 {
 }
 

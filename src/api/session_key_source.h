@@ -7,8 +7,8 @@
 namespace velkari {
 
 struct SessionKey {
-    QByteArray key;   // empty when none could be had
-    QString failure;  // why, for the debug log
+    QByteArray key; // empty when none could be had
+    QString failure; // why, for the debug log
     bool ok() const { return !key.isEmpty(); }
 };
 
@@ -35,7 +35,11 @@ private:
 // A key given in code, or none at all (tests and the no-keyring path).
 class FixedKeySource final : public SessionKeySource {
 public:
-    explicit FixedKeySource(QByteArray key, QString failure = {}) : m_key(std::move(key)), m_failure(std::move(failure)) {}
+    explicit FixedKeySource(QByteArray key, QString failure = {})
+        : m_key(std::move(key))
+        , m_failure(std::move(failure))
+    {
+    }
     QCoro::Task<SessionKey> sessionKey() override;
 
 private:

@@ -7,8 +7,11 @@
 
 namespace velkari {
 
-SessionStore::SessionStore(std::shared_ptr<KeyValueStore> store, std::shared_ptr<SessionKeySource> keys, QObject *parent)
-    : QObject(parent), m_store(std::move(store)), m_keys(std::move(keys))
+SessionStore::SessionStore(std::shared_ptr<KeyValueStore> store, std::shared_ptr<SessionKeySource> keys,
+                           QObject *parent)
+    : QObject(parent)
+    , m_store(std::move(store))
+    , m_keys(std::move(keys))
 {
 }
 

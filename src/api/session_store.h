@@ -16,7 +16,8 @@ namespace velkari {
 class SessionStore : public QObject {
     Q_OBJECT
 public:
-    SessionStore(std::shared_ptr<KeyValueStore> store, std::shared_ptr<SessionKeySource> keys, QObject *parent = nullptr);
+    SessionStore(std::shared_ptr<KeyValueStore> store, std::shared_ptr<SessionKeySource> keys,
+                 QObject *parent = nullptr);
     ~SessionStore() override;
 
     // Fetches the sealing key once; later calls return at once. Never throws.

@@ -37,7 +37,10 @@ void installDebugLogMessageHandler()
     qInstallMessageHandler(&writeDebugLogLine);
 }
 
-VelkariApplication::VelkariApplication(int &argc, char **argv) : QGuiApplication(argc, argv) {}
+VelkariApplication::VelkariApplication(int &argc, char **argv)
+    : QGuiApplication(argc, argv)
+{
+}
 
 bool VelkariApplication::notify(QObject *receiver, QEvent *event)
 {

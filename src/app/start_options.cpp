@@ -47,7 +47,8 @@ StartOptions parseStartOptions(const QStringList &arguments, const QSettings &se
     if (parser.isSet(baseUrl)) {
         const std::optional<QUrl> url = serverUrl(parser.value(baseUrl));
         if (!url) {
-            out.usageError = QStringLiteral("--base-url must be an absolute http or https URL: ") + parser.value(baseUrl);
+            out.usageError
+                = QStringLiteral("--base-url must be an absolute http or https URL: ") + parser.value(baseUrl);
             return out;
         }
         out.baseUri = *url;

@@ -8,8 +8,8 @@
 namespace velkari {
 
 struct StartOptions {
-    QUrl baseUri;           // what the client talks to
-    QString usageError;     // set when the command line was not understood
+    QUrl baseUri; // what the client talks to
+    QString usageError; // set when the command line was not understood
     bool helpShown = false; // "--help": print the usage and stop
     QString helpText;
 };

@@ -11,7 +11,11 @@ namespace velkari::cli {
 // Bad command-line input; exits with the usage status.
 class UsageError : public std::runtime_error {
 public:
-    explicit UsageError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit UsageError(const QString &message)
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    {
+    }
     QString message() const { return m_message; }
 
 private:

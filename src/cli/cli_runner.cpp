@@ -27,8 +27,9 @@ void printJson(FILE *stream, const QJsonObject &object)
 
 int fail(const QString &message, std::optional<int> status, int exitStatus)
 {
-    printJson(stderr, QJsonObject{{u"error"_s, message},
-                                  {u"status"_s, status ? QJsonValue(*status) : QJsonValue(QJsonValue::Null)}});
+    printJson(
+        stderr,
+        QJsonObject{{u"error"_s, message}, {u"status"_s, status ? QJsonValue(*status) : QJsonValue(QJsonValue::Null)}});
     return exitStatus;
 }
 
@@ -37,8 +38,7 @@ QJsonValue messageValue(const std::optional<QString> &message)
     return message ? QJsonValue(*message) : QJsonValue(QJsonValue::Null);
 }
 
-template <typename T>
-CliOutcome record(const T &value)
+template <typename T> CliOutcome record(const T &value)
 {
     return CliOutcome{std::nullopt, value.toJson()};
 }
@@ -48,8 +48,7 @@ CliOutcome messageOnly(const ApiResult<void> &result)
     return CliOutcome{result.message, QJsonValue(QJsonValue::Null)};
 }
 
-template <typename T>
-QJsonArray records(const QList<T> &values)
+template <typename T> QJsonArray records(const QList<T> &values)
 {
     QJsonArray out;
     for (const T &value : values)
@@ -63,7 +62,11 @@ std::optional<QString> nonEmpty(const std::optional<QString> &text)
 }
 } // namespace
 
-CliRunner::CliRunner(QStringList arguments, QObject *parent) : QObject(parent), m_arguments(std::move(arguments)) {}
+CliRunner::CliRunner(QStringList arguments, QObject *parent)
+    : QObject(parent)
+    , m_arguments(std::move(arguments))
+{
+}
 
 QString CliRunner::usage()
 {
@@ -155,10 +158,19 @@ UploadFile CliRunner::readUpload(const QString &path) const
 QCoro::Task<CliOutcome> CliRunner::dispatch()
 {
     const QString command = m_args.word(0, "command");
-    static const QStringList accountCommands{u"security-code"_s, u"register"_s, u"confirm-email"_s,
-                                             u"resend-verification"_s, u"forgot-password"_s, u"reset-password"_s,
-                                             u"login"_s, u"logout"_s, u"me"_s, u"change-password"_s,
-                                             u"nickname"_s, u"photo"_s, u"ringtone"_s};
+    static const QStringList accountCommands{u"security-code"_s,
+                                             u"register"_s,
+                                             u"confirm-email"_s,
+                                             u"resend-verification"_s,
+                                             u"forgot-password"_s,
+                                             u"reset-password"_s,
+                                             u"login"_s,
+                                             u"logout"_s,
+                                             u"me"_s,
+                                             u"change-password"_s,
+                                             u"nickname"_s,
+                                             u"photo"_s,
+                                             u"ringtone"_s};
     static const QStringList conversationCommands{u"chats"_s, u"thread"_s, u"read"_s, u"send"_s, u"delete-message"_s};
     static const QStringList socialCommands{u"search"_s, u"friend"_s, u"block"_s, u"unblock"_s, u"report"_s};
     static const QStringList groupCommands{u"group"_s, u"room"_s, u"invite"_s};
@@ -202,8 +214,9 @@ QCoro::Task<CliOutcome> CliRunner::account(const QString &command)
         co_return CliOutcome{r.message, r.data ? QJsonValue(r.data->toJson()) : QJsonValue(QJsonValue::Null)};
     }
     if (command == u"register"_s) {
-        m_args.allowOnly(guarded + QStringList{u"name"_s, u"age"_s, u"gender"_s, u"email"_s, u"photo"_s, u"nickname"_s,
-                                               u"password"_s, u"confirm-password"_s});
+        m_args.allowOnly(guarded
+                         + QStringList{u"name"_s, u"age"_s, u"gender"_s, u"email"_s, u"photo"_s, u"nickname"_s,
+                                       u"password"_s, u"confirm-password"_s});
         const QString name = m_args.requiredOption(u"name"_s);
         const QString age = m_args.requiredOption(u"age"_s);
         const QString gender = m_args.requiredOption(u"gender"_s);
@@ -211,9 +224,8 @@ QCoro::Task<CliOutcome> CliRunner::account(const QString &command)
         const UploadFile photo = readUpload(m_args.requiredOption(u"photo"_s));
         const QString password = secret("password", "password");
         const QString confirm = secret("confirm-password", "password confirmation");
-        const ApiResult<QString> r = co_await m_api->registerAccount(name, nonEmpty(m_args.option(u"nickname"_s)), age,
-                                                                     gender, email, password, confirm, code, botToken,
-                                                                     photo);
+        const ApiResult<QString> r = co_await m_api->registerAccount(
+            name, nonEmpty(m_args.option(u"nickname"_s)), age, gender, email, password, confirm, code, botToken, photo);
         co_return CliOutcome{r.message, QJsonObject{{u"velkariCode"_s, r.data ? QJsonValue(*r.data) : QJsonValue()}}};
     }
     if (command == u"confirm-email"_s) {
@@ -252,21 +264,18 @@ QCoro::Task<CliOutcome> CliRunner::account(const QString &command)
         co_await m_api->logout();
         co_return CliOutcome{};
     }
-    if (command == u"me"_s)
-        {
-            auto result = co_await m_api->me();
-            co_return record(std::move(result));
-        }
-    if (command == u"nickname"_s)
-        {
-            auto result = co_await m_api->updateNickname(m_args.word(1, "nickname"));
-            co_return record(std::move(result));
-        }
-    if (command == u"photo"_s)
-        {
-            auto result = co_await m_api->updateProfilePhoto(readUpload(m_args.word(1, "photo path")));
-            co_return messageOnly(std::move(result));
-        }
+    if (command == u"me"_s) {
+        auto result = co_await m_api->me();
+        co_return record(std::move(result));
+    }
+    if (command == u"nickname"_s) {
+        auto result = co_await m_api->updateNickname(m_args.word(1, "nickname"));
+        co_return record(std::move(result));
+    }
+    if (command == u"photo"_s) {
+        auto result = co_await m_api->updateProfilePhoto(readUpload(m_args.word(1, "photo path")));
+        co_return messageOnly(std::move(result));
+    }
     auto result = co_await m_api->updateRingtone(readUpload(m_args.word(1, "ringtone path")));
     co_return messageOnly(std::move(result));
 }
@@ -283,31 +292,27 @@ QCoro::Task<CliOutcome> CliRunner::conversation(const QString &command)
         m_args.allowOnly(common + QStringList{u"before"_s});
         const QString kind = m_args.word(1, "thread kind (direct or group)");
         const std::optional<qint64> before = m_args.integerOption(u"before"_s);
-        if (kind == u"direct"_s)
-            {
-                auto result = co_await m_api->directThread(m_args.word(2, "user code"), before);
-                co_return record(std::move(result));
-            }
-        if (kind == u"group"_s)
-            {
-                auto result = co_await m_api->groupThread(m_args.integer(2, "group id"), before);
-                co_return record(std::move(result));
-            }
+        if (kind == u"direct"_s) {
+            auto result = co_await m_api->directThread(m_args.word(2, "user code"), before);
+            co_return record(std::move(result));
+        }
+        if (kind == u"group"_s) {
+            auto result = co_await m_api->groupThread(m_args.integer(2, "group id"), before);
+            co_return record(std::move(result));
+        }
         throw UsageError(u"thread kind must be direct or group"_s);
     }
     if (command == u"read"_s) {
         m_args.allowOnly(common);
         const QString kind = m_args.word(1, "thread kind (direct or group)");
-        if (kind == u"direct"_s)
-            {
-                auto result = co_await m_api->markDirectRead(m_args.word(2, "user code"), m_args.integer(3, "message id"));
-                co_return messageOnly(std::move(result));
-            }
-        if (kind == u"group"_s)
-            {
-                auto result = co_await m_api->markGroupRead(m_args.integer(2, "group id"), m_args.integer(3, "message id"));
-                co_return messageOnly(std::move(result));
-            }
+        if (kind == u"direct"_s) {
+            auto result = co_await m_api->markDirectRead(m_args.word(2, "user code"), m_args.integer(3, "message id"));
+            co_return messageOnly(std::move(result));
+        }
+        if (kind == u"group"_s) {
+            auto result = co_await m_api->markGroupRead(m_args.integer(2, "group id"), m_args.integer(3, "message id"));
+            co_return messageOnly(std::move(result));
+        }
         throw UsageError(u"thread kind must be direct or group"_s);
     }
     if (command == u"send"_s) {
@@ -319,7 +324,8 @@ QCoro::Task<CliOutcome> CliRunner::conversation(const QString &command)
         std::optional<UploadFile> file;
         if (const auto path = m_args.option(u"file"_s))
             file = readUpload(*path);
-        const ChatMessage sent = co_await m_api->sendMessage(file, m_args.option(u"text"_s).value_or(QString()), group, to);
+        const ChatMessage sent
+            = co_await m_api->sendMessage(file, m_args.option(u"text"_s).value_or(QString()), group, to);
         co_return record(sent);
     }
     m_args.allowOnly(common);
@@ -339,32 +345,27 @@ QCoro::Task<CliOutcome> CliRunner::social(const QString &command)
         co_return messageOnly(std::move(result));
     }
     m_args.allowOnly(common);
-    if (command == u"search"_s)
-        {
-            const QList<AppUser> users = co_await m_api->searchUsers(m_args.word(1, "search text"));
-            co_return CliOutcome{std::nullopt, records(users)};
-        }
-    if (command == u"block"_s)
-        {
-            auto result = co_await m_api->block(m_args.word(1, "user code"));
-            co_return messageOnly(std::move(result));
-        }
-    if (command == u"unblock"_s)
-        {
-            auto result = co_await m_api->unblock(m_args.word(1, "user code"));
-            co_return messageOnly(std::move(result));
-        }
+    if (command == u"search"_s) {
+        const QList<AppUser> users = co_await m_api->searchUsers(m_args.word(1, "search text"));
+        co_return CliOutcome{std::nullopt, records(users)};
+    }
+    if (command == u"block"_s) {
+        auto result = co_await m_api->block(m_args.word(1, "user code"));
+        co_return messageOnly(std::move(result));
+    }
+    if (command == u"unblock"_s) {
+        auto result = co_await m_api->unblock(m_args.word(1, "user code"));
+        co_return messageOnly(std::move(result));
+    }
     const QString action = m_args.word(1, "friend action (add or remove)");
-    if (action == u"add"_s)
-        {
-            auto result = co_await m_api->addFriend(m_args.word(2, "user code"));
-            co_return record(std::move(result));
-        }
-    if (action == u"remove"_s)
-        {
-            auto result = co_await m_api->removeFriend(m_args.word(2, "user code"));
-            co_return messageOnly(std::move(result));
-        }
+    if (action == u"add"_s) {
+        auto result = co_await m_api->addFriend(m_args.word(2, "user code"));
+        co_return record(std::move(result));
+    }
+    if (action == u"remove"_s) {
+        auto result = co_await m_api->removeFriend(m_args.word(2, "user code"));
+        co_return messageOnly(std::move(result));
+    }
     throw UsageError(u"friend action must be add or remove"_s);
 }
 
@@ -383,53 +384,45 @@ QCoro::Task<CliOutcome> CliRunner::groups(const QString &command)
     m_args.allowOnly(common);
     if (command == u"group"_s) {
         const qint64 id = m_args.integer(2, "group id");
-        if (action == u"invite"_s)
-            {
-                auto result = co_await m_api->inviteToGroup(id, m_args.word(3, "user code"));
-                co_return messageOnly(std::move(result));
-            }
-        if (action == u"leave"_s)
-            {
-                auto result = co_await m_api->leaveGroup(id);
-                co_return messageOnly(std::move(result));
-            }
-        if (action == u"delete"_s)
-            {
-                auto result = co_await m_api->deleteGroup(id);
-                co_return messageOnly(std::move(result));
-            }
-        if (action == u"remove-member"_s)
-            {
-                auto result = co_await m_api->removeMember(id, m_args.integer(3, "user id"));
-                co_return messageOnly(std::move(result));
-            }
+        if (action == u"invite"_s) {
+            auto result = co_await m_api->inviteToGroup(id, m_args.word(3, "user code"));
+            co_return messageOnly(std::move(result));
+        }
+        if (action == u"leave"_s) {
+            auto result = co_await m_api->leaveGroup(id);
+            co_return messageOnly(std::move(result));
+        }
+        if (action == u"delete"_s) {
+            auto result = co_await m_api->deleteGroup(id);
+            co_return messageOnly(std::move(result));
+        }
+        if (action == u"remove-member"_s) {
+            auto result = co_await m_api->removeMember(id, m_args.integer(3, "user id"));
+            co_return messageOnly(std::move(result));
+        }
         throw UsageError(u"unknown group action "_s + action);
     }
     if (command == u"room"_s) {
         const qint64 groupId = m_args.integer(2, "group id");
-        if (action == u"create"_s)
-            {
-                auto result = co_await m_api->createVoiceRoom(groupId, m_args.word(3, "room name"));
-                co_return messageOnly(std::move(result));
-            }
-        if (action == u"delete"_s)
-            {
-                auto result = co_await m_api->deleteVoiceRoom(groupId, m_args.integer(3, "room id"));
-                co_return messageOnly(std::move(result));
-            }
+        if (action == u"create"_s) {
+            auto result = co_await m_api->createVoiceRoom(groupId, m_args.word(3, "room name"));
+            co_return messageOnly(std::move(result));
+        }
+        if (action == u"delete"_s) {
+            auto result = co_await m_api->deleteVoiceRoom(groupId, m_args.integer(3, "room id"));
+            co_return messageOnly(std::move(result));
+        }
         throw UsageError(u"room action must be create or delete"_s);
     }
     const qint64 invitationId = m_args.integer(2, "invitation id");
-    if (action == u"accept"_s)
-        {
-            auto result = co_await m_api->acceptInvite(invitationId);
-            co_return messageOnly(std::move(result));
-        }
-    if (action == u"decline"_s)
-        {
-            auto result = co_await m_api->declineInvite(invitationId);
-            co_return messageOnly(std::move(result));
-        }
+    if (action == u"accept"_s) {
+        auto result = co_await m_api->acceptInvite(invitationId);
+        co_return messageOnly(std::move(result));
+    }
+    if (action == u"decline"_s) {
+        auto result = co_await m_api->declineInvite(invitationId);
+        co_return messageOnly(std::move(result));
+    }
     throw UsageError(u"invite action must be accept or decline"_s);
 }
 
@@ -444,30 +437,29 @@ QCoro::Task<CliOutcome> CliRunner::admin()
     }
     if (action == u"ban"_s) {
         m_args.allowOnly(common + QStringList{u"reason"_s});
-        auto result = co_await m_api->banUser(m_args.integer(2, "user id"), m_args.option(u"reason"_s).value_or(QString()));
+        auto result
+            = co_await m_api->banUser(m_args.integer(2, "user id"), m_args.option(u"reason"_s).value_or(QString()));
         co_return messageOnly(std::move(result));
     }
     if (action == u"resolve"_s) {
         m_args.allowOnly(common + QStringList{u"note"_s});
-        auto result = co_await m_api->resolveReport(m_args.integer(2, "report id"), m_args.option(u"note"_s).value_or(QString()));
+        auto result = co_await m_api->resolveReport(m_args.integer(2, "report id"),
+                                                    m_args.option(u"note"_s).value_or(QString()));
         co_return messageOnly(std::move(result));
     }
     m_args.allowOnly(common);
-    if (action == u"unban"_s)
-        {
-            auto result = co_await m_api->unbanUser(m_args.integer(2, "user id"));
-            co_return messageOnly(std::move(result));
-        }
-    if (action == u"delete"_s)
-        {
-            auto result = co_await m_api->deleteUser(m_args.integer(2, "user id"));
-            co_return messageOnly(std::move(result));
-        }
-    if (action == u"promote"_s)
-        {
-            auto result = co_await m_api->promote(m_args.word(2, "e-mail"));
-            co_return messageOnly(std::move(result));
-        }
+    if (action == u"unban"_s) {
+        auto result = co_await m_api->unbanUser(m_args.integer(2, "user id"));
+        co_return messageOnly(std::move(result));
+    }
+    if (action == u"delete"_s) {
+        auto result = co_await m_api->deleteUser(m_args.integer(2, "user id"));
+        co_return messageOnly(std::move(result));
+    }
+    if (action == u"promote"_s) {
+        auto result = co_await m_api->promote(m_args.word(2, "e-mail"));
+        co_return messageOnly(std::move(result));
+    }
     throw UsageError(u"unknown admin action "_s + action);
 }
 

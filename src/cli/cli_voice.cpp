@@ -40,9 +40,10 @@ QJsonObject levelLine(const VoiceCallSession &session)
     QJsonObject levels;
     for (webrtc::AudioRenderer *renderer : session.remoteRenderers()) {
         const webrtc::AudioLevel level = renderer->level();
-        levels.insert(renderer->label(), QJsonObject{{u"rmsDb"_s, qRound(level.rmsDb * 10) / 10.0},
-                                                     {u"frequencyHz"_s, qRound(level.frequencyHz)},
-                                                     {u"receiving"_s, level.receiving}});
+        levels.insert(renderer->label(),
+                      QJsonObject{{u"rmsDb"_s, qRound(level.rmsDb * 10) / 10.0},
+                                  {u"frequencyHz"_s, qRound(level.frequencyHz)},
+                                  {u"receiving"_s, level.receiving}});
     }
     return QJsonObject{{u"event"_s, u"levels"_s}, {u"levels"_s, levels}};
 }

@@ -20,7 +20,8 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Velkari"));
     QCoreApplication::setApplicationName(QStringLiteral("velkari-cli"));
     QStringList arguments = QCoreApplication::arguments().mid(1);
-    if (arguments.isEmpty() || arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+    if (arguments.isEmpty() || arguments.contains(QStringLiteral("--help"))
+        || arguments.contains(QStringLiteral("-h"))) {
         std::fputs(velkari::cli::CliRunner::usage().toUtf8().constData(), arguments.isEmpty() ? stderr : stdout);
         return arguments.isEmpty() ? velkari::cli::ExitUsage : 0;
     }

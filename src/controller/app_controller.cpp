@@ -8,7 +8,10 @@ namespace velkari {
 
 VelkariController::VelkariController(VelkariApi *api, NotificationService *notifications, RealtimeService *realtime,
                                      QObject *parent)
-    : QObject(parent), m_api(api), _notifications(notifications), m_realtime(realtime)
+    : QObject(parent)
+    , m_api(api)
+    , _notifications(notifications)
+    , m_realtime(realtime)
 {
     // `signedIn` also follows the API client's session: a refused token
     // refresh there signs the user out here.
@@ -25,20 +28,56 @@ VelkariController::VelkariController(VelkariApi *api, NotificationService *notif
     connect(m_realtime, &RealtimeService::changes, this, &VelkariController::realtimeChanges);
 }
 
-VelkariApi *VelkariController::api() const { return m_api; }
-RealtimeService *VelkariController::realtime() const { return m_realtime; }
-std::optional<AppUser> VelkariController::user() const { return m_user; }
-bool VelkariController::signedIn() const { return m_user.has_value() && m_api->hasSession(); }
-bool VelkariController::canUseAdmin() const { return signedIn() && m_user->canUseAdmin(); }
-bool VelkariController::loading() const { return m_loading; }
-bool VelkariController::busy() const { return m_busy; }
-std::optional<QString> VelkariController::error() const { return m_error; }
-ChatDashboard VelkariController::dashboard() const { return m_dashboard; }
+VelkariApi *VelkariController::api() const
+{
+    return m_api;
+}
+RealtimeService *VelkariController::realtime() const
+{
+    return m_realtime;
+}
+std::optional<AppUser> VelkariController::user() const
+{
+    return m_user;
+}
+bool VelkariController::signedIn() const
+{
+    return m_user.has_value() && m_api->hasSession();
+}
+bool VelkariController::canUseAdmin() const
+{
+    return signedIn() && m_user->canUseAdmin();
+}
+bool VelkariController::loading() const
+{
+    return m_loading;
+}
+bool VelkariController::busy() const
+{
+    return m_busy;
+}
+std::optional<QString> VelkariController::error() const
+{
+    return m_error;
+}
+ChatDashboard VelkariController::dashboard() const
+{
+    return m_dashboard;
+}
 
-QString VelkariController::genericErrorText() { return genericControllerErrorText(); }
+QString VelkariController::genericErrorText()
+{
+    return genericControllerErrorText();
+}
 
-QVariant VelkariController::userValue() const { return m_user ? QVariant::fromValue(*m_user) : QVariant(); }
-QString VelkariController::errorText() const { return m_error.value_or(QString()); }
+QVariant VelkariController::userValue() const
+{
+    return m_user ? QVariant::fromValue(*m_user) : QVariant();
+}
+QString VelkariController::errorText() const
+{
+    return m_error.value_or(QString());
+}
 QVariant VelkariController::activeCallTitleValue() const
 {
     return m_activeCallTitle ? QVariant(*m_activeCallTitle) : QVariant();
@@ -82,7 +121,10 @@ void VelkariController::setActiveGroup(std::optional<qint64> groupId)
 
 // ---- the active call ----
 
-bool VelkariController::hasActiveCall() const { return !m_activeCall.isNull(); }
+bool VelkariController::hasActiveCall() const
+{
+    return !m_activeCall.isNull();
+}
 
 QList<VoiceRoomParticipant> VelkariController::participantsForVoiceRoom(qint64 roomId) const
 {

@@ -28,17 +28,17 @@ class VelkariController : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Created once by the application entry")
     // Every property notifies through `changed`, emitted at most once per event-loop turn.
-    Q_PROPERTY(QVariant user READ userValue NOTIFY changed)          // AppUser or null
+    Q_PROPERTY(QVariant user READ userValue NOTIFY changed) // AppUser or null
     Q_PROPERTY(bool signedIn READ signedIn NOTIFY changed)
     Q_PROPERTY(bool canUseAdmin READ canUseAdmin NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
-    Q_PROPERTY(QString error READ errorText NOTIFY changed)         // "" when none
+    Q_PROPERTY(QString error READ errorText NOTIFY changed) // "" when none
     Q_PROPERTY(velkari::ChatDashboard dashboard READ dashboard NOTIFY changed)
     Q_PROPERTY(velkari::VelkariApi *api READ api CONSTANT)
     Q_PROPERTY(velkari::RealtimeService *realtime READ realtime CONSTANT)
     Q_PROPERTY(bool hasActiveCall READ hasActiveCall NOTIFY changed)
-    Q_PROPERTY(QVariant activeCallTitle READ activeCallTitleValue NOTIFY changed)   // text or null
+    Q_PROPERTY(QVariant activeCallTitle READ activeCallTitleValue NOTIFY changed) // text or null
     Q_PROPERTY(QVariant activeCallRoomId READ activeCallRoomIdValue NOTIFY changed) // integer or null
 
 public:
@@ -48,7 +48,7 @@ public:
     VelkariApi *api() const;
     RealtimeService *realtime() const;
     std::optional<AppUser> user() const;
-    bool signedIn() const;   // user set and api->hasSession()
+    bool signedIn() const; // user set and api->hasSession()
     bool canUseAdmin() const;
     bool loading() const;
     bool busy() const;
@@ -62,10 +62,10 @@ public:
                             std::optional<QString> botToken = std::nullopt);
     QCoro::Task<void> logout();
     QCoro::Task<void> refreshDashboard(bool silent = false); // never throws
-    QCoro::Task<void> refreshMe();                           // never throws
+    QCoro::Task<void> refreshMe(); // never throws
     void setActiveDirect(std::optional<QString> code);
     void setActiveGroup(std::optional<qint64> groupId);
-    QCoro::Task<void> reconnectRealtimeChannels();           // never throws
+    QCoro::Task<void> reconnectRealtimeChannels(); // never throws
 
     // Generic text for failures that are not ApiException.
     static QString genericErrorText(); // "Bir sorun oluştu. Lütfen tekrar dene."
@@ -73,8 +73,7 @@ public:
     // Runs one user action at a time: none (and the action does not run) while
     // another runs; `busy` is set meanwhile, and a failure's text goes into
     // `error` before the failure is raised again.
-    template <typename T>
-    QCoro::Task<std::optional<T>> runBusy(std::function<QCoro::Task<T>()> action);
+    template <typename T> QCoro::Task<std::optional<T>> runBusy(std::function<QCoro::Task<T>()> action);
     // The same for an action without a value: false when it did not run.
     QCoro::Task<bool> runBusy(std::function<QCoro::Task<void>()> action);
 
@@ -115,7 +114,7 @@ private:
     QCoro::Task<void> _loginSteps(QString email, QString password, QString securityCode,
                                   std::optional<QString> botToken);
     QCoro::Task<void> _logoutSteps();
-    QCoro::Task<void> _syncRestoredSession();        // never throws
+    QCoro::Task<void> _syncRestoredSession(); // never throws
     QCoro::Task<void> _registerNotificationDevice(); // never throws
 
     void _handleRealtime(const velkari::RealtimeMessageChange &change);
@@ -147,8 +146,7 @@ private:
     QStringList _seenNotificationOrder; // oldest first, at most 80
 };
 
-template <typename T>
-QCoro::Task<std::optional<T>> VelkariController::runBusy(std::function<QCoro::Task<T>()> action)
+template <typename T> QCoro::Task<std::optional<T>> VelkariController::runBusy(std::function<QCoro::Task<T>()> action)
 {
     if (!_beginBusy())
         co_return std::nullopt;

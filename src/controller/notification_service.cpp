@@ -4,7 +4,10 @@
 
 namespace velkari {
 
-NotificationService::NotificationService(QObject *parent) : QObject(parent) {}
+NotificationService::NotificationService(QObject *parent)
+    : QObject(parent)
+{
+}
 
 QCoro::Task<void> NotificationService::init()
 {

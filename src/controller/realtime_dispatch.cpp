@@ -28,9 +28,10 @@ void VelkariController::_handleRealtime(const RealtimeMessageChange &change)
     // does not use up its key and two equal changes never both notify.
     if (!concernsOpenDirect && !concernsOpenGroup && _isUserFacingNotification(change)
         && _rememberNotification(change.notificationKey())) {
-        const QString title = nonEmpty(change.notificationTitle())
-                                  .value_or(nonEmpty(change.senderName())
-                                                .value_or(nonEmpty(change.groupName()).value_or(QStringLiteral("Velkari"))));
+        const QString title
+            = nonEmpty(change.notificationTitle())
+                  .value_or(nonEmpty(change.senderName())
+                                .value_or(nonEmpty(change.groupName()).value_or(QStringLiteral("Velkari"))));
         startDetached(_notifications->showMessage(title));
     }
     // Unread counts and lists follow the server; an overlapping load is dropped.

@@ -63,8 +63,7 @@ QCoro::Task<void> VelkariController::bootstrap()
         co_await _notifications->init();
         if (!self)
             co_return;
-        connect(m_realtime, &RealtimeService::changes, this, &VelkariController::_handleRealtime,
-                Qt::UniqueConnection);
+        connect(m_realtime, &RealtimeService::changes, this, &VelkariController::_handleRealtime, Qt::UniqueConnection);
         connect(m_realtime, &RealtimeService::groupRoomEvents, this, &VelkariController::_handleVoiceRoomEvent,
                 Qt::UniqueConnection);
     } catch (...) {
@@ -260,7 +259,8 @@ QCoro::Task<void> VelkariController::_registerNotificationDevice()
     try {
         co_await m_api->registerNotificationDevice();
     } catch (...) {
-        debugLog(QStringLiteral("Notification device registration skipped: ") + failureLogText(std::current_exception()));
+        debugLog(QStringLiteral("Notification device registration skipped: ")
+                 + failureLogText(std::current_exception()));
     }
 }
 

@@ -35,7 +35,13 @@ QJsonObject AdminPanelData::toJson() const
     return QJsonObject{{u"users"_s, detail::jsonArrayOf(m_users)}, {u"reports"_s, detail::jsonArrayOf(m_reports)}};
 }
 
-QVariantList AdminPanelData::usersValue() const { return detail::variantListOf(m_users); }
-QVariantList AdminPanelData::reportsValue() const { return detail::variantListOf(m_reports); }
+QVariantList AdminPanelData::usersValue() const
+{
+    return detail::variantListOf(m_users);
+}
+QVariantList AdminPanelData::reportsValue() const
+{
+    return detail::variantListOf(m_reports);
+}
 
 } // namespace velkari

@@ -11,7 +11,9 @@ namespace velkari {
 class ApiException : public std::exception {
 public:
     explicit ApiException(QString message, std::optional<int> statusCode = std::nullopt)
-        : m_message(std::move(message)), m_statusCode(statusCode), m_what(m_message.toUtf8())
+        : m_message(std::move(message))
+        , m_statusCode(statusCode)
+        , m_what(m_message.toUtf8())
     {
     }
     QString message() const { return m_message; }
@@ -28,7 +30,9 @@ private:
 class TransportException : public std::exception {
 public:
     TransportException(QString message, QNetworkReply::NetworkError error)
-        : m_message(std::move(message)), m_error(error), m_what(m_message.toUtf8())
+        : m_message(std::move(message))
+        , m_error(error)
+        , m_what(m_message.toUtf8())
     {
     }
     QString message() const { return m_message; }
@@ -44,7 +48,11 @@ private:
 // A successful answer whose body is not JSON: the server broke the contract.
 class ResponseFormatException : public std::exception {
 public:
-    explicit ResponseFormatException(QString message) : m_message(std::move(message)), m_what(m_message.toUtf8()) {}
+    explicit ResponseFormatException(QString message)
+        : m_message(std::move(message))
+        , m_what(m_message.toUtf8())
+    {
+    }
     QString message() const { return m_message; }
     const char *what() const noexcept override { return m_what.constData(); }
 
@@ -54,7 +62,13 @@ private:
 };
 
 // Texts shown for failures that are not an ApiException.
-inline QString genericControllerErrorText() { return QStringLiteral("Bir sorun oluştu. Lütfen tekrar dene."); }
-inline QString genericScreenErrorText() { return QStringLiteral("İşlem tamamlanamadı. Lütfen tekrar dene."); }
+inline QString genericControllerErrorText()
+{
+    return QStringLiteral("Bir sorun oluştu. Lütfen tekrar dene.");
+}
+inline QString genericScreenErrorText()
+{
+    return QStringLiteral("İşlem tamamlanamadı. Lütfen tekrar dene.");
+}
 
 } // namespace velkari

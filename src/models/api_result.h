@@ -6,14 +6,12 @@
 
 namespace velkari {
 
-template <typename T>
-struct ApiResult {
+template <typename T> struct ApiResult {
     QString message;
     std::optional<T> data;
 };
 
-template <>
-struct ApiResult<void> {
+template <> struct ApiResult<void> {
     QString message;
 };
 

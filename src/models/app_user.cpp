@@ -71,12 +71,33 @@ bool AppUser::canUseAdmin() const
     return m_role == u"Admin"_s || m_role == u"SuperAdmin"_s || isPermanentSuperAdmin();
 }
 
-QVariant AppUser::nicknameValue() const { return detail::variantOf(m_nickname); }
-QVariant AppUser::displayNameValue() const { return detail::variantOf(m_displayName); }
-QVariant AppUser::genderValue() const { return detail::variantOf(m_gender); }
-QVariant AppUser::ageValue() const { return detail::variantOf(m_age); }
-QVariant AppUser::emailValue() const { return detail::variantOf(m_email); }
-QVariant AppUser::roleValue() const { return detail::variantOf(m_role); }
-QVariant AppUser::photoUrlValue() const { return detail::variantOf(m_photoUrl); }
+QVariant AppUser::nicknameValue() const
+{
+    return detail::variantOf(m_nickname);
+}
+QVariant AppUser::displayNameValue() const
+{
+    return detail::variantOf(m_displayName);
+}
+QVariant AppUser::genderValue() const
+{
+    return detail::variantOf(m_gender);
+}
+QVariant AppUser::ageValue() const
+{
+    return detail::variantOf(m_age);
+}
+QVariant AppUser::emailValue() const
+{
+    return detail::variantOf(m_email);
+}
+QVariant AppUser::roleValue() const
+{
+    return detail::variantOf(m_role);
+}
+QVariant AppUser::photoUrlValue() const
+{
+    return detail::variantOf(m_photoUrl);
+}
 
 } // namespace velkari

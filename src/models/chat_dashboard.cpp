@@ -27,9 +27,21 @@ QJsonObject ChatDashboard::toJson() const
                        {u"unreadTotal"_s, m_unreadTotal}};
 }
 
-QVariantList ChatDashboard::contactsValue() const { return detail::variantListOf(m_contacts); }
-QVariantList ChatDashboard::friendsValue() const { return detail::variantListOf(m_friends); }
-QVariantList ChatDashboard::groupsValue() const { return detail::variantListOf(m_groups); }
-QVariantList ChatDashboard::invitationsValue() const { return detail::variantListOf(m_invitations); }
+QVariantList ChatDashboard::contactsValue() const
+{
+    return detail::variantListOf(m_contacts);
+}
+QVariantList ChatDashboard::friendsValue() const
+{
+    return detail::variantListOf(m_friends);
+}
+QVariantList ChatDashboard::groupsValue() const
+{
+    return detail::variantListOf(m_groups);
+}
+QVariantList ChatDashboard::invitationsValue() const
+{
+    return detail::variantListOf(m_invitations);
+}
 
 } // namespace velkari

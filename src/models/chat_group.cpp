@@ -27,7 +27,10 @@ QJsonObject ChatGroup::toJson() const
                        {u"unread"_s, m_unread}};
 }
 
-QVariant ChatGroup::photoUrlValue() const { return detail::variantOf(m_photoUrl); }
+QVariant ChatGroup::photoUrlValue() const
+{
+    return detail::variantOf(m_photoUrl);
+}
 
 GroupInvitation GroupInvitation::fromJson(const QJsonValue &value)
 {
@@ -44,7 +47,10 @@ QJsonObject GroupInvitation::toJson() const
     return QJsonObject{{u"id"_s, m_id}, {u"group"_s, m_group.toJson()}, {u"expiresAt"_s, detail::jsonOf(m_expiresAt)}};
 }
 
-QVariant GroupInvitation::expiresAtValue() const { return detail::variantOf(m_expiresAt); }
+QVariant GroupInvitation::expiresAtValue() const
+{
+    return detail::variantOf(m_expiresAt);
+}
 
 VoiceRoom VoiceRoom::fromJson(const QJsonValue &value)
 {

@@ -42,11 +42,29 @@ bool ChatMessage::isImage() const
     return m_fileType.value_or(QString()).toLower() == u"image"_s;
 }
 
-QVariant ChatMessage::contentValue() const { return detail::variantOf(m_content); }
-QVariant ChatMessage::senderValue() const { return detail::variantOf(m_sender); }
-QVariant ChatMessage::fileTypeValue() const { return detail::variantOf(m_fileType); }
-QVariant ChatMessage::originalFileNameValue() const { return detail::variantOf(m_originalFileName); }
-QVariant ChatMessage::mediaUrlValue() const { return detail::variantOf(m_mediaUrl); }
-QVariant ChatMessage::downloadUrlValue() const { return detail::variantOf(m_downloadUrl); }
+QVariant ChatMessage::contentValue() const
+{
+    return detail::variantOf(m_content);
+}
+QVariant ChatMessage::senderValue() const
+{
+    return detail::variantOf(m_sender);
+}
+QVariant ChatMessage::fileTypeValue() const
+{
+    return detail::variantOf(m_fileType);
+}
+QVariant ChatMessage::originalFileNameValue() const
+{
+    return detail::variantOf(m_originalFileName);
+}
+QVariant ChatMessage::mediaUrlValue() const
+{
+    return detail::variantOf(m_mediaUrl);
+}
+QVariant ChatMessage::downloadUrlValue() const
+{
+    return detail::variantOf(m_downloadUrl);
+}
 
 } // namespace velkari

@@ -18,8 +18,7 @@ QJsonObject asMap(const QJsonValue &value);
 
 // Every element of a list through `build`, in order; elements that are not
 // objects still become records (of defaults). Anything but a list gives {}.
-template <typename Build>
-auto asList(const QJsonValue &value, Build build) -> QList<decltype(build(QJsonValue()))>
+template <typename Build> auto asList(const QJsonValue &value, Build build) -> QList<decltype(build(QJsonValue()))>
 {
     QList<decltype(build(QJsonValue()))> out;
     if (!value.isArray())
@@ -34,8 +33,14 @@ auto asList(const QJsonValue &value, Build build) -> QList<decltype(build(QJsonV
 // The value under the first key the object contains; a present key wins even
 // when its value is null. Null when none is contained.
 QJsonValue pick(const QJsonObject &map, std::initializer_list<QLatin1StringView> keys);
-inline QJsonValue pick(const QJsonObject &map, QLatin1StringView key) { return pick(map, {key}); }
-inline QJsonValue pick(const QJsonObject &map, QLatin1StringView a, QLatin1StringView b) { return pick(map, {a, b}); }
+inline QJsonValue pick(const QJsonObject &map, QLatin1StringView key)
+{
+    return pick(map, {key});
+}
+inline QJsonValue pick(const QJsonObject &map, QLatin1StringView a, QLatin1StringView b)
+{
+    return pick(map, {a, b});
+}
 inline QJsonValue pick(const QJsonObject &map, QLatin1StringView a, QLatin1StringView b, QLatin1StringView c)
 {
     return pick(map, {a, b, c});
@@ -47,7 +52,10 @@ bool boolOf(const QJsonValue &value, bool fallback = false);
 // Local date-time; zoned texts are converted from their instant.
 std::optional<QDateTime> dateOf(const QJsonValue &value);
 QString normalizedEmail(const std::optional<QString> &value);
-inline QString normalizedEmail(const QString &value) { return value.trimmed().toLower(); }
+inline QString normalizedEmail(const QString &value)
+{
+    return value.trimmed().toLower();
+}
 
 // A value's text form as the readers see it: numbers in decimal, booleans as
 // true/false, lists and objects as compact JSON.

@@ -11,14 +11,12 @@
 namespace velkari::detail {
 
 // QML sees an absent optional field as undefined/null, a present one as its value.
-template <typename T>
-QVariant variantOf(const std::optional<T> &value)
+template <typename T> QVariant variantOf(const std::optional<T> &value)
 {
     return value ? QVariant::fromValue(*value) : QVariant();
 }
 
-template <typename T>
-QVariantList variantListOf(const QList<T> &items)
+template <typename T> QVariantList variantListOf(const QList<T> &items)
 {
     QVariantList out;
     out.reserve(items.size());
@@ -27,8 +25,7 @@ QVariantList variantListOf(const QList<T> &items)
     return out;
 }
 
-template <typename T>
-QJsonArray jsonArrayOf(const QList<T> &items)
+template <typename T> QJsonArray jsonArrayOf(const QList<T> &items)
 {
     QJsonArray out;
     for (const T &item : items)

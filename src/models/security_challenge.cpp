@@ -28,9 +28,18 @@ bool SecurityChallenge::needsBotToken() const
     return m_provider == u"turnstile"_s && !m_code;
 }
 
-QVariant SecurityChallenge::codeValue() const { return detail::variantOf(m_code); }
-QVariant SecurityChallenge::providerValue() const { return detail::variantOf(m_provider); }
-QVariant SecurityChallenge::siteKeyValue() const { return detail::variantOf(m_siteKey); }
+QVariant SecurityChallenge::codeValue() const
+{
+    return detail::variantOf(m_code);
+}
+QVariant SecurityChallenge::providerValue() const
+{
+    return detail::variantOf(m_provider);
+}
+QVariant SecurityChallenge::siteKeyValue() const
+{
+    return detail::variantOf(m_siteKey);
+}
 
 RealtimeConfig RealtimeConfig::fromJson(const QJsonValue &value)
 {

@@ -17,8 +17,8 @@ QStringList listSetting(const QVariant &value)
 {
     // QSettings gives a list for "a, b" in INI files and a single text elsewhere.
     QStringList out;
-    const QStringList raw = value.typeId() == QMetaType::QStringList ? value.toStringList()
-                                                                     : value.toString().split(QLatin1Char(','));
+    const QStringList raw
+        = value.typeId() == QMetaType::QStringList ? value.toStringList() : value.toString().split(QLatin1Char(','));
     for (const QString &item : raw)
         out.append(item);
     return out;
@@ -34,9 +34,9 @@ QUrl normalizedBaseUri(const QUrl &url)
 }
 
 Settings::Settings()
-    : m_baseUri(QUrl(QString::fromLatin1(defaultBaseUri))),
-      m_stunServer1(QString::fromLatin1(defaultStunServer1)),
-      m_stunServer2(QString::fromLatin1(defaultStunServer2))
+    : m_baseUri(QUrl(QString::fromLatin1(defaultBaseUri)))
+    , m_stunServer1(QString::fromLatin1(defaultStunServer1))
+    , m_stunServer2(QString::fromLatin1(defaultStunServer2))
 {
 }
 
@@ -50,7 +50,8 @@ Settings Settings::fromQSettings(const QSettings &settings)
             out = out.withBaseUri(url);
     }
     if (settings.contains(QStringLiteral("permanentSuperAdminEmails")))
-        out = out.withPermanentSuperAdminEmails(listSetting(settings.value(QStringLiteral("permanentSuperAdminEmails"))));
+        out = out.withPermanentSuperAdminEmails(
+            listSetting(settings.value(QStringLiteral("permanentSuperAdminEmails"))));
     const QString stun1 = settings.value(QStringLiteral("stunServer1")).toString().trimmed();
     const QString stun2 = settings.value(QStringLiteral("stunServer2")).toString().trimmed();
     out = out.withStunServers(stun1.isEmpty() ? out.m_stunServer1 : stun1, stun2.isEmpty() ? out.m_stunServer2 : stun2);

@@ -27,8 +27,14 @@ QJsonObject DirectThread::toJson() const
                        {u"nextBeforeId"_s, detail::jsonOf(m_nextBeforeId)}};
 }
 
-QVariantList DirectThread::messagesValue() const { return detail::variantListOf(m_messages); }
-QVariant DirectThread::nextBeforeIdValue() const { return detail::variantOf(m_nextBeforeId); }
+QVariantList DirectThread::messagesValue() const
+{
+    return detail::variantListOf(m_messages);
+}
+QVariant DirectThread::nextBeforeIdValue() const
+{
+    return detail::variantOf(m_nextBeforeId);
+}
 
 GroupThread GroupThread::fromJson(const QJsonValue &value)
 {
@@ -53,9 +59,21 @@ QJsonObject GroupThread::toJson() const
                        {u"nextBeforeId"_s, detail::jsonOf(m_nextBeforeId)}};
 }
 
-QVariantList GroupThread::membersValue() const { return detail::variantListOf(m_members); }
-QVariantList GroupThread::voiceRoomsValue() const { return detail::variantListOf(m_voiceRooms); }
-QVariantList GroupThread::messagesValue() const { return detail::variantListOf(m_messages); }
-QVariant GroupThread::nextBeforeIdValue() const { return detail::variantOf(m_nextBeforeId); }
+QVariantList GroupThread::membersValue() const
+{
+    return detail::variantListOf(m_members);
+}
+QVariantList GroupThread::voiceRoomsValue() const
+{
+    return detail::variantListOf(m_voiceRooms);
+}
+QVariantList GroupThread::messagesValue() const
+{
+    return detail::variantListOf(m_messages);
+}
+QVariant GroupThread::nextBeforeIdValue() const
+{
+    return detail::variantOf(m_nextBeforeId);
+}
 
 } // namespace velkari

@@ -47,7 +47,13 @@ QString DirectCallSignal::notificationBody() const
     return u"Arama bağlantısı güncellendi."_s;
 }
 
-QVariant DirectCallSignal::fromNameValue() const { return detail::variantOf(m_fromName); }
-QVariant DirectCallSignal::payloadValue() const { return detail::variantOf(m_payload); }
+QVariant DirectCallSignal::fromNameValue() const
+{
+    return detail::variantOf(m_fromName);
+}
+QVariant DirectCallSignal::payloadValue() const
+{
+    return detail::variantOf(m_payload);
+}
 
 } // namespace velkari

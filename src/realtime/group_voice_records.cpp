@@ -37,8 +37,7 @@ GroupVoiceRoomEvent::GroupVoiceRoomEvent(GroupVoiceRoomEventType type, qint64 ro
 }
 
 GroupVoiceRoomEvent GroupVoiceRoomEvent::invitation(qint64 roomId, qint64 groupId, std::optional<QString> groupName,
-                                                    std::optional<QString> roomName,
-                                                    std::optional<QString> inviterName)
+                                                    std::optional<QString> roomName, std::optional<QString> inviterName)
 {
     GroupVoiceRoomEvent e(GroupVoiceRoomEventType::invitation, roomId);
     e.m_groupId = groupId;
@@ -110,13 +109,34 @@ QJsonObject GroupVoiceRoomEvent::toJson() const
                        {u"participantCode"_s, jsonOf(m_participantCode)}};
 }
 
-QVariant GroupVoiceRoomEvent::groupIdValue() const { return detail::variantOf(m_groupId); }
-QVariant GroupVoiceRoomEvent::groupNameValue() const { return detail::variantOf(m_groupName); }
-QVariant GroupVoiceRoomEvent::roomNameValue() const { return detail::variantOf(m_roomName); }
-QVariant GroupVoiceRoomEvent::inviterNameValue() const { return detail::variantOf(m_inviterName); }
-QVariant GroupVoiceRoomEvent::participantValue() const { return detail::variantOf(m_participant); }
-QVariantList GroupVoiceRoomEvent::participantsValue() const { return detail::variantListOf(m_participants); }
-QVariant GroupVoiceRoomEvent::participantCodeValue() const { return detail::variantOf(m_participantCode); }
+QVariant GroupVoiceRoomEvent::groupIdValue() const
+{
+    return detail::variantOf(m_groupId);
+}
+QVariant GroupVoiceRoomEvent::groupNameValue() const
+{
+    return detail::variantOf(m_groupName);
+}
+QVariant GroupVoiceRoomEvent::roomNameValue() const
+{
+    return detail::variantOf(m_roomName);
+}
+QVariant GroupVoiceRoomEvent::inviterNameValue() const
+{
+    return detail::variantOf(m_inviterName);
+}
+QVariant GroupVoiceRoomEvent::participantValue() const
+{
+    return detail::variantOf(m_participant);
+}
+QVariantList GroupVoiceRoomEvent::participantsValue() const
+{
+    return detail::variantListOf(m_participants);
+}
+QVariant GroupVoiceRoomEvent::participantCodeValue() const
+{
+    return detail::variantOf(m_participantCode);
+}
 
 // ---------------------------------------------------------------- room signal
 
@@ -147,6 +167,9 @@ QJsonObject GroupVoiceSignal::toJson() const
                        {u"payload"_s, m_payload}};
 }
 
-QVariant GroupVoiceSignal::fromNameValue() const { return detail::variantOf(m_fromName); }
+QVariant GroupVoiceSignal::fromNameValue() const
+{
+    return detail::variantOf(m_fromName);
+}
 
 } // namespace velkari

@@ -63,10 +63,12 @@ QList<VoiceRoomParticipant> participantsOf(const QJsonArray &arguments)
 const QStringList &hubEventNames()
 {
     static const QStringList names{
-        u"NewMessageNotification"_s, u"DeviceNotificationRequested"_s, u"RefreshRequested"_s,
-        u"IncomingCall"_s,           u"CallAnswered"_s,                u"IceCandidate"_s,
-        u"CallRejected"_s,           u"CallEnded"_s,                   u"GroupRoomInvitation"_s,
-        u"GroupRoomJoined"_s,        u"GroupRoomParticipants"_s,       u"GroupParticipantJoined"_s,
+        u"NewMessageNotification"_s, u"DeviceNotificationRequested"_s,
+        u"RefreshRequested"_s,       u"IncomingCall"_s,
+        u"CallAnswered"_s,           u"IceCandidate"_s,
+        u"CallRejected"_s,           u"CallEnded"_s,
+        u"GroupRoomInvitation"_s,    u"GroupRoomJoined"_s,
+        u"GroupRoomParticipants"_s,  u"GroupParticipantJoined"_s,
         u"GroupParticipantLeft"_s,   u"GroupSignal"_s,
     };
     return names;
@@ -125,9 +127,9 @@ QList<HubRecord> decodeHubEvent(const QString &eventName, const QJsonArray &argu
     case Event::iceCandidate:
         return {DirectCallSignal::fromArgs(eventName, arguments)};
     case Event::roomInvitation: {
-        const GroupVoiceRoomEvent invitation = GroupVoiceRoomEvent::invitation(
-            intArg(arguments, 0), intArg(arguments, 1), stringArg(arguments, 2), stringArg(arguments, 3),
-            stringArg(arguments, 4));
+        const GroupVoiceRoomEvent invitation
+            = GroupVoiceRoomEvent::invitation(intArg(arguments, 0), intArg(arguments, 1), stringArg(arguments, 2),
+                                              stringArg(arguments, 3), stringArg(arguments, 4));
         return {invitation, invitationChange(invitation)};
     }
     case Event::roomJoined:

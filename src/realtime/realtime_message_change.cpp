@@ -107,18 +107,57 @@ bool RealtimeMessageChange::matchesGroup(qint64 groupId) const
     return m_f.conversationKind == u"group"_s && m_f.groupId == groupId;
 }
 
-QVariant RealtimeMessageChange::changeIdValue() const { return detail::variantOf(m_f.changeId); }
-QVariant RealtimeMessageChange::conversationKeyValue() const { return detail::variantOf(m_f.conversationKey); }
-QVariant RealtimeMessageChange::conversationKindValue() const { return detail::variantOf(m_f.conversationKind); }
-QVariant RealtimeMessageChange::messageIdValue() const { return detail::variantOf(m_f.messageId); }
-QVariant RealtimeMessageChange::senderIdValue() const { return detail::variantOf(m_f.senderId); }
-QVariant RealtimeMessageChange::senderCodeValue() const { return detail::variantOf(m_f.senderCode); }
-QVariant RealtimeMessageChange::senderNameValue() const { return detail::variantOf(m_f.senderName); }
-QVariant RealtimeMessageChange::receiverIdValue() const { return detail::variantOf(m_f.receiverId); }
-QVariant RealtimeMessageChange::groupIdValue() const { return detail::variantOf(m_f.groupId); }
-QVariant RealtimeMessageChange::groupNameValue() const { return detail::variantOf(m_f.groupName); }
-QVariant RealtimeMessageChange::previewValue() const { return detail::variantOf(m_f.preview); }
-QVariant RealtimeMessageChange::notificationTitleValue() const { return detail::variantOf(m_f.notificationTitle); }
-QVariant RealtimeMessageChange::notificationBodyValue() const { return detail::variantOf(m_f.notificationBody); }
+QVariant RealtimeMessageChange::changeIdValue() const
+{
+    return detail::variantOf(m_f.changeId);
+}
+QVariant RealtimeMessageChange::conversationKeyValue() const
+{
+    return detail::variantOf(m_f.conversationKey);
+}
+QVariant RealtimeMessageChange::conversationKindValue() const
+{
+    return detail::variantOf(m_f.conversationKind);
+}
+QVariant RealtimeMessageChange::messageIdValue() const
+{
+    return detail::variantOf(m_f.messageId);
+}
+QVariant RealtimeMessageChange::senderIdValue() const
+{
+    return detail::variantOf(m_f.senderId);
+}
+QVariant RealtimeMessageChange::senderCodeValue() const
+{
+    return detail::variantOf(m_f.senderCode);
+}
+QVariant RealtimeMessageChange::senderNameValue() const
+{
+    return detail::variantOf(m_f.senderName);
+}
+QVariant RealtimeMessageChange::receiverIdValue() const
+{
+    return detail::variantOf(m_f.receiverId);
+}
+QVariant RealtimeMessageChange::groupIdValue() const
+{
+    return detail::variantOf(m_f.groupId);
+}
+QVariant RealtimeMessageChange::groupNameValue() const
+{
+    return detail::variantOf(m_f.groupName);
+}
+QVariant RealtimeMessageChange::previewValue() const
+{
+    return detail::variantOf(m_f.preview);
+}
+QVariant RealtimeMessageChange::notificationTitleValue() const
+{
+    return detail::variantOf(m_f.notificationTitle);
+}
+QVariant RealtimeMessageChange::notificationBodyValue() const
+{
+    return detail::variantOf(m_f.notificationBody);
+}
 
 } // namespace velkari

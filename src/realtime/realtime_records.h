@@ -55,8 +55,7 @@ public:
     // An empty event type becomes "refresh": the type is never empty.
     explicit RealtimeMessageChange(Fields fields);
     // `eventType` wins over the object's own "eventType"; default "refresh".
-    static RealtimeMessageChange fromJson(const QJsonValue &value,
-                                          std::optional<QString> eventType = std::nullopt);
+    static RealtimeMessageChange fromJson(const QJsonValue &value, std::optional<QString> eventType = std::nullopt);
     QJsonObject toJson() const;
 
     QString eventType() const { return m_f.eventType; }
@@ -229,7 +228,7 @@ public:
     qint64 roomId() const { return m_roomId; }
     QString fromCode() const { return m_fromCode; }
     std::optional<QString> fromName() const { return m_fromName; }
-    QString kind() const { return m_kind; }       // "offer", "answer" or "candidate"; "" when missing
+    QString kind() const { return m_kind; } // "offer", "answer" or "candidate"; "" when missing
     QString payload() const { return m_payload; } // "" when missing
 
     friend bool operator==(const GroupVoiceSignal &, const GroupVoiceSignal &) = default;

@@ -16,7 +16,9 @@
 #include "realtime/realtime_records.h"
 
 namespace velkari {
-namespace signalr { class HubConnection; }
+namespace signalr {
+class HubConnection;
+}
 
 class RealtimeService : public QObject {
     Q_OBJECT
@@ -31,7 +33,7 @@ public:
     QString ownCode() const;
 
     QCoro::Task<void> start(); // never throws
-    QCoro::Task<void> stop();  // never throws
+    QCoro::Task<void> stop(); // never throws
 
     // Hub methods; each waits for the server's completion and throws ApiException.
     QCoro::Task<void> callUser(QString code, QString payload);

@@ -6,7 +6,8 @@
 namespace velkari {
 
 ChallengePanelState::ChallengePanelState(const QString &purpose, QObject *parent)
-    : QObject(parent), m_security(new SecurityPanelState(purpose, this))
+    : QObject(parent)
+    , m_security(new SecurityPanelState(purpose, this))
 {
 }
 

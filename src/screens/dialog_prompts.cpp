@@ -63,7 +63,7 @@ QCoro::Task<std::optional<QString>> DialogPrompts::textDialog(QString label, QSt
 }
 
 QCoro::Task<std::optional<QStringList>> DialogPrompts::formDialog(QString title, QString highlight,
-                                                                   QList<FormField> fields, QString acceptLabel)
+                                                                  QList<FormField> fields, QString acceptLabel)
 {
     if (!hasView(QMetaMethod::fromSignal(&DialogPrompts::formRequested), "Form dialog"))
         co_return std::nullopt;
@@ -102,7 +102,7 @@ QCoro::Task<std::optional<PickedFile>> DialogPrompts::pickUpload(FileKind kind)
         qDebug().noquote() << QStringLiteral("File pick skipped: ") + error;
         co_return std::nullopt;
     }
-    co_return PickedFile {QFileInfo(path).fileName(), std::move(*bytes)};
+    co_return PickedFile{QFileInfo(path).fileName(), std::move(*bytes)};
 }
 
 QCoro::Task<bool> DialogPrompts::saveFile(QString suggestedName, QByteArray bytes)

@@ -21,7 +21,7 @@ public:
     QCoro::Task<std::optional<bool>> confirm(QString message) override;
     QCoro::Task<std::optional<QString>> textDialog(QString label, QString title) override;
     QCoro::Task<std::optional<QStringList>> formDialog(QString title, QString highlight, QList<FormField> fields,
-                                                         QString acceptLabel) override;
+                                                       QString acceptLabel) override;
     QCoro::Task<std::optional<PickedFile>> pickUpload(FileKind kind = FileKind::Any) override;
     QCoro::Task<bool> saveFile(QString suggestedName, QByteArray bytes) override;
     void showSnack(const QString &message, bool isError = false) override;

@@ -72,7 +72,8 @@ QCoro::Task<std::optional<ChallengeAnswer>> LoginPanelState::codeDialog(Security
     if (!prompts)
         co_return std::nullopt;
     const bool bot = challenge.needsBotToken();
-    const QString highlight = bot ? QString() : QStringLiteral("Kod: ") + challenge.code().value_or(QStringLiteral("-"));
+    const QString highlight
+        = bot ? QString() : QStringLiteral("Kod: ") + challenge.code().value_or(QStringLiteral("-"));
     const QList<FormField> fields{
         FormField{bot ? QStringLiteral("Turnstile token") : QStringLiteral("Güvenlik kodu"), false}};
     const auto entries = co_await prompts->formDialog(QStringLiteral("Güvenlik doğrulaması"), highlight, fields,
@@ -145,13 +146,13 @@ QCoro::Task<void> LoginPanelState::resetPasswordFlow()
     const QList<FormField> fields{FormField{QStringLiteral("E-postadaki token"), false},
                                   FormField{QStringLiteral("Yeni şifre"), true},
                                   FormField{QStringLiteral("Yeni şifre tekrar"), true}};
-    const auto entries = co_await prompts->formDialog(QStringLiteral("Şifre yenile"), QString(), fields,
-                                                      QStringLiteral("Yenile"));
+    const auto entries
+        = co_await prompts->formDialog(QStringLiteral("Şifre yenile"), QString(), fields, QStringLiteral("Yenile"));
     if (!self || !entries)
         co_return;
     // The passwords go as typed; the server compares them.
-    GuardedRequest request{GuardedRequest::ResetPassword, {}, entries->value(0).trimmed(), entries->value(1),
-                           entries->value(2)};
+    GuardedRequest request{
+        GuardedRequest::ResetPassword, {}, entries->value(0).trimmed(), entries->value(1), entries->value(2)};
     co_await authCodeAction(QStringLiteral("reset-password"), request);
 }
 
@@ -161,7 +162,8 @@ QCoro::Task<void> LoginPanelState::confirmEmailFlow()
     QPointer<Prompts> prompts = m_prompts;
     if (!prompts)
         co_return;
-    const auto token = co_await prompts->textDialog(QStringLiteral("Doğrulama tokenı"), QStringLiteral("E-posta doğrula"));
+    const auto token
+        = co_await prompts->textDialog(QStringLiteral("Doğrulama tokenı"), QStringLiteral("E-posta doğrula"));
     if (!self || !token)
         co_return;
     QPointer<VelkariApi> api = this->api();

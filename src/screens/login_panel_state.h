@@ -22,7 +22,6 @@ class LoginPanelState : public ChallengePanelState {
 public:
     explicit LoginPanelState(QObject *parent = nullptr);
 
-
     QString email() const { return m_email; }
     void setEmail(const QString &email);
     QString password() const { return m_password; }
@@ -30,7 +29,6 @@ public:
     bool passwordHidden() const { return m_passwordHidden; }
     void setPasswordHidden(bool hidden);
     Q_INVOKABLE void togglePasswordHidden() { setPasswordHidden(!m_passwordHidden); }
-
 
     // The flows. None of them throws: failures end as error snacks.
     QCoro::Task<void> loginFlow();

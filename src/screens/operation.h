@@ -32,7 +32,10 @@ signals:
     void finished();
 
 private:
-    explicit Operation(QObject *parent) : QObject(parent) {}
+    explicit Operation(QObject *parent)
+        : QObject(parent)
+    {
+    }
     static QCoro::Task<void> watch(QPointer<Operation> operation, QCoro::Task<void> task);
     void complete(std::exception_ptr error);
 

@@ -45,7 +45,8 @@ public:
     // `acceptLabel`: the entries exactly as typed, in field order, for the
     // accepting button; nothing for "Vazgeç" or any other way of closing.
     virtual QCoro::Task<std::optional<QStringList>> formDialog(QString title, QString highlight,
-                                                                 QList<FormField> fields, QString acceptLabel) = 0;
+                                                               QList<FormField> fields, QString acceptLabel)
+        = 0;
     // Platform picker for one file; nothing when cancelled or unreadable (never throws).
     virtual QCoro::Task<std::optional<PickedFile>> pickUpload(FileKind kind = FileKind::Any) = 0;
     // Platform save dialog; false when cancelled, throws when the bytes cannot be written.

@@ -7,8 +7,8 @@
 namespace velkari {
 
 RegisterPanelState::RegisterPanelState(QObject *parent)
-    : ChallengePanelState(QStringLiteral("register"), parent),
-      m_gender(defaultGender())
+    : ChallengePanelState(QStringLiteral("register"), parent)
+    , m_gender(defaultGender())
 {
 }
 
@@ -64,8 +64,7 @@ std::optional<QString> RegisterPanelState::firstFailedCheck() const
     bool ageRead = false;
     const int age = m_age.trimmed().toInt(&ageRead);
     // Passwords are compared and checked exactly as typed.
-    if (m_name.trimmed().isEmpty() || m_email.trimmed().isEmpty() || m_password.isEmpty()
-        || m_passwordRepeat.isEmpty())
+    if (m_name.trimmed().isEmpty() || m_email.trimmed().isEmpty() || m_password.isEmpty() || m_passwordRepeat.isEmpty())
         return QStringLiteral("Ad, e-posta ve şifre alanları gerekli.");
     if (!ageRead || age < 13 || age > 120)
         return QStringLiteral("Yaş 13 ile 120 arasında olmalı.");

@@ -34,7 +34,6 @@ public:
 
     static QString defaultGender(); // "Belirtmek istemiyorum"
 
-
     QString name() const { return m_name; }
     void setName(const QString &value) { setField(m_name, value); }
     QString nickname() const { return m_nickname; }

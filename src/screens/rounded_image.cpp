@@ -48,7 +48,8 @@ QString localPathOf(const QUrl &url)
 }
 } // namespace
 
-RoundedImage::RoundedImage(QQuickItem *parent) : QQuickPaintedItem(parent)
+RoundedImage::RoundedImage(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
 }
@@ -151,9 +152,7 @@ void RoundedImage::finishDownload()
     if (!reply)
         return;
     reply->deleteLater();
-    const QImage image = reply->error() == QNetworkReply::NoError
-        ? QImage::fromData(reply->readAll())
-        : QImage();
+    const QImage image = reply->error() == QNetworkReply::NoError ? QImage::fromData(reply->readAll()) : QImage();
     if (image.isNull()) {
         setStatus(Error);
         return;

@@ -17,13 +17,20 @@ void showSnackOrLog(Prompts *prompts, const QString &message, bool isError)
 }
 
 SecurityPanelState::SecurityPanelState(QString purpose, QObject *parent)
-    : QObject(parent), m_purpose(std::move(purpose))
+    : QObject(parent)
+    , m_purpose(std::move(purpose))
 {
 }
 
-void SecurityPanelState::setApi(VelkariApi *api) { m_api = api; }
+void SecurityPanelState::setApi(VelkariApi *api)
+{
+    m_api = api;
+}
 
-void SecurityPanelState::setPrompts(Prompts *prompts) { m_prompts = prompts; }
+void SecurityPanelState::setPrompts(Prompts *prompts)
+{
+    m_prompts = prompts;
+}
 
 QString SecurityPanelState::codeText() const
 {

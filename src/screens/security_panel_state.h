@@ -19,7 +19,7 @@ class VelkariApi;
 
 // What the user answered to a challenge, as the server takes it.
 struct ChallengeAnswer {
-    QString securityCode;            // "" when a bot token is used
+    QString securityCode; // "" when a bot token is used
     std::optional<QString> botToken; // none when empty
 };
 

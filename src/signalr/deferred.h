@@ -20,8 +20,7 @@
 
 namespace velkari::signalr::detail {
 
-template <typename T>
-class Deferred {
+template <typename T> class Deferred {
     using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
 
     struct State {
@@ -60,8 +59,7 @@ public:
     bool isDone() const { return m_state->done; }
 
     template <typename U = T>
-        requires(!std::is_void_v<U>)
-    void resolve(U value)
+    requires(!std::is_void_v<U>) void resolve(U value)
     {
         if (m_state->done)
             return;
@@ -70,7 +68,7 @@ public:
     }
 
     template <typename U = T>
-        requires std::is_void_v<U>
+    requires std::is_void_v<U>
     void resolve()
     {
         if (m_state->done)
@@ -87,11 +85,7 @@ public:
         settle();
     }
 
-    template <typename E>
-    void reject(E error)
-    {
-        reject(std::make_exception_ptr(std::move(error)));
-    }
+    template <typename E> void reject(E error) { reject(std::make_exception_ptr(std::move(error))); }
 
     Awaiter operator co_await() const { return Awaiter(m_state); }
 
@@ -110,8 +104,7 @@ private:
 // Settles `target` with the outcome of `task`. The returned task is meant to be
 // dropped: it then runs detached and, catching everything, never leaks an
 // exception. It touches nothing but the deferred's shared state.
-template <typename T>
-QCoro::Task<void> settleFrom(QCoro::Task<T> task, Deferred<T> target)
+template <typename T> QCoro::Task<void> settleFrom(QCoro::Task<T> task, Deferred<T> target)
 {
     try {
         if constexpr (std::is_void_v<T>) {

@@ -11,8 +11,8 @@
 
 namespace velkari::signalr {
 
-HubConnection::HubConnection(const QUrl &hubUrl, AccessTokenProvider accessTokenProvider,
-                             HubConnectionOptions options, QObject *parent)
+HubConnection::HubConnection(const QUrl &hubUrl, AccessTokenProvider accessTokenProvider, HubConnectionOptions options,
+                             QObject *parent)
     : QObject(parent)
     , m_hubUrl(hubUrl)
     , m_accessTokenProvider(std::move(accessTokenProvider))
@@ -28,8 +28,8 @@ HubConnection::HubConnection(const QUrl &hubUrl, AccessTokenProvider accessToken
     m_serverTimeoutTimer->setSingleShot(true);
     m_serverTimeoutTimer->setInterval(m_options.serverTimeout);
     connect(m_serverTimeoutTimer, &QTimer::timeout, this, [this] {
-        closeWithError(QStringLiteral("Nothing arrived from the server for %1 ms.")
-                           .arg(m_options.serverTimeout.count()));
+        closeWithError(
+            QStringLiteral("Nothing arrived from the server for %1 ms.").arg(m_options.serverTimeout.count()));
     });
 }
 
@@ -154,9 +154,10 @@ void HubConnection::closeWithError(const QString &reason)
         else
             qCInfo(lcSignalr).noquote() << "The hub connection closed:" << reason;
     }
-    finishClose(reason, reason.isEmpty()
-                            ? QStringLiteral("Invocation canceled because the server closed the hub connection.")
-                            : QStringLiteral("Invocation canceled because the hub connection closed: %1").arg(reason));
+    finishClose(reason,
+                reason.isEmpty()
+                    ? QStringLiteral("Invocation canceled because the server closed the hub connection.")
+                    : QStringLiteral("Invocation canceled because the hub connection closed: %1").arg(reason));
 }
 
 void HubConnection::finishClose(const QString &reason, const QString &invocationError)
@@ -166,8 +167,8 @@ void HubConnection::finishClose(const QString &reason, const QString &invocation
     const std::shared_ptr<Attempt> attempt = std::exchange(m_attempt, nullptr);
     const bool started = attempt && attempt->started;
     if (attempt && !started) {
-        const QString failure = reason.isEmpty() ? QStringLiteral("The hub connection was stopped while starting.")
-                                                 : reason;
+        const QString failure
+            = reason.isEmpty() ? QStringLiteral("The hub connection was stopped while starting.") : reason;
         attempt->failure = failure;
         if (attempt->cancelStep)
             attempt->cancelStep(std::make_exception_ptr(HubError(failure)));

@@ -42,8 +42,8 @@ public:
     using AccessTokenProvider = std::function<QCoro::Task<QString>()>;
     using Handler = std::function<void(const QJsonArray &arguments)>;
 
-    HubConnection(const QUrl &hubUrl, AccessTokenProvider accessTokenProvider,
-                  HubConnectionOptions options = {}, QObject *parent = nullptr);
+    HubConnection(const QUrl &hubUrl, AccessTokenProvider accessTokenProvider, HubConnectionOptions options = {},
+                  QObject *parent = nullptr);
     ~HubConnection() override;
 
     QUrl hubUrl() const { return m_hubUrl; }
@@ -84,8 +84,7 @@ Q_SIGNALS:
 private:
     struct Attempt;
 
-    template <typename T>
-    QCoro::Task<T> step(std::shared_ptr<Attempt> attempt, detail::Deferred<T> deferred);
+    template <typename T> QCoro::Task<T> step(std::shared_ptr<Attempt> attempt, detail::Deferred<T> deferred);
     QCoro::Task<QString> accessToken(std::shared_ptr<Attempt> attempt);
     QCoro::Task<QByteArray> postNegotiate(std::shared_ptr<Attempt> attempt, const QUrl &url, const QString &token);
     QCoro::Task<void> openWebSocket(std::shared_ptr<Attempt> attempt, const QUrl &url, const QString &token);

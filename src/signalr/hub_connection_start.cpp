@@ -39,8 +39,7 @@ QByteArray bearer(const QString &token)
 
 } // namespace
 
-template <typename T>
-QCoro::Task<T> HubConnection::step(std::shared_ptr<Attempt> attempt, detail::Deferred<T> deferred)
+template <typename T> QCoro::Task<T> HubConnection::step(std::shared_ptr<Attempt> attempt, detail::Deferred<T> deferred)
 {
     QPointer<HubConnection> self(this);
     attempt->cancelStep = [deferred](std::exception_ptr error) mutable { deferred.reject(error); };
@@ -120,7 +119,8 @@ QCoro::Task<QByteArray> HubConnection::postNegotiate(std::shared_ptr<Attempt> at
     if (status != 0 && (status < 200 || status > 299))
         throw HubError(QStringLiteral("The negotiation was refused with HTTP status %1.").arg(status), status);
     if (reply->error() == QNetworkReply::OperationCanceledError)
-        throw HubError(QStringLiteral("The negotiation got no answer within %1 ms.").arg(m_options.negotiateTimeout.count()));
+        throw HubError(
+            QStringLiteral("The negotiation got no answer within %1 ms.").arg(m_options.negotiateTimeout.count()));
     if (reply->error() != QNetworkReply::NoError)
         throw HubError(QStringLiteral("The negotiation request failed: %1").arg(reply->errorString()));
     co_return reply->readAll();
@@ -143,9 +143,11 @@ QCoro::Task<void> HubConnection::openWebSocket(std::shared_ptr<Attempt> attempt,
         }
         opened.reject(HubError(QStringLiteral("The WebSocket connection failed: %1").arg(socket->errorString())));
     });
-    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [opened, socket](QAbstractSocket::SocketError) mutable {
-        opened.reject(HubError(QStringLiteral("The WebSocket connection failed: %1").arg(socket->errorString())));
-    });
+    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            [opened, socket](QAbstractSocket::SocketError) mutable {
+                opened.reject(
+                    HubError(QStringLiteral("The WebSocket connection failed: %1").arg(socket->errorString())));
+            });
     connect(socket, &QWebSocket::textMessageReceived, this, &HubConnection::onTextMessage);
     connect(socket, &QWebSocket::binaryMessageReceived, this, [this] {
         closeWithError(QStringLiteral("Received a binary message; the JSON hub protocol uses text messages."));
@@ -200,8 +202,8 @@ QCoro::Task<void> HubConnection::start()
             if (!answer.isRedirect())
                 break;
             if (redirects >= m_options.maxRedirects)
-                throw HubError(QStringLiteral("The negotiation was redirected more than %1 times.")
-                                   .arg(m_options.maxRedirects));
+                throw HubError(
+                    QStringLiteral("The negotiation was redirected more than %1 times.").arg(m_options.maxRedirects));
             if (!answer.redirectAccessToken.isEmpty())
                 redirectToken = answer.redirectAccessToken;
             else if (!redirectToken && !sameOrigin(answer.redirectUrl, m_hubUrl))
@@ -223,8 +225,8 @@ QCoro::Task<void> HubConnection::start()
         const auto timeout = m_options.handshakeTimeout;
         detail::Deferred<void> handshake = attempt->handshake;
         QTimer::singleShot(timeout, m_socket, [handshake, timeout]() mutable {
-            handshake.reject(HubError(QStringLiteral("The server did not answer the handshake within %1 ms.")
-                                          .arg(timeout.count())));
+            handshake.reject(
+                HubError(QStringLiteral("The server did not answer the handshake within %1 ms.").arg(timeout.count())));
         });
         if (!sendRecord(handshakeRequestRecord()))
             throw HubError(QStringLiteral("Sending the handshake failed."));
@@ -236,8 +238,9 @@ QCoro::Task<void> HubConnection::start()
     if (failure) {
         const QString reason = describe(failure);
         if (self && m_attempt == attempt)
-            finishClose(reason, QStringLiteral("Invocation canceled because the hub connection failed to start: %1")
-                                    .arg(reason));
+            finishClose(
+                reason,
+                QStringLiteral("Invocation canceled because the hub connection failed to start: %1").arg(reason));
         if (self)
             qCInfo(lcSignalr).noquote() << "The hub connection failed to start:" << reason;
         std::rethrow_exception(failure);

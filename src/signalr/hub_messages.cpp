@@ -168,15 +168,15 @@ std::optional<QString> parseHandshakeResponse(const QByteArray &record, QString 
 
 QByteArray handshakeRequestRecord()
 {
-    return encodeRecord(QJsonObject { { QStringLiteral("protocol"), QStringLiteral("json") },
-                                      { QStringLiteral("version"), 1 } });
+    return encodeRecord(
+        QJsonObject{{QStringLiteral("protocol"), QStringLiteral("json")}, {QStringLiteral("version"), 1}});
 }
 
 QByteArray invocationRecord(const QString &invocationId, const QString &target, const QJsonArray &arguments)
 {
-    QJsonObject object { { QStringLiteral("type"), static_cast<int>(MessageType::Invocation) },
-                         { QStringLiteral("target"), target },
-                         { QStringLiteral("arguments"), arguments } };
+    QJsonObject object{{QStringLiteral("type"), static_cast<int>(MessageType::Invocation)},
+                       {QStringLiteral("target"), target},
+                       {QStringLiteral("arguments"), arguments}};
     if (!invocationId.isEmpty())
         object.insert(QStringLiteral("invocationId"), invocationId);
     return encodeRecord(object);
@@ -184,19 +184,19 @@ QByteArray invocationRecord(const QString &invocationId, const QString &target, 
 
 QByteArray completionErrorRecord(const QString &invocationId, const QString &error)
 {
-    return encodeRecord(QJsonObject { { QStringLiteral("type"), static_cast<int>(MessageType::Completion) },
-                                      { QStringLiteral("invocationId"), invocationId },
-                                      { QStringLiteral("error"), error } });
+    return encodeRecord(QJsonObject{{QStringLiteral("type"), static_cast<int>(MessageType::Completion)},
+                                    {QStringLiteral("invocationId"), invocationId},
+                                    {QStringLiteral("error"), error}});
 }
 
 QByteArray pingRecord()
 {
-    return encodeRecord(QJsonObject { { QStringLiteral("type"), static_cast<int>(MessageType::Ping) } });
+    return encodeRecord(QJsonObject{{QStringLiteral("type"), static_cast<int>(MessageType::Ping)}});
 }
 
 QByteArray closeRecord()
 {
-    return encodeRecord(QJsonObject { { QStringLiteral("type"), static_cast<int>(MessageType::Close) } });
+    return encodeRecord(QJsonObject{{QStringLiteral("type"), static_cast<int>(MessageType::Close)}});
 }
 
 } // namespace velkari::signalr

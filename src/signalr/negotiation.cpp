@@ -86,8 +86,8 @@ NegotiateAnswer parseNegotiateAnswer(const QByteArray &body, const QUrl &hubUrl)
     const QJsonValue version = object.value(QLatin1StringView("negotiateVersion"));
     answer.version = version.isDouble() ? version.toInt() : 0;
     answer.connectionId = stringField(object, QLatin1StringView("connectionId"));
-    answer.connectionToken = answer.version >= 1 ? stringField(object, QLatin1StringView("connectionToken"))
-                                                 : answer.connectionId;
+    answer.connectionToken
+        = answer.version >= 1 ? stringField(object, QLatin1StringView("connectionToken")) : answer.connectionId;
     if (answer.version >= 1 && answer.connectionToken.isEmpty())
         throw HubError(QStringLiteral("The negotiation answer has no connection token."));
     if (!offersTextWebSocket(object))
@@ -119,8 +119,7 @@ bool sameOrigin(const QUrl &a, const QUrl &b)
         return (scheme == QLatin1StringView("https") || scheme == QLatin1StringView("wss")) ? 443 : 80;
     };
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
-        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
-        && a.port(defaultPort(a)) == b.port(defaultPort(b));
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort(a)) == b.port(defaultPort(b));
 }
 
 QString loggableUrl(const QUrl &url)

@@ -41,11 +41,11 @@ class VoiceCallSession : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Created by the controller for each call")
     Q_PROPERTY(QString status READ status NOTIFY changed)
-    Q_PROPERTY(QVariant error READ errorValue NOTIFY changed)       // text or null
+    Q_PROPERTY(QVariant error READ errorValue NOTIFY changed) // text or null
     Q_PROPERTY(bool muted READ muted NOTIFY changed)
     Q_PROPERTY(bool active READ active NOTIFY changed)
     Q_PROPERTY(QVariant peerCode READ peerCodeValue NOTIFY changed) // text or null
-    Q_PROPERTY(QVariant roomId READ roomIdValue NOTIFY changed)     // integer or null
+    Q_PROPERTY(QVariant roomId READ roomIdValue NOTIFY changed) // integer or null
     Q_PROPERTY(QVariantList participants READ participantsValue NOTIFY changed)
     Q_PROPERTY(QList<QObject *> remoteRenderers READ remoteRendererObjects NOTIFY changed)
 

@@ -35,9 +35,8 @@ QCoro::Task<void> VoiceCallSession::startDirect(AppUser user)
     try {
         co_await _ensureLocalStream();
         ensureRunning(self);
-        const CandidateHandler handler = [this, code](webrtc::IceCandidate candidate) {
-            return _sendOrQueueDirectCandidate(code, candidate);
-        };
+        const CandidateHandler handler
+            = [this, code](webrtc::IceCandidate candidate) { return _sendOrQueueDirectCandidate(code, candidate); };
         m_directPeer.reset(_createPeer(handler, code));
         QPointer<webrtc::PeerConnection> peer(m_directPeer.get());
         m_subscriptions.append(connect(m_realtime, &RealtimeService::directSignals, this,

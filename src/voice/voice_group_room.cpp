@@ -128,7 +128,7 @@ VoiceCallSession::PeerPtr VoiceCallSession::_takeGroupPeer(const QString &code)
 }
 
 QCoro::Task<webrtc::PeerConnection *> VoiceCallSession::_connectToParticipant(VoiceRoomParticipant participant,
-                                                                             bool offer)
+                                                                              bool offer)
 {
     const QString code = participant.velkariCode();
     if (webrtc::PeerConnection *existing = _groupPeer(code))

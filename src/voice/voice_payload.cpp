@@ -36,8 +36,8 @@ QString _encodeCandidate(const webrtc::IceCandidate &candidate)
         const QByteArray json = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
         return QString::fromUtf8(json.mid(1, json.size() - 2));
     };
-    return u"{\"candidate\":"_s + value(candidate.candidate) + u",\"sdpMid\":"_s
-        + value(textOrNull(candidate.sdpMid)) + u",\"sdpMLineIndex\":"_s + value(candidate.sdpMLineIndex) + u"}"_s;
+    return u"{\"candidate\":"_s + value(candidate.candidate) + u",\"sdpMid\":"_s + value(textOrNull(candidate.sdpMid))
+        + u",\"sdpMLineIndex\":"_s + value(candidate.sdpMLineIndex) + u"}"_s;
 }
 
 QJsonObject _decodePayload(const std::optional<QString> &text)

@@ -18,8 +18,7 @@ namespace voice_detail {
 // Thrown to unwind a flow whose session went away or was closed meanwhile.
 struct SessionGone {};
 
-template <typename Session>
-void ensureRunning(const QPointer<Session> &session)
+template <typename Session> void ensureRunning(const QPointer<Session> &session)
 {
     if (!session || session->isClosed())
         throw SessionGone{};

@@ -8,12 +8,12 @@ namespace velkari::webrtc {
 
 struct AudioConfig {
     enum class Source {
-        System,   // the default capture device (autoaudiosrc)
+        System, // the default capture device (autoaudiosrc)
         TestTone, // a sine tone of toneFrequency (audiotestsrc)
-        Missing,  // a device that cannot be opened: the "no microphone" case
+        Missing, // a device that cannot be opened: the "no microphone" case
     };
     enum class Sink {
-        System,  // the default playback device (autoaudiosink)
+        System, // the default playback device (autoaudiosink)
         Measure, // no playback; renderers still measure what they receive
     };
 

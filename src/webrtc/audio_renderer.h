@@ -18,9 +18,9 @@ class OutputBranch;
 } // namespace detail
 
 struct AudioLevel {
-    double rmsDb = -100.0;    // dBFS over the last 250 ms after volume and mute; -100 is silence
+    double rmsDb = -100.0; // dBFS over the last 250 ms after volume and mute; -100 is silence
     double frequencyHz = 0.0; // dominant frequency while the level is above -50 dBFS, else 0
-    bool receiving = false;   // audio reached the renderer within the last 250 ms
+    bool receiving = false; // audio reached the renderer within the last 250 ms
 };
 
 class AudioRenderer : public QObject {

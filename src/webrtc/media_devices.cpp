@@ -18,7 +18,7 @@
 namespace velkari::webrtc {
 
 namespace {
-std::atomic<int> g_streamSerial {0};
+std::atomic<int> g_streamSerial{0};
 
 GstElement *makeSource(const AudioConfig &config)
 {
@@ -116,7 +116,8 @@ QCoro::Task<std::unique_ptr<LocalAudioStream>> MediaDevices::getUserMedia(MediaC
     g_object_set(sink, "sync", FALSE, "max-buffers", 20, "drop", TRUE, nullptr);
     gst_bin_add_many(pipeline.bin(), stream->valve_, sink, nullptr);
     if (!gst_element_link_many(source, convert, resample, caps, nullptr)
-        || (last != caps && !gst_element_link(caps, last)) || !gst_element_link_many(last, stream->valve_, sink, nullptr))
+        || (last != caps && !gst_element_link(caps, last))
+        || !gst_element_link_many(last, stream->valve_, sink, nullptr))
         throw EngineError(QStringLiteral("the microphone pipeline could not be linked"));
     stream->fanout_->attachTo(sink, stream->fanout_);
 
@@ -134,7 +135,8 @@ QCoro::Task<std::unique_ptr<LocalAudioStream>> MediaDevices::getUserMedia(MediaC
                 first->relay->post([target = first->target] { target->onFirstAudio(); });
                 return GST_PAD_PROBE_REMOVE;
             },
-            new FirstAudio {stream->relay_, stream.get()}, [](gpointer data) { delete static_cast<FirstAudio *>(data); });
+            new FirstAudio{stream->relay_, stream.get()},
+            [](gpointer data) { delete static_cast<FirstAudio *>(data); });
     }
 
     detail::Completion opening(openTimeout_, QStringLiteral("opening the microphone"));
@@ -154,7 +156,8 @@ QCoro::Task<std::unique_ptr<LocalAudioStream>> MediaDevices::getUserMedia(MediaC
         stream->stop();
         throw EngineError(QStringLiteral("the microphone could not be opened: %1").arg(opening.error()));
     }
-    qCDebug(lcWebrtc).noquote() << id << "open" << (stream->processed_ ? "with voice processing" : "without processing");
+    qCDebug(lcWebrtc).noquote() << id << "open"
+                                << (stream->processed_ ? "with voice processing" : "without processing");
     co_return stream;
 }
 

@@ -58,7 +58,7 @@ private:
     AudioConfig config_;
     std::weak_ptr<detail::AudioOutput> output_;
     bool speakerphone_ = false;
-    std::chrono::milliseconds openTimeout_ {3000};
+    std::chrono::milliseconds openTimeout_{3000};
 };
 
 } // namespace velkari::webrtc

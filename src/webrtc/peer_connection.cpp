@@ -20,8 +20,8 @@
 namespace velkari::webrtc {
 
 namespace {
-std::atomic<int> g_peerSerial {0};
-constexpr std::chrono::seconds kPromiseTimeout {15};
+std::atomic<int> g_peerSerial{0};
+constexpr std::chrono::seconds kPromiseTimeout{15};
 constexpr int kOpusPayload = 111;
 
 // What webrtcbin callbacks may use: the relay to the connection and, only
@@ -35,17 +35,15 @@ template <typename Callback>
 void connectSignal(GstElement *element, const char *signal, Callback callback,
                    const std::shared_ptr<CallbackContext> &context)
 {
-    g_signal_connect_data(element, signal, G_CALLBACK(callback),
-                          new detail::SharedData<CallbackContext> {context},
-                          [](gpointer data, GClosure *) { detail::SharedData<CallbackContext>::destroy(data); },
-                          GConnectFlags(0));
+    g_signal_connect_data(
+        element, signal, G_CALLBACK(callback), new detail::SharedData<CallbackContext>{context},
+        [](gpointer data, GClosure *) { detail::SharedData<CallbackContext>::destroy(data); }, GConnectFlags(0));
 }
 
 GstCaps *opusRtpCaps()
 {
     return gst_caps_new_simple("application/x-rtp", "media", G_TYPE_STRING, "audio", "encoding-name", G_TYPE_STRING,
-                               "OPUS", "payload", G_TYPE_INT, kOpusPayload, "clock-rate", G_TYPE_INT, 48000,
-                               nullptr);
+                               "OPUS", "payload", G_TYPE_INT, kOpusPayload, "clock-rate", G_TYPE_INT, 48000, nullptr);
 }
 
 bool isOpusAudio(GstPad *pad)
@@ -130,7 +128,8 @@ PeerConnection::PeerConnection(const PeerConnectionConfig &config, QObject *pare
     , name_(QStringLiteral("peer-%1").arg(++g_peerSerial))
     , relay_(detail::Relay::create(this))
 {
-    if (!config.sdpSemantics.isEmpty() && config.sdpSemantics.compare(QLatin1String("unified-plan"), Qt::CaseInsensitive) != 0)
+    if (!config.sdpSemantics.isEmpty()
+        && config.sdpSemantics.compare(QLatin1String("unified-plan"), Qt::CaseInsensitive) != 0)
         throw EngineError(QStringLiteral("SDP semantics \"%1\" are not supported").arg(config.sdpSemantics));
 
     pipeline_ = std::make_unique<detail::Pipeline>(QStringLiteral("velkari-") + name_);
@@ -146,13 +145,12 @@ PeerConnection::PeerConnection(const PeerConnectionConfig &config, QObject *pare
         g_object_set(webrtc_, "stun-server", stun.toUtf8().constData(), nullptr);
     gst_bin_add(pipeline_->bin(), webrtc_);
 
-    auto context = std::make_shared<CallbackContext>(CallbackContext {relay_, this});
+    auto context = std::make_shared<CallbackContext>(CallbackContext{relay_, this});
     pipeline_->setBusHandler([context](GstMessage *message) {
         if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR)
             return;
-        context->relay->post([owner = context->owner, error = detail::errorText(message)] {
-            owner->onPipelineError(error);
-        });
+        context->relay->post(
+            [owner = context->owner, error = detail::errorText(message)] { owner->onPipelineError(error); });
     });
     connectSignal(
         webrtc_, "on-negotiation-needed",
@@ -308,10 +306,9 @@ QCoro::Task<SessionDescription> PeerConnection::createDescription(bool offer)
     ensurePlaying();
     const char *signal = offer ? "create-offer" : "create-answer";
     const char *field = offer ? "offer" : "answer";
-    auto reply = co_await runPromise(offer ? QStringLiteral("creating the offer") : QStringLiteral("creating the answer"),
-                                     [this, signal](GstPromise *promise) {
-                                         g_signal_emit_by_name(webrtc_, signal, nullptr, promise);
-                                     });
+    auto reply = co_await runPromise(
+        offer ? QStringLiteral("creating the offer") : QStringLiteral("creating the answer"),
+        [this, signal](GstPromise *promise) { g_signal_emit_by_name(webrtc_, signal, nullptr, promise); });
     GstWebRTCSessionDescription *description = nullptr;
     if (reply)
         gst_structure_get(reply.get(), field, GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &description, nullptr);
@@ -358,8 +355,7 @@ QCoro::Task<void> PeerConnection::setDescription(bool local, SessionDescription 
                                : QStringLiteral("setting the remote %1").arg(description.type);
     try {
         co_await runPromise(what, [this, local, native](GstPromise *promise) {
-            g_signal_emit_by_name(webrtc_, local ? "set-local-description" : "set-remote-description", native,
-                                  promise);
+            g_signal_emit_by_name(webrtc_, local ? "set-local-description" : "set-remote-description", native, promise);
         });
     } catch (...) {
         gst_webrtc_session_description_free(native);
@@ -479,7 +475,7 @@ void PeerConnection::onLocalCandidate(unsigned mline, const QString &candidate)
     if (candidate.isEmpty())
         return;
     const QString mid = mline < unsigned(localMids_.size()) ? localMids_.at(int(mline)) : QString();
-    Q_EMIT iceCandidate(IceCandidate {candidate, mid, int(mline)});
+    Q_EMIT iceCandidate(IceCandidate{candidate, mid, int(mline)});
 }
 
 void PeerConnection::onRemoteTrack(const QString &padName, std::shared_ptr<detail::AudioFanout> fanout)

@@ -34,7 +34,14 @@ class PeerConnection : public QObject {
 public:
     enum class ConnectionState { New, Connecting, Connected, Disconnected, Failed, Closed };
     Q_ENUM(ConnectionState)
-    enum class SignalingState { Stable, HaveLocalOffer, HaveRemoteOffer, HaveLocalPranswer, HaveRemotePranswer, Closed };
+    enum class SignalingState {
+        Stable,
+        HaveLocalOffer,
+        HaveRemoteOffer,
+        HaveLocalPranswer,
+        HaveRemotePranswer,
+        Closed
+    };
     Q_ENUM(SignalingState)
 
     ~PeerConnection() override; // closes

@@ -12,8 +12,8 @@ struct SessionDescription {
 };
 
 struct IceCandidate {
-    QString candidate;  // "candidate:..." as in an SDP a= line, without "a="
-    QString sdpMid;     // null when unknown
+    QString candidate; // "candidate:..." as in an SDP a= line, without "a="
+    QString sdpMid; // null when unknown
     int sdpMLineIndex = 0;
 };
 

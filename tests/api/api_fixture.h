@@ -37,11 +37,7 @@ struct ApiFixture {
         runTask(api->loadSession());
     }
 
-    template <typename T>
-    T run(QCoro::Task<T> task)
-    {
-        return runTask(std::move(task), std::chrono::seconds(20));
-    }
+    template <typename T> T run(QCoro::Task<T> task) { return runTask(std::move(task), std::chrono::seconds(20)); }
 };
 
 inline QByteArray tokensJson(const QString &access, const std::optional<QString> &refresh = std::nullopt)

@@ -19,7 +19,10 @@ void collect(QtMsgType type, const QMessageLogContext &context, const QString &m
         logLines.append(message);
 }
 
-bool expectNoKeyring() { return qEnvironmentVariableIsSet("VELKARI_EXPECT_NO_KEYRING"); }
+bool expectNoKeyring()
+{
+    return qEnvironmentVariableIsSet("VELKARI_EXPECT_NO_KEYRING");
+}
 
 QByteArray loginAnswer()
 {

@@ -1,4 +1,6 @@
 // What each operation puts on the wire, and what it makes of the answer.
+// Case tables here read best one case per line, so the formatter leaves this file alone.
+// clang-format off
 #include <QJsonDocument>
 #include <QTest>
 

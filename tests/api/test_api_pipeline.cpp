@@ -9,8 +9,11 @@ using namespace velkari::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-UploadFile photo() { return UploadFile{u"file"_s, u"şekil \"1\".png"_s, QByteArray("\x89PNG\r\n\x00\x01", 8)}; }
+UploadFile photo()
+{
+    return UploadFile{u"file"_s, u"şekil \"1\".png"_s, QByteArray("\x89PNG\r\n\x00\x01", 8)};
 }
+} // namespace
 
 class ApiPipelineTest : public QObject {
     Q_OBJECT
@@ -38,7 +41,9 @@ private slots:
         QVERIFY(!login.hasHeader("authorization"));
         QCOMPARE(login.header("cookie"), "sid=abc");
         QCOMPARE(login.header("content-type"), "application/json; charset=utf-8");
-        QCOMPARE(login.body, R"({"email":"a@x.io","password":"pw","devicePlatform":"windows","deviceName":"Velkari Windows","notificationsEnabled":true})");
+        QCOMPARE(
+            login.body,
+            R"({"email":"a@x.io","password":"pw","devicePlatform":"windows","deviceName":"Velkari Windows","notificationsEnabled":true})");
     }
 
     void loginStoresSealedSession()
@@ -132,7 +137,8 @@ private slots:
         QFETCH(bool, refreshes);
         ApiFixture f;
         f.server.script = [](const Recorded &r) {
-            return r.path.endsWith(u"auth/refresh"_s) ? Scripted::json(200, tokensJson(u"new-access"_s)) : Scripted::ok();
+            return r.path.endsWith(u"auth/refresh"_s) ? Scripted::json(200, tokensJson(u"new-access"_s))
+                                                      : Scripted::ok();
         };
         f.restoreSession(u"old-access"_s, u"old-refresh"_s, QDateTime::currentDateTime().addSecs(expiresIn));
         f.run(f.api->chats());
@@ -142,7 +148,9 @@ private slots:
         if (refreshes) {
             const Recorded refresh = f.server.to(u"auth/refresh"_s).at(0);
             QVERIFY(!refresh.hasHeader("authorization"));
-            QCOMPARE(refresh.body, R"({"refreshToken":"old-refresh","devicePlatform":"windows","deviceName":"Velkari Windows","notificationsEnabled":true})");
+            QCOMPARE(
+                refresh.body,
+                R"({"refreshToken":"old-refresh","devicePlatform":"windows","deviceName":"Velkari Windows","notificationsEnabled":true})");
             // No new refresh token in the answer: the old one stays.
             QCOMPARE(f.store->get(sessionKeys::refresh).has_value(), true);
             VelkariApi again(f.store, createVelkariHttpClient(), std::make_shared<FixedKeySource>(QByteArray(32, 'k')),
@@ -167,7 +175,8 @@ private slots:
         const ChatMessage sent = f.run(f.api->sendMessage(photo(), u"  selam  "_s, std::nullopt, u"VK2"_s));
         QCOMPARE(sent.id(), 55);
         QCOMPARE(f.server.requests.size(), 3);
-        const Recorded first = f.server.requests.at(0), refresh = f.server.requests.at(1), second = f.server.requests.at(2);
+        const Recorded first = f.server.requests.at(0), refresh = f.server.requests.at(1),
+                       second = f.server.requests.at(2);
         QVERIFY(refresh.path.endsWith(u"auth/refresh"_s));
         QCOMPARE(second.header("authorization"), "Bearer new-access");
         const auto a = parseMultipart(first), b = parseMultipart(second);
@@ -243,15 +252,23 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("message"); // empty = no failure
         QTest::addColumn<QString>("result");
-        QTest::newRow("200 success false") << 200 << QByteArray(R"({"success":false})") << "Islem tamamlanamadi." << "";
-        QTest::newRow("500 HTML") << 500 << QByteArray("<html><h1>Internal</h1></html>") << "Sunucu 500 hatasi dondu." << "";
+        QTest::newRow("200 success false") << 200 << QByteArray(R"({"success":false})") << "Islem tamamlanamadi."
+                                           << "";
+        QTest::newRow("500 HTML") << 500 << QByteArray("<html><h1>Internal</h1></html>") << "Sunucu 500 hatasi dondu."
+                                  << "";
         QTest::newRow("500 envelope") << 500 << QByteArray(R"({"message":"Beklenmeyen bir hata oluştu."})")
-                                      << "Beklenmeyen bir hata oluştu." << "";
-        QTest::newRow("404 empty") << 404 << QByteArray() << "Sunucu 404 hatasi dondu." << "";
-        QTest::newRow("422 whitespace") << 422 << QByteArray(" \r\n") << "Sunucu 422 hatasi dondu." << "";
-        QTest::newRow("200 empty") << 200 << QByteArray() << "" << "Tamam";
-        QTest::newRow("204") << 204 << QByteArray() << "" << "Tamam";
-        QTest::newRow("200 message") << 200 << QByteArray(R"({"success":true,"message":"Silindi"})") << "" << "Silindi";
+                                      << "Beklenmeyen bir hata oluştu."
+                                      << "";
+        QTest::newRow("404 empty") << 404 << QByteArray() << "Sunucu 404 hatasi dondu."
+                                   << "";
+        QTest::newRow("422 whitespace") << 422 << QByteArray(" \r\n") << "Sunucu 422 hatasi dondu."
+                                        << "";
+        QTest::newRow("200 empty") << 200 << QByteArray() << ""
+                                   << "Tamam";
+        QTest::newRow("204") << 204 << QByteArray() << ""
+                             << "Tamam";
+        QTest::newRow("200 message") << 200 << QByteArray(R"({"success":true,"message":"Silindi"})") << ""
+                                     << "Silindi";
     }
     void answerEdgeCases()
     {
@@ -304,7 +321,8 @@ private slots:
         ScriptedServer other;
         f.server.script = [&](const Recorded &r) {
             if (r.path.endsWith(u"/redirect"_s))
-                return Scripted{302, {}, {{"Location", other.base(u"localhost"_s).toString().toUtf8() + "elsewhere.png"}}};
+                return Scripted{
+                    302, {}, {{"Location", other.base(u"localhost"_s).toString().toUtf8() + "elsewhere.png"}}};
             return Scripted{200, "bytes", {{"Set-Cookie", "sid=1"}}};
         };
         other.script = [](const Recorded &) { return Scripted{200, "picture", {{"Set-Cookie", "evil=1"}}}; };
@@ -334,9 +352,8 @@ private slots:
     void downloadFailures()
     {
         ApiFixture f;
-        f.server.script = [](const Recorded &) {
-            return Scripted::json(403, R"({"success":false,"message":"Yasak."})");
-        };
+        f.server.script
+            = [](const Recorded &) { return Scripted::json(403, R"({"success":false,"message":"Yasak."})"); };
         try {
             f.run(f.api->bytes(u"attachments/1"_s));
             QFAIL("expected an ApiException");

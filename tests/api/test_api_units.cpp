@@ -21,21 +21,24 @@ private slots:
         const QString base = u"https://chat.example/app/api/mobile/"_s;
         QTest::newRow("relative") << "chats" << Query{} << base + u"chats"_s;
         QTest::newRow("leading slash") << "/chats" << Query{} << base + u"chats"_s;
-        QTest::newRow("absolute unchanged") << "http://cdn.example/a b.png" << Query{} << "http://cdn.example/a%20b.png";
+        QTest::newRow("absolute unchanged")
+            << "http://cdn.example/a b.png" << Query{} << "http://cdn.example/a%20b.png";
         QTest::newRow("none left out, integer decimal")
-            << "chats/direct/AB1" << Query{{u"beforeId"_s, QVariant()}, {u"take"_s, 50}} << base + u"chats/direct/AB1?take=50"_s;
+            << "chats/direct/AB1" << Query{{u"beforeId"_s, QVariant()}, {u"take"_s, 50}}
+            << base + u"chats/direct/AB1?take=50"_s;
         QTest::newRow("form encoding") << "users/search" << Query{{u"q"_s, u"ali veli&x=ş"_s}}
                                        << base + u"users/search?q=ali+veli%26x%3D%C5%9F"_s;
         QTest::newRow("flag") << "x" << Query{{u"on"_s, true}} << base + u"x?on=true"_s;
-        QTest::newRow("merges own query") << "x?a=1&take=5" << Query{{u"take"_s, 50}, {u"b"_s, u"2"_s}}
-                                          << base + u"x?a=1&take=50&b=2"_s;
+        QTest::newRow("merges own query")
+            << "x?a=1&take=5" << Query{{u"take"_s, 50}, {u"b"_s, u"2"_s}} << base + u"x?a=1&take=50&b=2"_s;
     }
     void resolveUrl()
     {
         QFETCH(QString, path);
         QFETCH(Query, query);
         QFETCH(QString, expected);
-        QCOMPARE(resolveApiUrl(QUrl(u"https://chat.example/app/"_s), path, query).toString(QUrl::FullyEncoded), expected);
+        QCOMPARE(resolveApiUrl(QUrl(u"https://chat.example/app/"_s), path, query).toString(QUrl::FullyEncoded),
+                 expected);
     }
 
     void origins_data()
@@ -75,7 +78,8 @@ private slots:
         QFETCH(QString, current);
         QFETCH(QByteArrayList, setCookie);
         QFETCH(QString, expected);
-        const auto merged = mergeSetCookies(current == u"-"_s ? std::nullopt : std::optional<QString>(current), setCookie);
+        const auto merged
+            = mergeSetCookies(current == u"-"_s ? std::nullopt : std::optional<QString>(current), setCookie);
         QCOMPARE(merged.value_or(u"-"_s), expected);
     }
 
@@ -85,11 +89,13 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("throws");
-        QTest::newRow("success with message") << R"({"success":true,"message":"Kaydedildi","data":1})" << 200 << "Kaydedildi" << false;
+        QTest::newRow("success with message")
+            << R"({"success":true,"message":"Kaydedildi","data":1})" << 200 << "Kaydedildi" << false;
         QTest::newRow("no message") << R"({"data":1})" << 200 << "Tamam" << false;
         QTest::newRow("success false") << R"({"success":false})" << 200 << "Islem tamamlanamadi." << true;
         QTest::newRow("success as text") << R"({"success":"false","message":"Hayır"})" << 200 << "Hayır" << true;
-        QTest::newRow("500 Turkish message") << R"({"message":"Sunucuda bir hata oluştu."})" << 500 << "Sunucuda bir hata oluştu." << true;
+        QTest::newRow("500 Turkish message")
+            << R"({"message":"Sunucuda bir hata oluştu."})" << 500 << "Sunucuda bir hata oluştu." << true;
         QTest::newRow("500 HTML") << "<html><body>Oops</body></html>" << 500 << "Sunucu 500 hatasi dondu." << true;
         QTest::newRow("400 success true still fails") << R"({"success":true})" << 400 << "Tamam" << true;
         QTest::newRow("list body") << "[1,2]" << 200 << "Tamam" << false;

@@ -17,8 +17,7 @@
 using namespace velkari;
 
 namespace {
-template <typename T>
-T run(QCoro::Task<T> task)
+template <typename T> T run(QCoro::Task<T> task)
 {
     return test::runTask(std::move(task), std::chrono::seconds(20));
 }
@@ -40,13 +39,17 @@ private slots:
         QTest::addColumn<QString>("baseUri");
         QTest::addColumn<bool>("usageError");
         QTest::newRow("default") << QStringList() << QString() << "http://127.0.0.1:8080/" << false;
-        QTest::newRow("setting") << QStringList() << "https://velkari.example/app" << "https://velkari.example/app/" << false;
-        QTest::newRow("unusable setting") << QStringList() << "not a url" << "http://127.0.0.1:8080/" << false;
+        QTest::newRow("setting") << QStringList() << "https://velkari.example/app"
+                                 << "https://velkari.example/app/" << false;
+        QTest::newRow("unusable setting") << QStringList() << "not a url"
+                                          << "http://127.0.0.1:8080/" << false;
         QTest::newRow("option wins") << QStringList{"--base-url", "http://10.0.0.2:9000"} << "https://velkari.example/"
                                      << "http://10.0.0.2:9000/" << false;
-        QTest::newRow("option with =") << QStringList{"--base-url=http://h:1/x/"} << QString() << "http://h:1/x/" << false;
+        QTest::newRow("option with =") << QStringList{"--base-url=http://h:1/x/"} << QString() << "http://h:1/x/"
+                                       << false;
         QTest::newRow("relative") << QStringList{"--base-url", "velkari.example"} << QString() << QString() << true;
-        QTest::newRow("other scheme") << QStringList{"--base-url", "file:///etc/passwd"} << QString() << QString() << true;
+        QTest::newRow("other scheme") << QStringList{"--base-url", "file:///etc/passwd"} << QString() << QString()
+                                      << true;
         QTest::newRow("missing value") << QStringList{"--base-url"} << QString() << QString() << true;
         QTest::newRow("unknown option") << QStringList{"--verbose"} << QString() << QString() << true;
         QTest::newRow("stray word") << QStringList{"extra"} << QString() << QString() << true;
@@ -81,8 +84,10 @@ private slots:
         QTest::addColumn<QByteArray>("category");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("line");
-        QTest::newRow("own log") << QByteArray("velkari") << "Realtime start failed: x" << "Realtime start failed: x";
-        QTest::newRow("plain qDebug") << QByteArray("default") << "hello" << "hello";
+        QTest::newRow("own log") << QByteArray("velkari") << "Realtime start failed: x"
+                                 << "Realtime start failed: x";
+        QTest::newRow("plain qDebug") << QByteArray("default") << "hello"
+                                      << "hello";
         QTest::newRow("QML error, several lines")
             << QByteArray("qt.qml.binding") << "file.qml:3: TypeError:\n    Cannot read property\n"
             << "qt.qml.binding: file.qml:3: TypeError: Cannot read property";
@@ -131,7 +136,8 @@ private slots:
         QTRY_COMPARE(gate->property("screen").toString(), QStringLiteral("home"));
         const QUrl picture = server.baseUrl().resolved(QUrl(QStringLiteral("uploads/a.png")));
         QVERIFY(ImageCredentials::instance().headersFor(picture).contains(QStringLiteral("Authorization")));
-        QVERIFY(ImageCredentials::instance().headersFor(QUrl(QStringLiteral("https://elsewhere.example/a.png"))).isEmpty());
+        QVERIFY(
+            ImageCredentials::instance().headersFor(QUrl(QStringLiteral("https://elsewhere.example/a.png"))).isEmpty());
 
         run(services.controller->logout());
         QTRY_COMPARE(gate->property("screen").toString(), QStringLiteral("signIn"));

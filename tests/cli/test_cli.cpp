@@ -58,9 +58,11 @@ private slots:
         QVERIFY(m_dir.isValid());
         m_server.script = [](const Recorded &r) {
             if (r.path.endsWith(u"auth/login"_s))
-                return Scripted::json(200, R"({"success":true,"message":"Hoş geldin","data":{"accessToken":"access-ACC","refreshToken":"refresh-REF",
+                return Scripted::json(
+                    200,
+                    R"({"success":true,"message":"Hoş geldin","data":{"accessToken":"access-ACC","refreshToken":"refresh-REF",
                     "accessTokenExpiresAtUtc":"2031-01-01T00:00:00Z","user":{"id":3,"velkariCode":"VK3","name":"Ada"}}})",
-                                      {{"Set-Cookie", "sid=cookie-S1; Path=/"}});
+                    {{"Set-Cookie", "sid=cookie-S1; Path=/"}});
             if (r.path.endsWith(u"/files/a.bin"_s))
                 return Scripted{200, QByteArray("\x00\x01\x02", 3), {{"Content-Type", "application/octet-stream"}}};
             if (r.path.endsWith(u"/refused"_s) || r.path.endsWith(u"groups/999/leave"_s))
@@ -92,19 +94,24 @@ private slots:
             QTest::newRow(name) << words << input << method << path;
         };
         row("security-code", {u"security-code"_s, u"login"_s}, "GET", u"security-code/login"_s);
-        row("register", {u"register"_s, u"--name"_s, u"Ada"_s, u"--age"_s, u"30"_s, u"--gender"_s, u"K"_s, u"--email"_s,
-                         u"a@x.io"_s, u"--photo"_s, png}, "POST", u"auth/register"_s, "pw\npw\n");
+        row("register",
+            {u"register"_s, u"--name"_s, u"Ada"_s, u"--age"_s, u"30"_s, u"--gender"_s, u"K"_s, u"--email"_s,
+             u"a@x.io"_s, u"--photo"_s, png},
+            "POST", u"auth/register"_s, "pw\npw\n");
         row("confirm-email", {u"confirm-email"_s, u"TOK"_s}, "GET", u"auth/confirm-email"_s);
         row("resend-verification", {u"resend-verification"_s, u"a@x.io"_s}, "POST", u"auth/resend-verification"_s);
-        row("forgot-password", {u"forgot-password"_s, u"a@x.io"_s, u"--code"_s, u"1"_s}, "POST", u"auth/forgot-password"_s);
+        row("forgot-password", {u"forgot-password"_s, u"a@x.io"_s, u"--code"_s, u"1"_s}, "POST",
+            u"auth/forgot-password"_s);
         row("reset-password", {u"reset-password"_s, u"TOK"_s}, "POST", u"auth/reset-password"_s, "n\nn\n");
         row("me", {u"me"_s}, "GET", u"me"_s);
         row("chats", {u"chats"_s}, "GET", u"chats"_s);
-        row("thread direct", {u"thread"_s, u"direct"_s, u"VK2"_s, u"--before"_s, u"812"_s}, "GET", u"chats/direct/VK2"_s);
+        row("thread direct", {u"thread"_s, u"direct"_s, u"VK2"_s, u"--before"_s, u"812"_s}, "GET",
+            u"chats/direct/VK2"_s);
         row("thread group", {u"thread"_s, u"group"_s, u"4"_s}, "GET", u"chats/groups/4"_s);
         row("read direct", {u"read"_s, u"direct"_s, u"VK2"_s, u"9"_s}, "POST", u"chats/direct/VK2/read"_s);
         row("read group", {u"read"_s, u"group"_s, u"4"_s, u"9"_s}, "POST", u"chats/groups/4/read"_s);
-        row("send direct", {u"send"_s, u"--to"_s, u"VK2"_s, u"--text"_s, u"selam"_s, u"--file"_s, png}, "POST", u"messages"_s);
+        row("send direct", {u"send"_s, u"--to"_s, u"VK2"_s, u"--text"_s, u"selam"_s, u"--file"_s, png}, "POST",
+            u"messages"_s);
         row("send group", {u"send"_s, u"--group"_s, u"4"_s, u"--text"_s, u"selam"_s}, "POST", u"messages"_s);
         row("delete-message", {u"delete-message"_s, u"12"_s}, "DELETE", u"messages/12"_s);
         row("search", {u"search"_s, u"ali"_s}, "GET", u"users/search"_s);
@@ -131,7 +138,8 @@ private slots:
         row("admin unban", {u"admin"_s, u"unban"_s, u"3"_s}, "POST", u"admin/users/3/unban"_s);
         row("admin delete", {u"admin"_s, u"delete"_s, u"3"_s}, "DELETE", u"admin/users/3"_s);
         row("admin promote", {u"admin"_s, u"promote"_s, u"b@x.io"_s}, "POST", u"admin/promote"_s);
-        row("admin resolve", {u"admin"_s, u"resolve"_s, u"6"_s, u"--note"_s, u"ok"_s}, "POST", u"admin/reports/6/resolve"_s);
+        row("admin resolve", {u"admin"_s, u"resolve"_s, u"6"_s, u"--note"_s, u"ok"_s}, "POST",
+            u"admin/reports/6/resolve"_s);
     }
     void commandsReachTheirOperations()
     {
@@ -146,8 +154,8 @@ private slots:
         const Recorded r = m_server.requests.last();
         QCOMPARE(r.method, method);
         QCOMPARE(r.path, u"/api/mobile/"_s + path);
-        const bool signedOut = (path.startsWith(u"auth/"_s) && path != u"auth/change-password"_s)
-            || path.startsWith(u"security-code"_s);
+        const bool signedOut
+            = (path.startsWith(u"auth/"_s) && path != u"auth/change-password"_s) || path.startsWith(u"security-code"_s);
         QCOMPARE(r.header("authorization"), signedOut ? QByteArray() : QByteArray("Bearer access-ACC"));
         QCOMPARE(r.header("cookie"), "sid=cookie-S1");
         const QJsonObject out = run.outJson();
@@ -176,11 +184,14 @@ private slots:
                                         << u"Bu işlem için yetkin yok."_s << QVariant(403);
         QTest::newRow("transport") << QStringList{u"me"_s} << u"http://127.0.0.1:1/"_s << 2 << QString() << QVariant();
         QTest::newRow("unknown command") << QStringList{u"fly"_s} << QString() << 64 << QString() << QVariant();
-        QTest::newRow("bad id") << QStringList{u"delete-message"_s, u"x1"_s} << QString() << 64 << QString() << QVariant();
-        QTest::newRow("missing file") << QStringList{u"photo"_s, u"/no/such/file.png"_s} << QString() << 64 << QString() << QVariant();
-        QTest::newRow("send to both") << QStringList{u"send"_s, u"--to"_s, u"A"_s, u"--group"_s, u"1"_s} << QString() << 64
-                                      << QString() << QVariant();
-        QTest::newRow("unknown option") << QStringList{u"me"_s, u"--colour"_s, u"red"_s} << QString() << 64 << QString() << QVariant();
+        QTest::newRow("bad id") << QStringList{u"delete-message"_s, u"x1"_s} << QString() << 64 << QString()
+                                << QVariant();
+        QTest::newRow("missing file") << QStringList{u"photo"_s, u"/no/such/file.png"_s} << QString() << 64 << QString()
+                                      << QVariant();
+        QTest::newRow("send to both") << QStringList{u"send"_s, u"--to"_s, u"A"_s, u"--group"_s, u"1"_s} << QString()
+                                      << 64 << QString() << QVariant();
+        QTest::newRow("unknown option") << QStringList{u"me"_s, u"--colour"_s, u"red"_s} << QString() << 64 << QString()
+                                        << QVariant();
     }
     void failuresExitAsDocumented()
     {

@@ -113,8 +113,9 @@ private slots:
         QVERIFY2(login.exitCode == 0, login.err.constData());
 
         // A acts from this process.
-        m_apiA = std::make_unique<VelkariApi>(std::make_shared<MemoryKeyValueStore>(), createVelkariHttpClient(),
-                                              std::make_shared<FixedKeySource>(QByteArray(32, 'k')), m_server->baseUrl());
+        m_apiA
+            = std::make_unique<VelkariApi>(std::make_shared<MemoryKeyValueStore>(), createVelkariHttpClient(),
+                                           std::make_shared<FixedKeySource>(QByteArray(32, 'k')), m_server->baseUrl());
         const ApiResult<SecurityChallenge> c = runTask(m_apiA->securityCode(u"login"_s));
         runTask(m_apiA->login(u"ayse@velkari.test"_s, password, c.data->code().value_or(QString())));
     }
@@ -126,7 +127,8 @@ private slots:
         QByteArray out;
         QTRY_VERIFY_WITH_TIMEOUT((out += listen.readAllStandardOutput()).contains("{\"connected\":true}\n"), 30000);
 
-        const ChatMessage sent = runTask(m_apiA->sendMessage(std::nullopt, u"Dinliyor musun?"_s, std::nullopt, m_codeB));
+        const ChatMessage sent
+            = runTask(m_apiA->sendMessage(std::nullopt, u"Dinliyor musun?"_s, std::nullopt, m_codeB));
         QSignalSpy finished(&listen, &QProcess::finished);
         QVERIFY(finished.wait(30000));
         QCOMPARE(listen.exitCode(), 0);
@@ -147,9 +149,10 @@ private slots:
         // B answers from the command line with an 880 Hz tone; A calls from here with 440 Hz.
         Settings::setCurrent(Settings::current().withStunServers(u"stun:127.0.0.1:19302"_s, u"stun:127.0.0.1:19303"_s));
         QProcess answer;
-        answer.start(QStringLiteral(VELKARI_CLI_PATH),
-                     common(u"b"_s) + QStringList{u"answer"_s, u"--seconds"_s, u"4"_s, u"--tone"_s, u"880"_s,
-                                                  u"--sink"_s, u"measure"_s});
+        answer.start(
+            QStringLiteral(VELKARI_CLI_PATH),
+            common(u"b"_s)
+                + QStringList{u"answer"_s, u"--seconds"_s, u"4"_s, u"--tone"_s, u"880"_s, u"--sink"_s, u"measure"_s});
         QByteArray out;
         QTRY_VERIFY_WITH_TIMEOUT((out += answer.readAllStandardOutput()).contains("\"waiting\""), 30000);
 
@@ -157,7 +160,8 @@ private slots:
         runTask(realtime.start());
         QVERIFY(realtime.connected());
         VoiceCallSession call(&realtime, webrtc::AudioConfig::testTone(440));
-        runTask(call.startDirect(AppUser::fromJson(QJsonObject{{"velkariCode", m_codeB}, {"name", "Burak"}})), std::chrono::seconds(30));
+        runTask(call.startDirect(AppUser::fromJson(QJsonObject{{"velkariCode", m_codeB}, {"name", "Burak"}})),
+                std::chrono::seconds(30));
         QTRY_VERIFY_WITH_TIMEOUT(call.rendererFor(m_codeB) && call.rendererFor(m_codeB)->level().rmsDb > -40
                                      && qAbs(call.rendererFor(m_codeB)->level().frequencyHz - 880) < 44,
                                  20000);
@@ -171,7 +175,8 @@ private slots:
         const VoiceOutput printed(out);
         const QString statuses = printed.statuses.join(", ");
         QVERIFY2(printed.statuses.contains(u"Arama cevaplanıyor"_s), qPrintable(statuses));
-        QVERIFY2(printed.statuses.contains(u"Bağlantı kuruldu"_s) || printed.statuses.contains(u"Ses bağlantısı aktif"_s),
+        QVERIFY2(printed.statuses.contains(u"Bağlantı kuruldu"_s)
+                     || printed.statuses.contains(u"Ses bağlantısı aktif"_s),
                  qPrintable(statuses));
         QVERIFY2(printed.heard(m_codeA, 440), out.constData());
         call.dispose();
@@ -189,8 +194,9 @@ private slots:
         QCOMPARE(chats.exitCode, 0);
         const QJsonArray invitations = chats.outJson().value("data"_L1).toObject().value("invitations"_L1).toArray();
         QCOMPARE(invitations.size(), 1);
-        const Run accepted = cli(u"b"_s, {u"invite"_s, u"accept"_s,
-                                          QString::number(invitations.first().toObject().value("id"_L1).toInteger())});
+        const Run accepted = cli(
+            u"b"_s,
+            {u"invite"_s, u"accept"_s, QString::number(invitations.first().toObject().value("id"_L1).toInteger())});
         QVERIFY2(accepted.exitCode == 0, accepted.err.constData());
         runTask(m_apiA->createVoiceRoom(group.id(), u"Sohbet"_s));
         const GroupThread thread = runTask(m_apiA->groupThread(group.id()));
@@ -206,9 +212,9 @@ private slots:
 
         QProcess join;
         join.start(QStringLiteral(VELKARI_CLI_PATH),
-                   common(u"b"_s) + QStringList{u"room"_s, u"join"_s, QString::number(group.id()),
-                                                QString::number(roomId), u"--seconds"_s, u"4"_s, u"--tone"_s,
-                                                u"660"_s, u"--sink"_s, u"measure"_s});
+                   common(u"b"_s)
+                       + QStringList{u"room"_s, u"join"_s, QString::number(group.id()), QString::number(roomId),
+                                     u"--seconds"_s, u"4"_s, u"--tone"_s, u"660"_s, u"--sink"_s, u"measure"_s});
         QTRY_VERIFY_WITH_TIMEOUT(room.rendererFor(m_codeB) && room.rendererFor(m_codeB)->level().rmsDb > -40
                                      && qAbs(room.rendererFor(m_codeB)->level().frequencyHz - 660) < 33,
                                  20000);

@@ -29,7 +29,11 @@ struct Account {
 // Collects the debug-log lines written while it lives.
 class LogLines {
 public:
-    LogLines() : m_previous(qInstallMessageHandler(&LogLines::handle)) { current() = &m_lines; }
+    LogLines()
+        : m_previous(qInstallMessageHandler(&LogLines::handle))
+    {
+        current() = &m_lines;
+    }
     ~LogLines()
     {
         current() = nullptr;
@@ -64,8 +68,7 @@ private:
     QStringList m_lines;
 };
 
-template <typename T>
-T run(QCoro::Task<T> task)
+template <typename T> T run(QCoro::Task<T> task)
 {
     return runTask(std::move(task), std::chrono::seconds(20));
 }

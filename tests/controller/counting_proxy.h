@@ -15,7 +15,8 @@ namespace velkari::test {
 
 class CountingProxy {
 public:
-    explicit CountingProxy(QUrl upstream) : m_upstream(std::move(upstream))
+    explicit CountingProxy(QUrl upstream)
+        : m_upstream(std::move(upstream))
     {
         m_server = std::make_unique<QTcpServer>();
         QObject::connect(m_server.get(), &QTcpServer::newConnection, m_server.get(), [this] { accept(); });
@@ -24,10 +25,7 @@ public:
 
     ~CountingProxy() { dropLinks(); }
 
-    QUrl baseUrl() const
-    {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_server->serverPort()));
-    }
+    QUrl baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_server->serverPort())); }
 
     const QStringList &requests() const { return m_requests; }
     // Requests whose "METHOD /path" starts with `prefix`.

@@ -63,7 +63,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(fx.controller->dashboard().unreadTotal(), qint64(1), 10000);
         QVERIFY(fx.proxy->count(kChats) > chatsBefore);
         QCOMPARE(pageFeed.size(), 1);
-        QCOMPARE(pageFeed.first().first().value<RealtimeMessageChange>().eventType(), QStringLiteral("message.created"));
+        QCOMPARE(pageFeed.first().first().value<RealtimeMessageChange>().eventType(),
+                 QStringLiteral("message.created"));
     }
 
     void messageInOpenConversationOnlyReloads()
@@ -139,7 +140,10 @@ private slots:
         const QString sender = QStringLiteral("senderName");
         const QString group = QStringLiteral("groupName");
         const QString created = QStringLiteral("message.created");
-        QTest::newRow("title first") << QJsonObject{{type, created}, {title, "Başlık"}, {sender, "Ali"}, {group, "Proje"}}
+        QTest::newRow("title first") << QJsonObject{{type, created},
+                                                    {title, "Başlık"},
+                                                    {sender, "Ali"},
+                                                    {group, "Proje"}}
                                      << QStringList{"Başlık"};
         QTest::newRow("else sender") << QJsonObject{{type, created}, {sender, "Ali"}, {group, "Proje"}}
                                      << QStringList{"Ali"};
@@ -149,8 +153,8 @@ private slots:
         QTest::newRow("call without texts") << QJsonObject{{type, "call"}} << QStringList{"Velkari"};
         QTest::newRow("refresh with a title") << QJsonObject{{type, "refresh"}, {title, "Başlık"}} << QStringList();
         QTest::newRow("other type, nothing to say") << QJsonObject{{type, "device"}, {sender, "Ali"}} << QStringList();
-        QTest::newRow("other type with a body") << QJsonObject{{type, "device"}, {body, "Bir şey oldu"}}
-                                                << QStringList{"Velkari"};
+        QTest::newRow("other type with a body")
+            << QJsonObject{{type, "device"}, {body, "Bir şey oldu"}} << QStringList{"Velkari"};
     }
 
     void notificationTitleAndFilter()
@@ -188,7 +192,7 @@ private slots:
             d.deliver(keyed(QStringLiteral("k%1").arg(i)));
         QCOMPARE(d.log.notifications().size(), 81);
         d.deliver(keyed(QStringLiteral("k80"))); // still remembered
-        d.deliver(keyed(QStringLiteral("k1")));  // the oldest still remembered
+        d.deliver(keyed(QStringLiteral("k1"))); // the oldest still remembered
         QTest::qWait(20);
         QCOMPARE(d.log.notifications().size(), 81);
         d.deliver(keyed(QStringLiteral("k0"))); // pushed out by the 81st key
@@ -231,8 +235,8 @@ private slots:
         emit d.fx.realtime->groupRoomEvents(GroupVoiceRoomEvent::participantLeft(5, QStringLiteral("AYS1")));
         QCOMPARE(codes(5), (QStringList{"ALI1/Ali B."}));
         emit d.fx.realtime->groupRoomEvents(GroupVoiceRoomEvent::joined(5, QStringLiteral("Oda")));
-        emit d.fx.realtime->groupRoomEvents(
-            GroupVoiceRoomEvent::invitation(5, 2, QStringLiteral("Proje"), QStringLiteral("Oda"), QStringLiteral("Ali")));
+        emit d.fx.realtime->groupRoomEvents(GroupVoiceRoomEvent::invitation(
+            5, 2, QStringLiteral("Proje"), QStringLiteral("Oda"), QStringLiteral("Ali")));
         QCOMPARE(codes(5), (QStringList{"ALI1/Ali B."}));
         QCOMPARE(codes(6), QStringList());
         QTRY_COMPARE(changed.size(), 1); // five events in one turn, one notification

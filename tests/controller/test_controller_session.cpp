@@ -257,7 +257,7 @@ private slots:
         QCOMPARE(fx.controller->error(), std::optional<QString>(VelkariController::genericErrorText()));
         QVERIFY(!fx.controller->busy());
         QVERIFY(fx.controller->user().has_value()); // the later steps were skipped…
-        QVERIFY(!fx.controller->signedIn());       // …but the session is gone all the same
+        QVERIFY(!fx.controller->signedIn()); // …but the session is gone all the same
         QVERIFY(!hasStoredSession(*fx.store));
     }
 

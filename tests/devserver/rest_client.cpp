@@ -19,7 +19,9 @@ QByteArray Response::header(const QByteArray &name) const
     return {};
 }
 
-RestClient::RestClient(QUrl base) : m_base(std::move(base)), m_nam(std::make_unique<QNetworkAccessManager>())
+RestClient::RestClient(QUrl base)
+    : m_base(std::move(base))
+    , m_nam(std::make_unique<QNetworkAccessManager>())
 {
     m_nam->setCookieJar(nullptr);
 }
@@ -29,8 +31,8 @@ QUrl RestClient::api(const QString &path) const
     return m_base.resolved(QUrl(QStringLiteral("api/mobile/") + path));
 }
 
-Response RestClient::send(const QByteArray &method, const QUrl &url, const QByteArray &contentType, const QByteArray &body,
-                          QHttpMultiPart *multipart)
+Response RestClient::send(const QByteArray &method, const QUrl &url, const QByteArray &contentType,
+                          const QByteArray &body, QHttpMultiPart *multipart)
 {
     QNetworkRequest request(url);
     request.setRawHeader("accept", "application/json");
@@ -82,12 +84,14 @@ Response RestClient::del(const QString &path)
 
 Response RestClient::post(const QString &path, const QJsonObject &body)
 {
-    return send("POST", api(path), "application/json; charset=utf-8", QJsonDocument(body).toJson(QJsonDocument::Compact));
+    return send("POST", api(path), "application/json; charset=utf-8",
+                QJsonDocument(body).toJson(QJsonDocument::Compact));
 }
 
 Response RestClient::patch(const QString &path, const QJsonObject &body)
 {
-    return send("PATCH", api(path), "application/json; charset=utf-8", QJsonDocument(body).toJson(QJsonDocument::Compact));
+    return send("PATCH", api(path), "application/json; charset=utf-8",
+                QJsonDocument(body).toJson(QJsonDocument::Compact));
 }
 
 Response RestClient::postForm(const QString &path, const QList<Part> &parts)
@@ -107,7 +111,8 @@ Response RestClient::postForm(const QString &path, const QList<Part> &parts)
     return send("POST", api(path), {}, {}, multipart);
 }
 
-Response RestClient::raw(const QByteArray &method, const QString &path, const QByteArray &contentType, const QByteArray &body)
+Response RestClient::raw(const QByteArray &method, const QString &path, const QByteArray &contentType,
+                         const QByteArray &body)
 {
     return send(method, api(path), contentType, body);
 }
@@ -167,7 +172,8 @@ ServerFixture::SignedIn ServerFixture::signUp(const QString &name, const QString
 QByteArray tinyPng()
 {
     // A valid 1x1 PNG.
-    return QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
+    return QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
 }
 
 } // namespace velkari::devserver::test

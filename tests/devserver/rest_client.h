@@ -19,7 +19,7 @@ namespace velkari::devserver::test {
 struct Response {
     int status = 0;
     QByteArray body;
-    QJsonObject json;  // the envelope, when the body is one
+    QJsonObject json; // the envelope, when the body is one
     QList<QPair<QByteArray, QByteArray>> headers;
 
     bool success() const { return json.value(QStringLiteral("success")).toBool(); }
@@ -30,14 +30,18 @@ struct Response {
 };
 
 struct Part {
-    Part(QString n, QByteArray v, QString f = {}) : name(std::move(n)), value(std::move(v)), fileName(std::move(f)) {}
+    Part(QString n, QByteArray v, QString f = {})
+        : name(std::move(n))
+        , value(std::move(v))
+        , fileName(std::move(f))
+    {
+    }
     QString name;
     QByteArray value;
-    QString fileName;  // non-empty: a file part
+    QString fileName; // non-empty: a file part
 };
 
-class RestClient
-{
+class RestClient {
 public:
     explicit RestClient(QUrl base);
 

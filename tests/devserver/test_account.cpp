@@ -1,6 +1,8 @@
 // Session and account endpoints over real HTTP: challenges bound to the client's
 // cookie, sign-in failures, registration with e-mail confirmation, token expiry and
 // rotation, recovery, profile changes, bot-check mode, malformed input.
+// Case tables here read best one case per line, so the formatter leaves this file alone.
+// clang-format off
 #include "rest_client.h"
 
 #include <QTemporaryDir>

@@ -1,6 +1,8 @@
 // Conversations over real HTTP: direct and group messages, attachments served only
 // to those who may see them, paging, read receipts and unread counts, blocks, upload
 // limits and broken multipart bodies that must leave nothing behind.
+// Case tables here read best one case per line, so the formatter leaves this file alone.
+// clang-format off
 #include "rest_client.h"
 
 #include <QDir>

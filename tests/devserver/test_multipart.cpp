@@ -7,8 +7,7 @@
 
 using namespace velkari::devserver;
 
-class TestMultipart : public QObject
-{
+class TestMultipart : public QObject {
     Q_OBJECT
 private slots:
     void parsesValidForms_data()
@@ -24,14 +23,16 @@ private slots:
         QTest::newRow("quoted boundary") << QByteArray("multipart/form-data; boundary=\"b1\"") << body
                                          << QStringLiteral("Merhaba; dünya") << QStringLiteral("a;b.png")
                                          << QByteArray("\x01\x02\r\n--x");
-        QTest::newRow("plain boundary, preamble") << QByteArray("multipart/form-data; boundary=b1")
-                                                  << QByteArray("preamble\r\n") + body << QStringLiteral("Merhaba; dünya")
-                                                  << QStringLiteral("a;b.png") << QByteArray("\x01\x02\r\n--x");
-        QTest::newRow("filename*") << QByteArray("Multipart/Form-Data; boundary=b1")
-                                   << QByteArray("--b1\r\nContent-Disposition: form-data; name=\"Content\"\r\n\r\nx\r\n"
-                                                 "--b1\r\ncontent-disposition: form-data; name=Attachment; filename*=UTF-8''%C3%B6z.txt\r\n\r\n"
-                                                 "\r\n--b1--")
-                                   << QStringLiteral("x") << QStringLiteral("öz.txt") << QByteArray();
+        QTest::newRow("plain boundary, preamble")
+            << QByteArray("multipart/form-data; boundary=b1") << QByteArray("preamble\r\n") + body
+            << QStringLiteral("Merhaba; dünya") << QStringLiteral("a;b.png") << QByteArray("\x01\x02\r\n--x");
+        QTest::newRow("filename*")
+            << QByteArray("Multipart/Form-Data; boundary=b1")
+            << QByteArray(
+                   "--b1\r\nContent-Disposition: form-data; name=\"Content\"\r\n\r\nx\r\n"
+                   "--b1\r\ncontent-disposition: form-data; name=Attachment; filename*=UTF-8''%C3%B6z.txt\r\n\r\n"
+                   "\r\n--b1--")
+            << QStringLiteral("x") << QStringLiteral("öz.txt") << QByteArray();
     }
     void parsesValidForms()
     {
@@ -58,22 +59,26 @@ private slots:
         QTest::newRow("no boundary") << QByteArray("multipart/form-data") << ok;
         QTest::newRow("empty body") << QByteArray("multipart/form-data; boundary=b") << QByteArray();
         QTest::newRow("other boundary") << QByteArray("multipart/form-data; boundary=zz") << ok;
-        QTest::newRow("no closing boundary") << QByteArray("multipart/form-data; boundary=b")
-                                             << QByteArray("--b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nv");
+        QTest::newRow("no closing boundary")
+            << QByteArray("multipart/form-data; boundary=b")
+            << QByteArray("--b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nv");
         QTest::newRow("no header end") << QByteArray("multipart/form-data; boundary=b")
                                        << QByteArray("--b\r\nContent-Disposition: form-data; name=\"a\"\r\n--b--");
         QTest::newRow("no disposition") << QByteArray("multipart/form-data; boundary=b")
                                         << QByteArray("--b\r\nContent-Type: text/plain\r\n\r\nv\r\n--b--");
         QTest::newRow("no name") << QByteArray("multipart/form-data; boundary=b")
                                  << QByteArray("--b\r\nContent-Disposition: form-data\r\n\r\nv\r\n--b--");
-        QTest::newRow("header without colon") << QByteArray("multipart/form-data; boundary=b")
-                                              << QByteArray("--b\r\nnonsense\r\n\r\nv\r\n--b--");
-        QTest::newRow("unterminated quote") << QByteArray("multipart/form-data; boundary=b")
-                                            << QByteArray("--b\r\nContent-Disposition: form-data; name=\"a\r\n\r\nv\r\n--b--");
-        QTest::newRow("garbage after boundary") << QByteArray("multipart/form-data; boundary=b")
-                                                << QByteArray("--bXYZ\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nv\r\n--b--");
-        QTest::newRow("invalid utf-8 name") << QByteArray("multipart/form-data; boundary=b")
-                                            << QByteArray("--b\r\nContent-Disposition: form-data; name=\"\xff\"\r\n\r\nv\r\n--b--");
+        QTest::newRow("header without colon")
+            << QByteArray("multipart/form-data; boundary=b") << QByteArray("--b\r\nnonsense\r\n\r\nv\r\n--b--");
+        QTest::newRow("unterminated quote")
+            << QByteArray("multipart/form-data; boundary=b")
+            << QByteArray("--b\r\nContent-Disposition: form-data; name=\"a\r\n\r\nv\r\n--b--");
+        QTest::newRow("garbage after boundary")
+            << QByteArray("multipart/form-data; boundary=b")
+            << QByteArray("--bXYZ\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nv\r\n--b--");
+        QTest::newRow("invalid utf-8 name")
+            << QByteArray("multipart/form-data; boundary=b")
+            << QByteArray("--b\r\nContent-Disposition: form-data; name=\"\xff\"\r\n\r\nv\r\n--b--");
         QByteArray many;
         for (int i = 0; i < 100; ++i)
             many += "--b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nv\r\n";
@@ -96,8 +101,9 @@ private slots:
 
     void rejectsInvalidUtf8TextValue()
     {
-        const FormData form = parseMultipart("multipart/form-data; boundary=b",
-                                             "--b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n\xc3\x28\r\n--b--");
+        const FormData form
+            = parseMultipart("multipart/form-data; boundary=b",
+                             "--b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n\xc3\x28\r\n--b--");
         QVERIFY_THROWS_EXCEPTION(HttpError, form.text(QStringLiteral("a")));
     }
 };

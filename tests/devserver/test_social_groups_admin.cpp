@@ -1,5 +1,7 @@
 // Search, friends, blocks, reports, groups with invitations and voice rooms, and the
 // administration rights of "Admin" and "SuperAdmin", over real HTTP.
+// Case tables here read best one case per line, so the formatter leaves this file alone.
+// clang-format off
 #include "rest_client.h"
 
 #include <QJsonArray>

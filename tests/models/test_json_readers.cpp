@@ -88,16 +88,26 @@ private slots:
         // TZ is Europe/Istanbul (UTC+3, no daylight saving) for this test.
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expectedLocal"); // empty = none
-        QTest::newRow("instant with Z") << "\"2024-05-01T10:00:00Z\"" << "2024-05-01T13:00:00.000";
-        QTest::newRow("instant with offset") << "\"2024-05-01T10:00:00+01:00\"" << "2024-05-01T12:00:00.000";
-        QTest::newRow("wall clock") << "\"2024-05-01T10:00:00\"" << "2024-05-01T10:00:00.000";
-        QTest::newRow("space for T") << "\"2024-05-01 10:00:00\"" << "2024-05-01T10:00:00.000";
-        QTest::newRow("date only") << "\"2024-05-01\"" << "2024-05-01T00:00:00.000";
-        QTest::newRow("seven fraction digits") << "\"2024-05-01T10:00:00.1234567Z\"" << "2024-05-01T13:00:00.123";
-        QTest::newRow("word") << "\"yesterday\"" << "";
-        QTest::newRow("empty") << "\"\"" << "";
-        QTest::newRow("null") << "null" << "";
-        QTest::newRow("number") << "20240501" << "";
+        QTest::newRow("instant with Z") << "\"2024-05-01T10:00:00Z\""
+                                        << "2024-05-01T13:00:00.000";
+        QTest::newRow("instant with offset") << "\"2024-05-01T10:00:00+01:00\""
+                                             << "2024-05-01T12:00:00.000";
+        QTest::newRow("wall clock") << "\"2024-05-01T10:00:00\""
+                                    << "2024-05-01T10:00:00.000";
+        QTest::newRow("space for T") << "\"2024-05-01 10:00:00\""
+                                     << "2024-05-01T10:00:00.000";
+        QTest::newRow("date only") << "\"2024-05-01\""
+                                   << "2024-05-01T00:00:00.000";
+        QTest::newRow("seven fraction digits") << "\"2024-05-01T10:00:00.1234567Z\""
+                                               << "2024-05-01T13:00:00.123";
+        QTest::newRow("word") << "\"yesterday\""
+                              << "";
+        QTest::newRow("empty") << "\"\""
+                               << "";
+        QTest::newRow("null") << "null"
+                              << "";
+        QTest::newRow("number") << "20240501"
+                                << "";
     }
     void dateOfValues()
     {
@@ -115,10 +125,14 @@ private slots:
     {
         QTest::addColumn<QString>("object");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("present null wins") << R"({"id":null,"Id":5})" << "null";
-        QTest::newRow("second key") << R"({"Id":5})" << "5";
-        QTest::newRow("first key") << R"({"id":1,"Id":5})" << "1";
-        QTest::newRow("none") << R"({"x":1})" << "null";
+        QTest::newRow("present null wins") << R"({"id":null,"Id":5})"
+                                           << "null";
+        QTest::newRow("second key") << R"({"Id":5})"
+                                    << "5";
+        QTest::newRow("first key") << R"({"id":1,"Id":5})"
+                                   << "1";
+        QTest::newRow("none") << R"({"x":1})"
+                              << "null";
     }
     void pickPrefersPresentKeys()
     {
@@ -133,7 +147,8 @@ private slots:
         QVERIFY(asMap(json("[1,2]")).isEmpty());
         QVERIFY(asMap(json("\"x\"")).isEmpty());
         QCOMPARE(asMap(json(R"({"a":1})")).value("a"_L1).toInt(), 1);
-        const auto ids = asList(json(R"([{"id":3},5,null])"), [](const QJsonValue &v) { return intOf(asMap(v).value("id"_L1)); });
+        const auto ids
+            = asList(json(R"([{"id":3},5,null])"), [](const QJsonValue &v) { return intOf(asMap(v).value("id"_L1)); });
         QCOMPARE(ids, (QList<qint64>{3, 0, 0}));
         QVERIFY(asList(json(R"({"id":3})"), intOf).isEmpty());
     }

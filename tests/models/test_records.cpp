@@ -90,12 +90,18 @@ private slots:
         QTest::addColumn<bool>("permanent");
         QTest::addColumn<bool>("superAdmin");
         QTest::addColumn<bool>("canUseAdmin");
-        QTest::newRow("admin") << "Admin" << "u@x.io" << false << false << true;
-        QTest::newRow("super admin") << "SuperAdmin" << "u@x.io" << false << true << true;
-        QTest::newRow("lower-case admin") << "admin" << "u@x.io" << false << false << false;
-        QTest::newRow("lower-case admin, permanent e-mail") << "admin" << " Root@Velkari.IO " << true << true << true;
-        QTest::newRow("no role, permanent e-mail") << "" << "root@velkari.io" << true << true << true;
-        QTest::newRow("no role, no e-mail") << "" << "" << false << false << false;
+        QTest::newRow("admin") << "Admin"
+                               << "u@x.io" << false << false << true;
+        QTest::newRow("super admin") << "SuperAdmin"
+                                     << "u@x.io" << false << true << true;
+        QTest::newRow("lower-case admin") << "admin"
+                                          << "u@x.io" << false << false << false;
+        QTest::newRow("lower-case admin, permanent e-mail") << "admin"
+                                                            << " Root@Velkari.IO " << true << true << true;
+        QTest::newRow("no role, permanent e-mail") << ""
+                                                   << "root@velkari.io" << true << true << true;
+        QTest::newRow("no role, no e-mail") << ""
+                                            << "" << false << false << false;
     }
     void adminRules()
     {
@@ -123,7 +129,8 @@ private slots:
         QVERIFY(noTime.sentAt() >= before.addMSecs(-1) && noTime.sentAt() <= QDateTime::currentDateTime());
         QVERIFY(!noTime.sender());
 
-        const ChatMessage emptySender = ChatMessage::fromJson(json(R"({"Id":2,"Sender":{},"SentAt":"2024-05-01T10:00:00Z"})"));
+        const ChatMessage emptySender
+            = ChatMessage::fromJson(json(R"({"Id":2,"Sender":{},"SentAt":"2024-05-01T10:00:00Z"})"));
         QVERIFY(emptySender.sender());
         QCOMPARE(*emptySender.sender(), AppUser());
         QCOMPARE(emptySender.sentAt(), QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC));

@@ -17,8 +17,7 @@ public slots:
         QDir().mkpath(QStringLiteral(VELKARI_SCREENSHOT_DIR));
         engine->rootContext()->setContextProperty(QStringLiteral("screenshotDir"),
                                                   QStringLiteral(VELKARI_SCREENSHOT_DIR));
-        engine->rootContext()->setContextProperty(QStringLiteral("testOperations"),
-                                                  new TestOperations(engine));
+        engine->rootContext()->setContextProperty(QStringLiteral("testOperations"), new TestOperations(engine));
     }
 };
 

@@ -1,5 +1,7 @@
 // The JSON of the decoding tables. It lives apart from the test class: moc
 // misreads raw string literals that hold braces.
+// Case tables here read best one case per line, so the formatter leaves this file alone.
+// clang-format off
 #include "record_cases.h"
 
 #include <QHash>

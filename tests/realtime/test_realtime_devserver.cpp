@@ -15,8 +15,8 @@
 using namespace velkari;
 using namespace velkari::test;
 using namespace Qt::StringLiterals;
-using velkari::devserver::DevServer;
 using std::chrono::milliseconds;
+using velkari::devserver::DevServer;
 
 namespace {
 const QString password = u"Gizli-parola-42"_s;
@@ -143,7 +143,8 @@ private slots:
 
         runTask(m_b.service->answerCall(m_a.code, u"{\"type\":\"answer\"}"_s));
         QTRY_COMPARE_WITH_TIMEOUT(m_a.direct.size(), 1, 10000);
-        QCOMPARE(m_a.direct.last(), DirectCallSignal(u"CallAnswered"_s, m_b.code, std::nullopt, u"{\"type\":\"answer\"}"_s));
+        QCOMPARE(m_a.direct.last(),
+                 DirectCallSignal(u"CallAnswered"_s, m_b.code, std::nullopt, u"{\"type\":\"answer\"}"_s));
 
         runTask(m_a.service->sendIceCandidate(m_b.code, u"{\"candidate\":\"c1\"}"_s));
         QTRY_COMPARE_WITH_TIMEOUT(m_b.direct.size(), 2, 10000);
@@ -154,7 +155,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_a.direct.size(), 2, 10000);
         QCOMPARE(m_a.direct.last(), DirectCallSignal(u"CallEnded"_s, m_b.code));
         QTRY_COMPARE(m_a.changesOfType(u"call"_s).size(), 2); // answered, ended
-        QCOMPARE(m_b.changesOfType(u"call"_s).size(), 1);      // the candidate raised none
+        QCOMPARE(m_b.changesOfType(u"call"_s).size(), 1); // the candidate raised none
 
         // A voice room: the invitation, joining, a signal, leaving.
         const ChatGroup group = runTask(m_a.api->createGroup(u"Ekip"_s));
@@ -186,9 +187,11 @@ private slots:
 
         runTask(m_b.service->joinGroupRoom(roomId));
         QTRY_COMPARE_WITH_TIMEOUT(m_b.rooms.size(), 2, 10000);
-        QCOMPARE(m_b.rooms.at(1), GroupVoiceRoomEvent::participants(roomId, {VoiceRoomParticipant(m_a.code, m_a.name)}));
+        QCOMPARE(m_b.rooms.at(1),
+                 GroupVoiceRoomEvent::participants(roomId, {VoiceRoomParticipant(m_a.code, m_a.name)}));
         QTRY_COMPARE_WITH_TIMEOUT(m_a.rooms.size(), 3, 10000);
-        QCOMPARE(m_a.rooms.at(2), GroupVoiceRoomEvent::participantJoined(roomId, VoiceRoomParticipant(m_b.code, m_b.name)));
+        QCOMPARE(m_a.rooms.at(2),
+                 GroupVoiceRoomEvent::participantJoined(roomId, VoiceRoomParticipant(m_b.code, m_b.name)));
 
         runTask(m_a.service->sendGroupSignal(roomId, m_b.code, u"offer"_s, u"{\"sdp\":\"x\"}"_s));
         QTRY_COMPARE_WITH_TIMEOUT(m_b.signals_.size(), 1, 10000);

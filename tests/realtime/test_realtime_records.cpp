@@ -38,9 +38,10 @@ bool containsAll(const QJsonObject &actual, const QJsonObject &expected, QString
 {
     for (auto it = expected.begin(); it != expected.end(); ++it) {
         if (actual.value(it.key()) != it.value()) {
-            *why = u"%1: got %2, want %3"_s.arg(it.key(),
-                                              QString::fromUtf8(QJsonDocument(QJsonArray{actual.value(it.key())}).toJson(QJsonDocument::Compact)),
-                                              QString::fromUtf8(QJsonDocument(QJsonArray{it.value()}).toJson(QJsonDocument::Compact)));
+            *why = u"%1: got %2, want %3"_s.arg(
+                it.key(),
+                QString::fromUtf8(QJsonDocument(QJsonArray{actual.value(it.key())}).toJson(QJsonDocument::Compact)),
+                QString::fromUtf8(QJsonDocument(QJsonArray{it.value()}).toJson(QJsonDocument::Compact)));
             return false;
         }
     }
@@ -116,11 +117,13 @@ private slots:
 
     void matching()
     {
-        const auto direct = RealtimeMessageChange::fromJson(value("{\"conversationKind\":\"direct\",\"senderCode\":\"VK1\",\"groupId\":3}"));
+        const auto direct = RealtimeMessageChange::fromJson(
+            value("{\"conversationKind\":\"direct\",\"senderCode\":\"VK1\",\"groupId\":3}"));
         QVERIFY(direct.matchesDirect(u"VK1"_s));
         QVERIFY(!direct.matchesDirect(u"VK2"_s));
         QVERIFY(!direct.matchesGroup(3));
-        const auto group = RealtimeMessageChange::fromJson(value("{\"conversationKind\":\"group\",\"senderCode\":\"VK1\",\"groupId\":\"3\"}"));
+        const auto group = RealtimeMessageChange::fromJson(
+            value("{\"conversationKind\":\"group\",\"senderCode\":\"VK1\",\"groupId\":\"3\"}"));
         QVERIFY(group.matchesGroup(3));
         QVERIFY(!group.matchesGroup(4));
         QVERIFY(!group.matchesDirect(u"VK1"_s));
@@ -136,10 +139,15 @@ private slots:
         QCOMPARE(mo.property(mo.indexOfProperty("senderCode")).readOnGadget(&change).toString(), u"VK1"_s);
         QCOMPARE(mo.property(mo.indexOfProperty("messageId")).readOnGadget(&change).toLongLong(), 4);
         QVERIFY(!mo.property(mo.indexOfProperty("groupId")).readOnGadget(&change).isValid());
-        const GroupVoiceRoomEvent joined = GroupVoiceRoomEvent::participantJoined(3, VoiceRoomParticipant(u"A"_s, u"Ali"_s));
+        const GroupVoiceRoomEvent joined
+            = GroupVoiceRoomEvent::participantJoined(3, VoiceRoomParticipant(u"A"_s, u"Ali"_s));
         const QMetaObject &room = GroupVoiceRoomEvent::staticMetaObject;
-        QCOMPARE(room.property(room.indexOfProperty("typeName")).readOnGadget(&joined).toString(), u"participantJoined"_s);
-        QCOMPARE(room.property(room.indexOfProperty("participant")).readOnGadget(&joined).value<VoiceRoomParticipant>().name(),
+        QCOMPARE(room.property(room.indexOfProperty("typeName")).readOnGadget(&joined).toString(),
+                 u"participantJoined"_s);
+        QCOMPARE(room.property(room.indexOfProperty("participant"))
+                     .readOnGadget(&joined)
+                     .value<VoiceRoomParticipant>()
+                     .name(),
                  u"Ali"_s);
     }
 
@@ -147,13 +155,14 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("appended") << u"http://127.0.0.1:5000/hubs/chat"_s << u"http://127.0.0.1:5000/hubs/chat?clientPlatform=windows"_s;
+        QTest::newRow("appended") << u"http://127.0.0.1:5000/hubs/chat"_s
+                                  << u"http://127.0.0.1:5000/hubs/chat?clientPlatform=windows"_s;
         QTest::newRow("replaced in place") << u"https://h.example/hub?a=1&clientPlatform=android&b=2"_s
                                            << u"https://h.example/hub?a=1&clientPlatform=windows&b=2"_s;
-        QTest::newRow("others keep their encoding") << u"http://h/hub?x=a%20b&y=%2B1"_s
-                                                     << u"http://h/hub?x=a%20b&y=%2B1&clientPlatform=windows"_s;
-        QTest::newRow("repeated parameter set once") << u"http://h/hub?clientPlatform=a&clientPlatform=b"_s
-                                                     << u"http://h/hub?clientPlatform=windows"_s;
+        QTest::newRow("others keep their encoding")
+            << u"http://h/hub?x=a%20b&y=%2B1"_s << u"http://h/hub?x=a%20b&y=%2B1&clientPlatform=windows"_s;
+        QTest::newRow("repeated parameter set once")
+            << u"http://h/hub?clientPlatform=a&clientPlatform=b"_s << u"http://h/hub?clientPlatform=windows"_s;
         QTest::newRow("empty query") << u"http://h/hub?"_s << u"http://h/hub?clientPlatform=windows"_s;
         QTest::newRow("empty") << QString() << u"?clientPlatform=windows"_s;
         QTest::newRow("not a URL") << u"http://[::1/hub"_s << u"http://[::1/hub"_s;

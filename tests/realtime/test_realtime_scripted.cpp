@@ -160,9 +160,13 @@ private slots:
                         + invocation(u"GroupRoomInvitation"_s, {5, 3, u"Proje"_s, u"Oda"_s, u"Ali"_s})
                         + invocation(u"IceCandidate"_s, {u"VK1"_s, u"{}"_s})
                         + invocation(u"RefreshRequested"_s, {QJsonObject{{u"changeId"_s, u"r1"_s}}}));
-        const QStringList expected{u"directSignals:IncomingCall"_s, u"changes:call"_s, u"groupSignals:offer"_s,
-                                   u"groupRoomEvents:invitation"_s, u"changes:call"_s,
-                                   u"directSignals:IceCandidate"_s, u"changes:refresh"_s};
+        const QStringList expected{u"directSignals:IncomingCall"_s,
+                                   u"changes:call"_s,
+                                   u"groupSignals:offer"_s,
+                                   u"groupRoomEvents:invitation"_s,
+                                   u"changes:call"_s,
+                                   u"directSignals:IceCandidate"_s,
+                                   u"changes:refresh"_s};
         QTRY_COMPARE_WITH_TIMEOUT(f->seen(0).size(), expected.size(), 5000);
         QCOMPARE(seenDuringDispatch, 0);
         QCOMPARE(f->seen(0), expected);
@@ -184,9 +188,10 @@ private slots:
         for (const QJsonObject &r : std::as_const(f->hub.records))
             if (r.value("type"_L1).toInt() == 1)
                 sent.append(r.value("target"_L1).toString() + compact(r.value("arguments"_L1)));
-        QCOMPARE(sent, (QStringList{u"AnswerCall[\"VK2\",\"{a}\"]"_s, u"RejectCall[\"VK2\"]"_s, u"EndCall[\"VK2\"]"_s,
-                                    u"SendIceCandidate[\"VK2\",\"{c}\"]"_s, u"JoinGroupRoom[5]"_s, u"LeaveGroupRoom[5]"_s,
-                                    u"SendGroupSignal[5,\"VK2\",\"offer\",\"{o}\"]"_s}));
+        QCOMPARE(sent,
+                 (QStringList{u"AnswerCall[\"VK2\",\"{a}\"]"_s, u"RejectCall[\"VK2\"]"_s, u"EndCall[\"VK2\"]"_s,
+                              u"SendIceCandidate[\"VK2\",\"{c}\"]"_s, u"JoinGroupRoom[5]"_s, u"LeaveGroupRoom[5]"_s,
+                              u"SendGroupSignal[5,\"VK2\",\"offer\",\"{o}\"]"_s}));
         // Each waited for its completion: every one has an id.
         for (const QJsonObject &r : std::as_const(f->hub.records))
             if (r.value("type"_L1).toInt() == 1)
@@ -263,8 +268,8 @@ private slots:
 
         // Every attempt logs its failure once. Sign out between two attempts:
         // the pending retry then finds no session.
-        QTRY_VERIFY_WITH_TIMEOUT(f->service->retryPending() && log.count(u"Realtime start failed: "_s)
-                                     == f->hub.negotiations.size(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            f->service->retryPending() && log.count(u"Realtime start failed: "_s) == f->hub.negotiations.size(), 5000);
         f->api.api->clearSession();
         const qsizetype atSignOut = f->hub.negotiations.size();
         QTest::qWait(700);

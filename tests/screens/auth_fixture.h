@@ -53,11 +53,7 @@ struct AuthFixture {
             runTask(realtime->stop(), std::chrono::seconds(10));
     }
 
-    template <typename T>
-    T run(QCoro::Task<T> task)
-    {
-        return runTask(std::move(task), std::chrono::seconds(30));
-    }
+    template <typename T> T run(QCoro::Task<T> task) { return runTask(std::move(task), std::chrono::seconds(30)); }
 };
 
 // A small real PNG: the server keeps only pictures as profile photos.

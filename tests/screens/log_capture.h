@@ -5,7 +5,11 @@
 
 class LogCapture {
 public:
-    LogCapture() : m_previous(qInstallMessageHandler(&LogCapture::handle)) { current() = &m_lines; }
+    LogCapture()
+        : m_previous(qInstallMessageHandler(&LogCapture::handle))
+    {
+        current() = &m_lines;
+    }
     ~LogCapture()
     {
         current() = nullptr;

@@ -36,7 +36,7 @@ public:
     // can read the challenge code off the highlighted line).
     std::function<std::optional<QStringList>(const QString &title, const QString &highlight)> formResponder;
 
-    QStringList textTitles;   // "title|label" of each text dialog
+    QStringList textTitles; // "title|label" of each text dialog
     QList<Form> forms;
     QList<FileKind> pickedKinds;
     QList<Snack> snacks;
@@ -52,7 +52,7 @@ public:
         co_return answer ? std::optional<QString>(answer->trimmed()) : std::nullopt;
     }
     QCoro::Task<std::optional<QStringList>> formDialog(QString title, QString highlight, QList<FormField> fields,
-                                                         QString acceptLabel) override
+                                                       QString acceptLabel) override
     {
         forms.append(Form{title, highlight, fields, acceptLabel});
         if (!formAnswers.isEmpty())

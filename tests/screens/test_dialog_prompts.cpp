@@ -36,8 +36,9 @@ private slots:
         DialogPrompts prompts;
         LogCapture log;
         QCOMPARE(velkari::test::runTask(prompts.confirm(QStringLiteral("Sil?"))), std::nullopt);
-        QCOMPARE(velkari::test::runTask(prompts.textDialog(QStringLiteral("E-posta"), QStringLiteral("Şifremi unuttum"))),
-                 std::nullopt);
+        QCOMPARE(
+            velkari::test::runTask(prompts.textDialog(QStringLiteral("E-posta"), QStringLiteral("Şifremi unuttum"))),
+            std::nullopt);
         QVERIFY(!velkari::test::runTask(prompts.pickUpload()).has_value());
         QCOMPARE(velkari::test::runTask(prompts.saveFile(QStringLiteral("a.txt"), "x")), false);
         prompts.showSnack(QStringLiteral("Dosya kaydedildi."));
@@ -90,14 +91,16 @@ private slots:
                     answerLater(reply, answer);
                 });
         // ...so this is answered at once with an empty text, whatever comes later.
-        const auto first = velkari::test::runTask(prompts.textDialog(QStringLiteral("E-posta"), QStringLiteral("Başlık")));
+        const auto first
+            = velkari::test::runTask(prompts.textDialog(QStringLiteral("E-posta"), QStringLiteral("Başlık")));
         QCOMPARE(first, std::optional<QString>(QString()));
-        QCOMPARE(asked, (QStringList {QStringLiteral("E-posta"), QStringLiteral("Başlık")}));
+        QCOMPARE(asked, (QStringList{QStringLiteral("E-posta"), QStringLiteral("Başlık")}));
 
         disconnect(&prompts, &DialogPrompts::textRequested, this, nullptr);
         connect(&prompts, &DialogPrompts::textRequested, this,
                 [&](PromptReply *reply, const QString &, const QString &) { answerLater(reply, answer); });
-        QCOMPARE(velkari::test::runTask(prompts.textDialog(QStringLiteral("E-posta"), QStringLiteral("Başlık"))), expected);
+        QCOMPARE(velkari::test::runTask(prompts.textDialog(QStringLiteral("E-posta"), QStringLiteral("Başlık"))),
+                 expected);
     }
 
     void pickUploadReadsTheWholeFile()
@@ -131,8 +134,9 @@ private slots:
         QTest::addColumn<int>("logLines");
         QTest::newRow("cancelled") << std::optional<QVariant>() << 0;
         QTest::newRow("empty answer") << std::optional<QVariant>(QUrl()) << 0;
-        QTest::newRow("unreadable file")
-            << std::optional<QVariant>(QUrl::fromLocalFile(QStringLiteral("/nonexistent/velkari/a.png"))) << 1;
+        QTest::newRow("unreadable file") << std::optional<QVariant>(
+            QUrl::fromLocalFile(QStringLiteral("/nonexistent/velkari/a.png")))
+                                         << 1;
         QTest::newRow("remote url") << std::optional<QVariant>(QUrl(QStringLiteral("https://example.com/a.png"))) << 1;
     }
     void pickUploadGivesNothingWithoutAFile()
@@ -146,7 +150,8 @@ private slots:
         QVERIFY(!velkari::test::runTask(prompts.pickUpload()).has_value());
         QCOMPARE(log.lines().size(), logLines);
         if (logLines)
-            QVERIFY2(log.lines().first().startsWith(QStringLiteral("File pick skipped: ")), qPrintable(log.lines().first()));
+            QVERIFY2(log.lines().first().startsWith(QStringLiteral("File pick skipped: ")),
+                     qPrintable(log.lines().first()));
     }
 
     void saveFileWritesWhereTheUserChose()

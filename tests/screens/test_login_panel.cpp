@@ -18,7 +18,8 @@ struct LoginRig {
     AuthFixture f;
     LoginPanelState state;
 
-    explicit LoginRig(const QString &botToken = {}) : f(botToken)
+    explicit LoginRig(const QString &botToken = {})
+        : f(botToken)
     {
         f.server->createUser(kEmail, kPassword, QStringLiteral("Ada"));
         state.setController(f.controller.get());
@@ -57,13 +58,17 @@ private slots:
         QTest::addColumn<QString>("expected");
         const QString fields = QStringLiteral("E-posta ve şifre gerekli.");
         const QString code = QStringLiteral("Güvenlik kodu gerekli.");
-        QTest::newRow("nothing typed") << "" << "" << "" << fields;
+        QTest::newRow("nothing typed") << ""
+                                       << ""
+                                       << "" << fields;
         QTest::newRow("e-mail of spaces") << "   " << kPassword << "CODE" << fields;
-        QTest::newRow("no password, code missing too") << kEmail << "" << "" << fields;
+        QTest::newRow("no password, code missing too") << kEmail << ""
+                                                       << "" << fields;
         QTest::newRow("code missing") << kEmail << kPassword << "" << code;
         QTest::newRow("code of spaces") << kEmail << kPassword << "   " << code;
         // Spaces may be a password: it is not trimmed, so the code check comes next.
-        QTest::newRow("password of spaces") << kEmail << "   " << "" << code;
+        QTest::newRow("password of spaces") << kEmail << "   "
+                                            << "" << code;
     }
     void checksBeforeSigningIn()
     {
@@ -101,9 +106,9 @@ private slots:
         QTest::addColumn<bool>("rightCode");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("wrong password") << true << "yanlis" << "E-posta veya şifre hatalı.";
-        QTest::newRow("wrong code") << false << kPassword
-                                    << "Güvenlik kodu hatalı veya süresi dolmuş. Yeni kod al.";
+        QTest::newRow("wrong password") << true << "yanlis"
+                                        << "E-posta veya şifre hatalı.";
+        QTest::newRow("wrong code") << false << kPassword << "Güvenlik kodu hatalı veya süresi dolmuş. Yeni kod al.";
     }
     void failedSignInLoadsANewChallenge()
     {
@@ -141,7 +146,8 @@ private slots:
         SecurityPanelState &security = *rig.state.security();
         // A server nobody listens on: the previous challenge stays.
         VelkariApi dead(std::make_shared<MemoryKeyValueStore>(), createVelkariHttpClient(),
-                        std::make_shared<FixedKeySource>(QByteArray(32, 'k')), QUrl(QStringLiteral("http://127.0.0.1:9/")));
+                        std::make_shared<FixedKeySource>(QByteArray(32, 'k')),
+                        QUrl(QStringLiteral("http://127.0.0.1:9/")));
         security.setApi(&dead);
         rig.f.run(security.load());
         QCOMPARE(rig.f.prompts.lastSnack().message, QStringLiteral("İşlem tamamlanamadı. Lütfen tekrar dene."));
@@ -223,7 +229,8 @@ private slots:
         QVERIFY(prompts.lastSnack().isError);
 
         // The token with spaces around it, the passwords as typed (a trailing space included).
-        prompts.formAnswers.enqueue(QStringList{QStringLiteral(" ") + *token + QStringLiteral(" "), newPassword, newPassword});
+        prompts.formAnswers.enqueue(
+            QStringList{QStringLiteral(" ") + *token + QStringLiteral(" "), newPassword, newPassword});
         rig.f.run(rig.state.resetPasswordFlow());
         QCOMPARE(prompts.lastSnack().message, QStringLiteral("Şifren yenilendi. Yeni şifrenle giriş yapabilirsin."));
         QVERIFY(!prompts.lastSnack().isError);
@@ -263,10 +270,18 @@ private slots:
                 prompts.textAnswers.enqueue(kEmail);
         }
         switch (flow) {
-        case 0: rig.f.run(rig.state.forgotPasswordFlow()); break;
-        case 1: rig.f.run(rig.state.resetPasswordFlow()); break;
-        case 2: rig.f.run(rig.state.confirmEmailFlow()); break;
-        case 3: rig.f.run(rig.state.resendVerificationFlow()); break;
+        case 0:
+            rig.f.run(rig.state.forgotPasswordFlow());
+            break;
+        case 1:
+            rig.f.run(rig.state.resetPasswordFlow());
+            break;
+        case 2:
+            rig.f.run(rig.state.confirmEmailFlow());
+            break;
+        case 3:
+            rig.f.run(rig.state.resendVerificationFlow());
+            break;
         }
         QCOMPARE(prompts.forms.size(), formsShown);
         QVERIFY(prompts.snacks.isEmpty());

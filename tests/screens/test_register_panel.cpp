@@ -16,7 +16,8 @@ struct RegisterRig {
     AuthFixture f;
     RegisterPanelState state;
 
-    explicit RegisterRig(const QString &botToken = {}) : f(botToken)
+    explicit RegisterRig(const QString &botToken = {})
+        : f(botToken)
     {
         state.setController(f.controller.get());
         state.setPrompts(&f.prompts);
@@ -48,8 +49,8 @@ const QString kAge = QStringLiteral("Yaş 13 ile 120 arasında olmalı.");
 const QString kDiffer = QStringLiteral("Şifreler aynı değil.");
 const QString kCode = QStringLiteral("Güvenlik kodu gerekli.");
 const QString kPhoto = QStringLiteral("Profil fotoğrafı gerekli.");
-const QString kRegistered =
-    QStringLiteral("Kayıt tamamlandı. Giriş yapmadan önce e-postana gönderilen token ile hesabını doğrula.");
+const QString kRegistered
+    = QStringLiteral("Kayıt tamamlandı. Giriş yapmadan önce e-postana gönderilen token ile hesabını doğrula.");
 } // namespace
 
 class RegisterPanelTest : public QObject {
@@ -62,25 +63,44 @@ private slots:
         QTest::addColumn<bool>("photo");
         QTest::addColumn<QString>("expected");
         // Each row changes one field of an otherwise valid form.
-        QTest::newRow("name of spaces") << "name" << "   " << true << kFields;
-        QTest::newRow("e-mail empty") << "email" << "" << true << kFields;
-        QTest::newRow("password empty") << "password" << "" << true << kFields;
-        QTest::newRow("repetition empty") << "repeat" << "" << true << kFields;
-        QTest::newRow("empty form and no photo") << "all" << "" << false << kFields;
-        QTest::newRow("age empty") << "age" << "" << true << kAge;
-        QTest::newRow("age 12") << "age" << "12" << true << kAge;
-        QTest::newRow("age 121") << "age" << "121" << true << kAge;
-        QTest::newRow("age a word") << "age" << "yirmi" << true << kAge;
-        QTest::newRow("age with a decimal point") << "age" << "20.5" << true << kAge;
-        QTest::newRow("age 12 without a photo") << "age" << "12" << false << kAge;
-        QTest::newRow("age 13 passes") << "age" << "13" << false << kPhoto;
-        QTest::newRow("age 120 passes") << "age" << "120" << false << kPhoto;
-        QTest::newRow("password with a trailing space") << "password" << "Gizli-sifre1 " << true << kDiffer;
-        QTest::newRow("passwords of spaces differ") << "spaces" << "  " << true << kDiffer;
-        QTest::newRow("code missing") << "code" << "" << true << kCode;
-        QTest::newRow("code of spaces") << "code" << "  " << true << kCode;
-        QTest::newRow("code missing, no photo") << "code" << "" << false << kCode;
-        QTest::newRow("everything but the photo") << "none" << "" << false << kPhoto;
+        QTest::newRow("name of spaces") << "name"
+                                        << "   " << true << kFields;
+        QTest::newRow("e-mail empty") << "email"
+                                      << "" << true << kFields;
+        QTest::newRow("password empty") << "password"
+                                        << "" << true << kFields;
+        QTest::newRow("repetition empty") << "repeat"
+                                          << "" << true << kFields;
+        QTest::newRow("empty form and no photo") << "all"
+                                                 << "" << false << kFields;
+        QTest::newRow("age empty") << "age"
+                                   << "" << true << kAge;
+        QTest::newRow("age 12") << "age"
+                                << "12" << true << kAge;
+        QTest::newRow("age 121") << "age"
+                                 << "121" << true << kAge;
+        QTest::newRow("age a word") << "age"
+                                    << "yirmi" << true << kAge;
+        QTest::newRow("age with a decimal point") << "age"
+                                                  << "20.5" << true << kAge;
+        QTest::newRow("age 12 without a photo") << "age"
+                                                << "12" << false << kAge;
+        QTest::newRow("age 13 passes") << "age"
+                                       << "13" << false << kPhoto;
+        QTest::newRow("age 120 passes") << "age"
+                                        << "120" << false << kPhoto;
+        QTest::newRow("password with a trailing space") << "password"
+                                                        << "Gizli-sifre1 " << true << kDiffer;
+        QTest::newRow("passwords of spaces differ") << "spaces"
+                                                    << "  " << true << kDiffer;
+        QTest::newRow("code missing") << "code"
+                                      << "" << true << kCode;
+        QTest::newRow("code of spaces") << "code"
+                                        << "  " << true << kCode;
+        QTest::newRow("code missing, no photo") << "code"
+                                                << "" << false << kCode;
+        QTest::newRow("everything but the photo") << "none"
+                                                  << "" << false << kPhoto;
     }
     void checksInTheirOrder()
     {
@@ -108,8 +128,9 @@ private slots:
             rig.state.setPassword(QStringLiteral("   "));
             rig.state.setPasswordRepeat(value);
         } else if (field == QLatin1String("all")) {
-            for (auto setter : {&RegisterPanelState::setName, &RegisterPanelState::setAge, &RegisterPanelState::setEmail,
-                                &RegisterPanelState::setPassword, &RegisterPanelState::setPasswordRepeat})
+            for (auto setter :
+                 {&RegisterPanelState::setName, &RegisterPanelState::setAge, &RegisterPanelState::setEmail,
+                  &RegisterPanelState::setPassword, &RegisterPanelState::setPasswordRepeat})
                 (rig.state.*setter)(QString());
             rig.state.security()->setCode(QString());
         }
@@ -164,7 +185,8 @@ private slots:
     void rejectedRegistrationLoadsANewChallenge()
     {
         RegisterRig rig;
-        rig.f.server->createUser(QStringLiteral("var@velkari.test"), QStringLiteral("x-Sifre-1"), QStringLiteral("Var"));
+        rig.f.server->createUser(QStringLiteral("var@velkari.test"), QStringLiteral("x-Sifre-1"),
+                                 QStringLiteral("Var"));
         rig.fillValid(QStringLiteral("var@velkari.test"));
         rig.choosePhoto();
         const QString first = rig.state.security()->codeText();
@@ -220,7 +242,8 @@ private slots:
 
         rig.f.prompts.textAnswers.enqueue(QStringLiteral(" ") + *token + QStringLiteral(" "));
         rig.f.run(login.confirmEmailFlow());
-        QCOMPARE(rig.f.prompts.lastSnack().message, QStringLiteral("E-posta adresin doğrulandı. Artık giriş yapabilirsin."));
+        QCOMPARE(rig.f.prompts.lastSnack().message,
+                 QStringLiteral("E-posta adresin doğrulandı. Artık giriş yapabilirsin."));
         QVERIFY(!rig.f.prompts.lastSnack().isError);
 
         login.security()->setCode(login.security()->codeText());

@@ -77,9 +77,12 @@ private slots:
         QTest::addColumn<bool>("sameServer");
         QTest::addColumn<QString>("token");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("server's origin") << true << "tok-1" << "Bearer tok-1";
-        QTest::newRow("other origin") << false << "tok-2" << "";
-        QTest::newRow("no token") << true << "" << "";
+        QTest::newRow("server's origin") << true << "tok-1"
+                                         << "Bearer tok-1";
+        QTest::newRow("other origin") << false << "tok-2"
+                                      << "";
+        QTest::newRow("no token") << true << ""
+                                  << "";
     }
     void tokenOnlyToTheServersOrigin()
     {

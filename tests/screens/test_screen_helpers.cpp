@@ -92,13 +92,14 @@ private slots:
         const QString generic = QStringLiteral("İşlem tamamlanamadı. Lütfen tekrar dene.");
         QTest::addColumn<std::exception_ptr>("error");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("server failure") << std::make_exception_ptr(velkari::ApiException(QStringLiteral("Yasaklandın."), 403))
+        QTest::newRow("server failure") << std::make_exception_ptr(
+            velkari::ApiException(QStringLiteral("Yasaklandın."), 403))
                                         << QStringLiteral("Yasaklandın.");
-        QTest::newRow("server failure without text") << std::make_exception_ptr(velkari::ApiException(QString())) << generic;
-        QTest::newRow("transport failure")
-            << std::make_exception_ptr(velkari::TransportException(QStringLiteral("Connection refused"),
-                                                                   QNetworkReply::ConnectionRefusedError))
-            << generic;
+        QTest::newRow("server failure without text")
+            << std::make_exception_ptr(velkari::ApiException(QString())) << generic;
+        QTest::newRow("transport failure") << std::make_exception_ptr(
+            velkari::TransportException(QStringLiteral("Connection refused"), QNetworkReply::ConnectionRefusedError))
+                                           << generic;
         QTest::newRow("unreadable answer")
             << std::make_exception_ptr(velkari::ResponseFormatException(QStringLiteral("not JSON"))) << generic;
         QTest::newRow("anything else") << std::make_exception_ptr(std::runtime_error("boom")) << generic;
@@ -115,7 +116,7 @@ private slots:
         QTest::addColumn<bool>("fail");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("success") << false << QStringList();
-        QTest::newRow("failure") << true << QStringList {QStringLiteral("Direct read receipt skipped: socket closed")};
+        QTest::newRow("failure") << true << QStringList{QStringLiteral("Direct read receipt skipped: socket closed")};
     }
     void ignoreFutureLogsOnlyFailures()
     {
@@ -140,13 +141,20 @@ private slots:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<bool>("same");
-        QTest::newRow("path differs") << "https://chat.example/api/mobile/" << "https://chat.example/uploads/a.png" << true;
-        QTest::newRow("default port") << "https://chat.example/" << "https://CHAT.example:443/x" << true;
-        QTest::newRow("other host") << "https://chat.example/" << "https://cdn.example/x" << false;
-        QTest::newRow("lookalike host") << "https://chat.example/" << "https://chat.example.evil.test/x" << false;
-        QTest::newRow("other scheme") << "https://chat.example/" << "http://chat.example/x" << false;
-        QTest::newRow("other port") << "http://127.0.0.1:8080/" << "http://127.0.0.1:8081/x" << false;
-        QTest::newRow("no origin set") << "" << "http://127.0.0.1:8080/x" << false;
+        QTest::newRow("path differs") << "https://chat.example/api/mobile/"
+                                      << "https://chat.example/uploads/a.png" << true;
+        QTest::newRow("default port") << "https://chat.example/"
+                                      << "https://CHAT.example:443/x" << true;
+        QTest::newRow("other host") << "https://chat.example/"
+                                    << "https://cdn.example/x" << false;
+        QTest::newRow("lookalike host") << "https://chat.example/"
+                                        << "https://chat.example.evil.test/x" << false;
+        QTest::newRow("other scheme") << "https://chat.example/"
+                                      << "http://chat.example/x" << false;
+        QTest::newRow("other port") << "http://127.0.0.1:8080/"
+                                    << "http://127.0.0.1:8081/x" << false;
+        QTest::newRow("no origin set") << ""
+                                       << "http://127.0.0.1:8080/x" << false;
     }
     void sameOrigin()
     {

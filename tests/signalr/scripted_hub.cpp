@@ -36,16 +36,16 @@ ScriptedHub::ScriptedHub(QObject *parent)
 {
     negotiate = [this](const HttpRequest &) {
         const int n = m_negotiateCount;
-        const QJsonObject webSockets { { QStringLiteral("transport"), QStringLiteral("WebSockets") },
-                                       { QStringLiteral("transferFormats"),
-                                         QJsonArray { QStringLiteral("Text"), QStringLiteral("Binary") } } };
-        const QJsonObject answer {
-            { QStringLiteral("negotiateVersion"), 1 },
-            { QStringLiteral("connectionId"), QStringLiteral("id-%1").arg(n) },
-            { QStringLiteral("connectionToken"), QStringLiteral("token-%1").arg(n) },
-            { QStringLiteral("availableTransports"), QJsonArray { webSockets } },
+        const QJsonObject webSockets{
+            {QStringLiteral("transport"), QStringLiteral("WebSockets")},
+            {QStringLiteral("transferFormats"), QJsonArray{QStringLiteral("Text"), QStringLiteral("Binary")}}};
+        const QJsonObject answer{
+            {QStringLiteral("negotiateVersion"), 1},
+            {QStringLiteral("connectionId"), QStringLiteral("id-%1").arg(n)},
+            {QStringLiteral("connectionToken"), QStringLiteral("token-%1").arg(n)},
+            {QStringLiteral("availableTransports"), QJsonArray{webSockets}},
         };
-        return HttpAnswer { 200, QJsonDocument(answer).toJson(QJsonDocument::Compact) };
+        return HttpAnswer{200, QJsonDocument(answer).toJson(QJsonDocument::Compact)};
     };
     connect(&m_tcp, &QTcpServer::newConnection, this, &ScriptedHub::onNewConnection);
     connect(&m_ws, &QWebSocketServer::newConnection, this, &ScriptedHub::onWebSocket);
@@ -87,7 +87,7 @@ void ScriptedHub::onReadyRead(QTcpSocket *socket)
             return;
         if (upgradeStatus != 101) {
             socket->readAll();
-            answerHttp(socket, HttpAnswer { upgradeStatus, QByteArrayLiteral("refused") });
+            answerHttp(socket, HttpAnswer{upgradeStatus, QByteArrayLiteral("refused")});
             return;
         }
         if (rawMode) {
@@ -113,7 +113,7 @@ void ScriptedHub::onReadyRead(QTcpSocket *socket)
         ++m_negotiateCount;
         answerHttp(socket, answer);
     } else {
-        answerHttp(socket, HttpAnswer { 404, QByteArrayLiteral("not found") });
+        answerHttp(socket, HttpAnswer{404, QByteArrayLiteral("not found")});
     }
 }
 
@@ -130,10 +130,10 @@ void ScriptedHub::answerHttp(QTcpSocket *socket, const HttpAnswer &answer)
 
 void ScriptedHub::acceptRaw(QTcpSocket *socket, const HttpRequest &request)
 {
-    const QByteArray accept = QCryptographicHash::hash(request.header("sec-websocket-key")
-                                                           + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
-                                                       QCryptographicHash::Sha1)
-                                  .toBase64();
+    const QByteArray accept
+        = QCryptographicHash::hash(request.header("sec-websocket-key") + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
+                                   QCryptographicHash::Sha1)
+              .toBase64();
     socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                   "Sec-WebSocket-Accept: "
                   + accept + "\r\n\r\n");

@@ -73,7 +73,7 @@ QString compact(const QJsonValue &value)
 {
     if (value.isUndefined())
         return QStringLiteral("undefined");
-    const QString list = QString::fromUtf8(QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact));
+    const QString list = QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
     return list.mid(1, list.size() - 2);
 }
 
@@ -84,7 +84,7 @@ QString compact(const QJsonArray &array)
 
 QString invocation(const QString &target, const QJsonArray &arguments, const QString &id = {})
 {
-    QJsonObject object { { "type", 1 }, { "target", target }, { "arguments", arguments } };
+    QJsonObject object{{"type", 1}, {"target", target}, {"arguments", arguments}};
     if (!id.isEmpty())
         object.insert("invocationId", id);
     return ScriptedHub::record(object);
@@ -92,7 +92,7 @@ QString invocation(const QString &target, const QJsonArray &arguments, const QSt
 
 QString notify(int n)
 {
-    return invocation("Notify", QJsonArray { n });
+    return invocation("Notify", QJsonArray{n});
 }
 
 // Collects the library's log lines, to check what it writes and that no
@@ -161,7 +161,7 @@ private slots:
         QCOMPARE(*tokens.calls, 2);
 
         QCOMPARE(QJsonDocument::fromJson(hub.handshakeRequest.toUtf8()).object(),
-                 (QJsonObject { { "protocol", "json" }, { "version", 1 } }));
+                 (QJsonObject{{"protocol", "json"}, {"version", 1}}));
         QCOMPARE(connection.connectionId(), QStringLiteral("id-0"));
         QVERIFY(!capturedLog.isEmpty());
     }
@@ -170,7 +170,7 @@ private slots:
     {
         ScriptedHub hub;
         hub.negotiate = [](const HttpRequest &) {
-            return HttpAnswer { 200, "{\"connectionId\":\"plain-id\",\"negotiateVersion\":0}" };
+            return HttpAnswer{200, "{\"connectionId\":\"plain-id\",\"negotiateVersion\":0}"};
         };
         HubConnection connection(hub.url(), Tokens().provider(), fastOptions());
         runTask(connection.start());
@@ -201,29 +201,28 @@ private slots:
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<QStringList>("expected");
 
-        const QString hello = invocation("Notify", QJsonArray { "hello", 1 });
+        const QString hello = invocation("Notify", QJsonArray{"hello", 1});
         const QString ok = QStringLiteral("{}") + RS;
         QTest::newRow("several records in one message")
-            << ok << QStringList { notify(1) + notify(2) + notify(3) } << QStringList { "[1]", "[2]", "[3]" };
+            << ok << QStringList{notify(1) + notify(2) + notify(3)} << QStringList{"[1]", "[2]", "[3]"};
         QTest::newRow("one record split over three messages")
-            << ok << QStringList { hello.left(5), hello.mid(5, 12), hello.mid(17) }
-            << QStringList { "[\"hello\",1]" };
+            << ok << QStringList{hello.left(5), hello.mid(5, 12), hello.mid(17)} << QStringList{"[\"hello\",1]"};
         QTest::newRow("split and joined")
-            << ok << QStringList { notify(1) + notify(2).left(9), notify(2).mid(9) + notify(3) }
-            << QStringList { "[1]", "[2]", "[3]" };
+            << ok << QStringList{notify(1) + notify(2).left(9), notify(2).mid(9) + notify(3)}
+            << QStringList{"[1]", "[2]", "[3]"};
         QTest::newRow("separator in a message of its own")
-            << ok << QStringList { notify(4).chopped(1), QString(RS) } << QStringList { "[4]" };
+            << ok << QStringList{notify(4).chopped(1), QString(RS)} << QStringList{"[4]"};
         QTest::newRow("records in the handshake message")
-            << ok + notify(1) + notify(2) << QStringList {} << QStringList { "[1]", "[2]" };
-        QTest::newRow("handshake answer split") << QStringLiteral("{")
-                                                << QStringList { QStringLiteral("}") + RS + notify(5) }
-                                                << QStringList { "[5]" };
+            << ok + notify(1) + notify(2) << QStringList{} << QStringList{"[1]", "[2]"};
+        QTest::newRow("handshake answer split")
+            << QStringLiteral("{") << QStringList{QStringLiteral("}") + RS + notify(5)} << QStringList{"[5]"};
         QTest::newRow("method names without regard to case")
-            << ok << QStringList { invocation("NOTIFY", QJsonArray { 6 }) } << QStringList { "[6]" };
+            << ok << QStringList{invocation("NOTIFY", QJsonArray{6})} << QStringList{"[6]"};
         QTest::newRow("pings and unknown methods between")
-            << ok << QStringList { ScriptedHub::record({ { "type", 6 } }) + notify(1),
-                                   invocation("Nobody", QJsonArray {}) + notify(2) }
-            << QStringList { "[1]", "[2]" };
+            << ok
+            << QStringList{ScriptedHub::record({{"type", 6}}) + notify(1),
+                           invocation("Nobody", QJsonArray{}) + notify(2)}
+            << QStringList{"[1]", "[2]"};
     }
 
     void framing()
@@ -252,13 +251,17 @@ private slots:
         QTest::addColumn<QString>("result");
         QTest::addColumn<QString>("error");
 
-        QTest::newRow("number") << QJsonObject { { "result", 42 } } << "42" << "";
-        QTest::newRow("object") << QJsonObject { { "result", QJsonObject { { "a", QJsonArray { 1 } } } } }
-                                << "{\"a\":[1]}" << "";
-        QTest::newRow("null") << QJsonObject { { "result", QJsonValue::Null } } << "null" << "";
-        QTest::newRow("void method") << QJsonObject {} << "undefined" << "";
-        QTest::newRow("error") << QJsonObject { { "error", "Nope" } } << "" << "Nope";
-        QTest::newRow("error wins over result") << QJsonObject { { "result", 1 }, { "error", "Both" } } << ""
+        QTest::newRow("number") << QJsonObject{{"result", 42}} << "42"
+                                << "";
+        QTest::newRow("object") << QJsonObject{{"result", QJsonObject{{"a", QJsonArray{1}}}}} << "{\"a\":[1]}"
+                                << "";
+        QTest::newRow("null") << QJsonObject{{"result", QJsonValue::Null}} << "null"
+                              << "";
+        QTest::newRow("void method") << QJsonObject{} << "undefined"
+                                     << "";
+        QTest::newRow("error") << QJsonObject{{"error", "Nope"}} << ""
+                               << "Nope";
+        QTest::newRow("error wins over result") << QJsonObject{{"result", 1}, {"error", "Both"}} << ""
                                                 << "Both";
     }
 
@@ -281,7 +284,7 @@ private slots:
         QString seenResult;
         QString seenError;
         try {
-            seenResult = compact(runTask(connection.invoke("Echo", QJsonArray { "x", 2 })));
+            seenResult = compact(runTask(connection.invoke("Echo", QJsonArray{"x", 2})));
         } catch (const HubError &failure) {
             seenError = failure.message();
         }
@@ -292,7 +295,7 @@ private slots:
         const QJsonObject sent = hub.records[0];
         QCOMPARE(sent.value("type").toInt(), 1);
         QCOMPARE(sent.value("target").toString(), QStringLiteral("Echo"));
-        QCOMPARE(sent.value("arguments").toArray(), (QJsonArray { "x", 2 }));
+        QCOMPARE(sent.value("arguments").toArray(), (QJsonArray{"x", 2}));
         QVERIFY(sent.value("invocationId").isString());
         QCOMPARE(connection.state(), HubConnection::State::Connected);
     }
@@ -306,19 +309,19 @@ private slots:
             if (waiting.size() < 3)
                 return;
             // A completion nobody asked for is ignored, then the answers arrive in reverse.
-            hub.sendText(ScriptedHub::record({ { "type", 3 }, { "invocationId", "999" }, { "result", 0 } }));
+            hub.sendText(ScriptedHub::record({{"type", 3}, {"invocationId", "999"}, {"result", 0}}));
             for (auto it = waiting.crbegin(); it != waiting.crend(); ++it) {
-                hub.sendText(ScriptedHub::record({ { "type", 3 },
-                                                   { "invocationId", it->value("invocationId") },
-                                                   { "result", it->value("arguments").toArray().at(0) } }));
+                hub.sendText(ScriptedHub::record({{"type", 3},
+                                                  {"invocationId", it->value("invocationId")},
+                                                  {"result", it->value("arguments").toArray().at(0)}}));
             }
         };
         HubConnection connection(hub.url(), Tokens().provider(), fastOptions());
         runTask(connection.start());
 
-        auto first = connection.invoke("Echo", QJsonArray { "a" });
-        auto second = connection.invoke("Echo", QJsonArray { "b" });
-        auto third = connection.invoke("Echo", QJsonArray { "c" });
+        auto first = connection.invoke("Echo", QJsonArray{"a"});
+        auto second = connection.invoke("Echo", QJsonArray{"b"});
+        auto third = connection.invoke("Echo", QJsonArray{"c"});
         QCOMPARE(runTask(std::move(third)).toString(), QStringLiteral("c"));
         QCOMPARE(runTask(std::move(first)).toString(), QStringLiteral("a"));
         QCOMPARE(runTask(std::move(second)).toString(), QStringLiteral("b"));
@@ -336,12 +339,16 @@ private slots:
         QTest::addColumn<int>("closedSignals");
         QTest::addColumn<QString>("closedError");
 
-        QTest::newRow("close message with error") << "close-error" << "closed: Server shutting down" << 1
-                                                  << "Server shutting down";
-        QTest::newRow("close message without error") << "close" << "server closed the hub connection" << 1 << "";
-        QTest::newRow("server drops the socket") << "drop" << "closed: The WebSocket" << 1 << "The WebSocket";
-        QTest::newRow("stop") << "stop" << "was stopped" << 1 << "";
-        QTest::newRow("object destroyed") << "destroy" << "destroyed" << 0 << "";
+        QTest::newRow("close message with error") << "close-error"
+                                                  << "closed: Server shutting down" << 1 << "Server shutting down";
+        QTest::newRow("close message without error") << "close"
+                                                     << "server closed the hub connection" << 1 << "";
+        QTest::newRow("server drops the socket") << "drop"
+                                                 << "closed: The WebSocket" << 1 << "The WebSocket";
+        QTest::newRow("stop") << "stop"
+                              << "was stopped" << 1 << "";
+        QTest::newRow("object destroyed") << "destroy"
+                                          << "destroyed" << 0 << "";
     }
 
     void pendingInvocationsFailOnClose()
@@ -355,13 +362,13 @@ private slots:
         auto *connection = new HubConnection(hub.url(), Tokens().provider(), fastOptions());
         QSignalSpy closed(connection, &HubConnection::closed);
         runTask(connection->start());
-        auto pending = connection->invoke("Slow", QJsonArray {});
+        auto pending = connection->invoke("Slow", QJsonArray{});
         QVERIFY(QTest::qWaitFor([&] { return hub.records.size() == 1; }, 3000));
 
         if (how == "close-error")
-            hub.sendText(ScriptedHub::record({ { "type", 7 }, { "error", "Server shutting down" } }));
+            hub.sendText(ScriptedHub::record({{"type", 7}, {"error", "Server shutting down"}}));
         else if (how == "close")
-            hub.sendText(ScriptedHub::record({ { "type", 7 } }));
+            hub.sendText(ScriptedHub::record({{"type", 7}}));
         else if (how == "drop")
             hub.dropClient();
         else if (how == "stop")
@@ -386,7 +393,7 @@ private slots:
                 QVERIFY2(closedWith.startsWith(closedError), qPrintable(closedWith));
             // A closed connection takes no new invocations.
             QVERIFY(failureOf([](HubConnection *c) -> QCoro::Task<void> {
-                        co_await c->invoke("Late", QJsonArray {});
+                        co_await c->invoke("Late", QJsonArray{});
                     }(connection))
                         .contains("not connected"));
         }
@@ -419,7 +426,7 @@ private slots:
         QSignalSpy closed(&connection, &HubConnection::closed);
         runTask(connection.start());
         QTimer pinger;
-        connect(&pinger, &QTimer::timeout, &hub, [&hub] { hub.sendText(ScriptedHub::record({ { "type", 6 } })); });
+        connect(&pinger, &QTimer::timeout, &hub, [&hub] { hub.sendText(ScriptedHub::record({{"type", 6}})); });
         pinger.start(100);
         QTest::qWait(1500);
         QCOMPARE(closed.size(), 0);
@@ -434,8 +441,9 @@ private slots:
         HubConnection connection(hub.url(), Tokens().provider(), options);
         runTask(connection.start());
         auto pings = [&hub] {
-            return std::count_if(hub.records.cbegin(), hub.records.cend(),
-                                 [](const QJsonObject &r) { return r == QJsonObject { { "type", 6 } }; });
+            return std::count_if(hub.records.cbegin(), hub.records.cend(), [](const QJsonObject &r) {
+                return r == QJsonObject{{"type", 6}};
+            });
         };
 
         QTest::qWait(1100);
@@ -445,8 +453,7 @@ private slots:
         // Other traffic every 30 ms: no ping is needed.
         const auto before = pings();
         QTimer ticker;
-        connect(&ticker, &QTimer::timeout, &connection,
-                [&connection] { (void)connection.send("Tick", QJsonArray {}); });
+        connect(&ticker, &QTimer::timeout, &connection, [&connection] { (void)connection.send("Tick", QJsonArray{}); });
         ticker.start(30);
         QTest::qWait(600);
         ticker.stop();
@@ -487,7 +494,7 @@ private slots:
         QFETCH(int, httpStatus);
 
         ScriptedHub hub;
-        hub.negotiate = [=](const HttpRequest &) { return HttpAnswer { status, body, silent }; };
+        hub.negotiate = [=](const HttpRequest &) { return HttpAnswer{status, body, silent}; };
         HubConnectionOptions options = fastOptions();
         options.negotiateTimeout = 300ms;
         HubConnection connection(hub.url(), Tokens().provider(), options);
@@ -518,10 +525,12 @@ private slots:
         probe.listen(QHostAddress::LocalHost, 0);
         const quint16 closedPort = probe.serverPort();
         probe.close();
-        QTest::newRow("nothing listening") << QStringLiteral("http://127.0.0.1:%1/hub").arg(closedPort)
-                                           << "The negotiation request failed:";
-        QTest::newRow("empty hub URL") << "?clientPlatform=windows" << "not an absolute http(s) URL";
-        QTest::newRow("not http") << "ftp://127.0.0.1/hub" << "not an absolute http(s) URL";
+        QTest::newRow("nothing listening")
+            << QStringLiteral("http://127.0.0.1:%1/hub").arg(closedPort) << "The negotiation request failed:";
+        QTest::newRow("empty hub URL") << "?clientPlatform=windows"
+                                       << "not an absolute http(s) URL";
+        QTest::newRow("not http") << "ftp://127.0.0.1/hub"
+                                  << "not an absolute http(s) URL";
     }
 
     void unreachableHub()
@@ -539,9 +548,8 @@ private slots:
         ScriptedHub entry;
         ScriptedHub target;
         entry.negotiate = [&](const HttpRequest &) {
-            const QJsonObject answer { { "url", target.url("/other?x=1").toString() },
-                                       { "accessToken", "redirect-token" } };
-            return HttpAnswer { 200, QJsonDocument(answer).toJson() };
+            const QJsonObject answer{{"url", target.url("/other?x=1").toString()}, {"accessToken", "redirect-token"}};
+            return HttpAnswer{200, QJsonDocument(answer).toJson()};
         };
         Tokens tokens;
         HubConnection connection(entry.url(), tokens.provider(), fastOptions());
@@ -566,7 +574,7 @@ private slots:
         ScriptedHub hub;
         hub.negotiate = [&, original = hub.negotiate](const HttpRequest &request) {
             if (request.url.path() == "/hub/negotiate")
-                return HttpAnswer { 200, QJsonDocument(QJsonObject { { "url", hub.url("/moved").toString() } }).toJson() };
+                return HttpAnswer{200, QJsonDocument(QJsonObject{{"url", hub.url("/moved").toString()}}).toJson()};
             return original(request);
         };
         Tokens tokens;
@@ -601,7 +609,7 @@ private slots:
         ScriptedHub other;
         hub.negotiate = [&](const HttpRequest &) {
             const QUrl next = elsewhere ? other.url() : hub.url();
-            return HttpAnswer { 200, QJsonDocument(QJsonObject { { "url", next.toString() } }).toJson() };
+            return HttpAnswer{200, QJsonDocument(QJsonObject{{"url", next.toString()}}).toJson()};
         };
         HubConnectionOptions options = fastOptions();
         options.maxRedirects = 3;
@@ -620,19 +628,23 @@ private slots:
         QTest::addColumn<QString>("error");
 
         const std::optional<QString> ok = QStringLiteral("{}") + RS;
-        QTest::newRow("handshake refused") << 101 << std::optional<QString>("{\"error\":\"Protocol not supported\"}" + QString(RS))
-                                           << "The server refused the handshake: Protocol not supported";
-        QTest::newRow("hub message instead of the answer") << 101 << std::optional<QString>(ScriptedHub::record({ { "type", 6 } }))
-                                                           << "Expected a handshake answer";
+        QTest::newRow("handshake refused")
+            << 101 << std::optional<QString>("{\"error\":\"Protocol not supported\"}" + QString(RS))
+            << "The server refused the handshake: Protocol not supported";
+        QTest::newRow("hub message instead of the answer")
+            << 101 << std::optional<QString>(ScriptedHub::record({{"type", 6}})) << "Expected a handshake answer";
         QTest::newRow("close message instead of the answer")
-            << 101 << std::optional<QString>(ScriptedHub::record({ { "type", 7 }, { "error", "go away" } }))
+            << 101 << std::optional<QString>(ScriptedHub::record({{"type", 7}, {"error", "go away"}}))
             << "Expected a handshake answer";
-        QTest::newRow("answer not JSON") << 101 << std::optional<QString>(QStringLiteral("{nope") + RS) << "not valid JSON";
-        QTest::newRow("no handshake answer") << 101 << std::optional<QString>() << "did not answer the handshake within 300 ms";
+        QTest::newRow("answer not JSON") << 101 << std::optional<QString>(QStringLiteral("{nope") + RS)
+                                         << "not valid JSON";
+        QTest::newRow("no handshake answer")
+            << 101 << std::optional<QString>() << "did not answer the handshake within 300 ms";
         QTest::newRow("upgrade refused") << 401 << ok << "The WebSocket connection failed";
         QTest::newRow("upgrade never answered") << 0 << ok << "not open within 300 ms";
         QTest::newRow("close right after the handshake")
-            << 101 << std::optional<QString>(QStringLiteral("{}") + RS + ScriptedHub::record({ { "type", 7 }, { "error", "Full" } }))
+            << 101
+            << std::optional<QString>(QStringLiteral("{}") + RS + ScriptedHub::record({{"type", 7}, {"error", "Full"}}))
             << "Full";
     }
 
@@ -675,7 +687,7 @@ private slots:
         // Every time-out is long: only stop() can end the start.
         ScriptedHub hub;
         if (phase == "negotiate")
-            hub.negotiate = [](const HttpRequest &) { return HttpAnswer { 0, {}, true }; };
+            hub.negotiate = [](const HttpRequest &) { return HttpAnswer{0, {}, true}; };
         if (phase == "upgrade")
             hub.upgradeStatus = 0;
         if (phase == "handshake")
@@ -730,7 +742,7 @@ private slots:
         QCOMPARE(closed.size(), 1);
         QCOMPARE(closed[0][0].toString(), QString());
         QVERIFY(QTest::qWaitFor([&] { return hub.clientCloses == 1; }, 2000));
-        QCOMPARE(hub.records.value(0), (QJsonObject { { "type", 7 } }));
+        QCOMPARE(hub.records.value(0), (QJsonObject{{"type", 7}}));
 
         runTask(connection.stop(), 1s);
         QCOMPARE(closed.size(), 1);
@@ -748,7 +760,7 @@ private slots:
         runTask(connection.start());
         const QString bulk(8 * 1024 * 1024, QLatin1Char('x'));
         for (int i = 0; i < 4; ++i)
-            runTask(connection.send("Bulk", QJsonArray { bulk }));
+            runTask(connection.send("Bulk", QJsonArray{bulk}));
         QTest::qWait(200);
         QElapsedTimer clock;
         clock.start();
@@ -779,7 +791,8 @@ private slots:
         auto starting = connection->start();
         QVERIFY(QTest::qWaitFor([&] { return !hub.handshakeRequest.isEmpty(); }, 3000));
         delete connection;
-        QCOMPARE(failureOf(std::move(starting), 2s), QStringLiteral("The hub connection was destroyed while starting."));
+        QCOMPARE(failureOf(std::move(starting), 2s),
+                 QStringLiteral("The hub connection was destroyed while starting."));
     }
 
     void badInput_data()
@@ -789,41 +802,38 @@ private slots:
         QTest::addColumn<QStringList>("seen");
 
         auto text = [](const QString &payload) { return ScriptedHub::textFrame(payload.toUtf8()); };
-        const QString bigRecord = invocation("Notify", QJsonArray { QString(2000, 'x') });
+        const QString bigRecord = invocation("Notify", QJsonArray{QString(2000, 'x')});
         QTest::newRow("invalid JSON between good records")
-            << QList<QByteArray> { text(notify(1) + "{oops" + RS + notify(2)) } << "not valid JSON"
-            << QStringList { "[1]" };
+            << QList<QByteArray>{text(notify(1) + "{oops" + RS + notify(2))} << "not valid JSON" << QStringList{"[1]"};
         QTest::newRow("unknown message type")
-            << QList<QByteArray> { text(notify(1) + ScriptedHub::record({ { "type", 42 } }) + notify(2)) }
-            << "unknown type 42" << QStringList { "[1]" };
-        QTest::newRow("message without type") << QList<QByteArray> { text(QStringLiteral("{}") + RS) }
-                                              << "without a type" << QStringList {};
-        QTest::newRow("not an object") << QList<QByteArray> { text(QStringLiteral("[1,2]") + RS) }
-                                       << "not a JSON object" << QStringList {};
+            << QList<QByteArray>{text(notify(1) + ScriptedHub::record({{"type", 42}}) + notify(2))} << "unknown type 42"
+            << QStringList{"[1]"};
+        QTest::newRow("message without type")
+            << QList<QByteArray>{text(QStringLiteral("{}") + RS)} << "without a type" << QStringList{};
+        QTest::newRow("not an object") << QList<QByteArray>{text(QStringLiteral("[1,2]") + RS)} << "not a JSON object"
+                                       << QStringList{};
         QTest::newRow("invocation with bad arguments")
-            << QList<QByteArray> { text(ScriptedHub::record({ { "type", 1 }, { "target", "Notify" }, { "arguments", "x" } })) }
-            << "not a list" << QStringList {};
+            << QList<QByteArray>{text(ScriptedHub::record({{"type", 1}, {"target", "Notify"}, {"arguments", "x"}}))}
+            << "not a list" << QStringList{};
         QTest::newRow("completion without id")
-            << QList<QByteArray> { text(ScriptedHub::record({ { "type", 3 }, { "result", 1 } })) }
-            << "without its 'invocationId'" << QStringList {};
-        QTest::newRow("huge record in one message") << QList<QByteArray> { text(notify(1) + bigRecord) }
-                                                    << "limit of 1024 bytes" << QStringList { "[1]" };
+            << QList<QByteArray>{text(ScriptedHub::record({{"type", 3}, {"result", 1}}))}
+            << "without its 'invocationId'" << QStringList{};
+        QTest::newRow("huge record in one message")
+            << QList<QByteArray>{text(notify(1) + bigRecord)} << "limit of 1024 bytes" << QStringList{"[1]"};
         QTest::newRow("huge record over many messages")
-            << QList<QByteArray> { text(bigRecord.left(600)), text(bigRecord.mid(600, 600)),
-                                   text(bigRecord.mid(1200)) }
-            << "limit of 1024 bytes" << QStringList {};
-        QTest::newRow("binary message") << QList<QByteArray> { ScriptedHub::textFrame(notify(1).toUtf8(), true, 0x2) }
-                                        << "binary message" << QStringList {};
-        QTest::newRow("invalid UTF-8") << QList<QByteArray> { ScriptedHub::textFrame("{\"type\":\xff\xfe}\x1e") }
-                                       << "closed with code" << QStringList {};
-        QTest::newRow("reserved opcode") << QList<QByteArray> { ScriptedHub::textFrame(notify(1).toUtf8(), true, 0x3) }
-                                         << "closed with code" << QStringList {};
+            << QList<QByteArray>{text(bigRecord.left(600)), text(bigRecord.mid(600, 600)), text(bigRecord.mid(1200))}
+            << "limit of 1024 bytes" << QStringList{};
+        QTest::newRow("binary message") << QList<QByteArray>{ScriptedHub::textFrame(notify(1).toUtf8(), true, 0x2)}
+                                        << "binary message" << QStringList{};
+        QTest::newRow("invalid UTF-8") << QList<QByteArray>{ScriptedHub::textFrame("{\"type\":\xff\xfe}\x1e")}
+                                       << "closed with code" << QStringList{};
+        QTest::newRow("reserved opcode") << QList<QByteArray>{ScriptedHub::textFrame(notify(1).toUtf8(), true, 0x3)}
+                                         << "closed with code" << QStringList{};
         QTest::newRow("continuation without start")
-            << QList<QByteArray> { ScriptedHub::textFrame(notify(1).toUtf8(), true, 0x0) } << "closed with code"
-            << QStringList {};
+            << QList<QByteArray>{ScriptedHub::textFrame(notify(1).toUtf8(), true, 0x0)} << "closed with code"
+            << QStringList{};
         QTest::newRow("truncated frame, then the socket ends")
-            << QList<QByteArray> { ScriptedHub::textFrame(notify(1).toUtf8()).left(6) } << "WebSocket"
-            << QStringList {};
+            << QList<QByteArray>{ScriptedHub::textFrame(notify(1).toUtf8()).left(6)} << "WebSocket" << QStringList{};
     }
 
     void badInput()
@@ -871,7 +881,7 @@ private slots:
 
         hub.sendText(notify(1) + notify(2) + notify(3) + notify(4));
         QVERIFY(closed.wait(3000));
-        QCOMPARE(seen, (QStringList { "[1]", "second handler", "[2]", "second handler", "[3]", "second handler" }));
+        QCOMPARE(seen, (QStringList{"[1]", "second handler", "[2]", "second handler", "[3]", "second handler"}));
         QCOMPARE(closed[0][0].toString(), QString());
         QVERIFY(std::any_of(capturedLog.cbegin(), capturedLog.cend(),
                             [](const QString &line) { return line.contains("handler broke"); }));
@@ -890,12 +900,11 @@ private slots:
         QStringList seen;
         connection.on("Notify", [&](const QJsonArray &arguments) { seen.append(compact(arguments)); });
         runTask(connection.start());
-        hub.sendText(invocation("Notify", QJsonArray { 8 }, "s1"));
+        hub.sendText(invocation("Notify", QJsonArray{8}, "s1"));
         QVERIFY(QTest::qWaitFor([&] { return !hub.records.isEmpty(); }, 3000));
-        QCOMPARE(seen, QStringList { "[8]" });
-        QCOMPARE(hub.records[0], (QJsonObject { { "type", 3 },
-                                                { "invocationId", "s1" },
-                                                { "error", "Client did not provide a result." } }));
+        QCOMPARE(seen, QStringList{"[8]"});
+        QCOMPARE(hub.records[0],
+                 (QJsonObject{{"type", 3}, {"invocationId", "s1"}, {"error", "Client did not provide a result."}}));
     }
 
     void misuseFailsClearly()

@@ -37,32 +37,30 @@ private slots:
         QTest::addColumn<bool>("overflow");
         QTest::addColumn<qsizetype>("pending");
 
-        QTest::newRow("one record") << QList<QByteArray> { "{\"type\":6}" + RS }
-                                    << QList<QByteArray> { "{\"type\":6}" } << false << qsizetype(0);
+        QTest::newRow("one record") << QList<QByteArray>{"{\"type\":6}" + RS} << QList<QByteArray>{"{\"type\":6}"}
+                                    << false << qsizetype(0);
         QTest::newRow("several in one message")
-            << QList<QByteArray> { "{\"a\":1}" + RS + "{\"b\":2}" + RS + "{\"c\":3}" + RS }
-            << QList<QByteArray> { "{\"a\":1}", "{\"b\":2}", "{\"c\":3}" } << false << qsizetype(0);
-        QTest::newRow("one split over three messages")
-            << QList<QByteArray> { "{\"ty", "pe\":", "6}" + RS } << QList<QByteArray> { "{\"type\":6}" } << false
-            << qsizetype(0);
+            << QList<QByteArray>{"{\"a\":1}" + RS + "{\"b\":2}" + RS + "{\"c\":3}" + RS}
+            << QList<QByteArray>{"{\"a\":1}", "{\"b\":2}", "{\"c\":3}"} << false << qsizetype(0);
+        QTest::newRow("one split over three messages") << QList<QByteArray>{"{\"ty", "pe\":", "6}" + RS}
+                                                       << QList<QByteArray>{"{\"type\":6}"} << false << qsizetype(0);
         QTest::newRow("separator alone in the next message")
-            << QList<QByteArray> { "{\"a\":1}", RS } << QList<QByteArray> { "{\"a\":1}" } << false << qsizetype(0);
+            << QList<QByteArray>{"{\"a\":1}", RS} << QList<QByteArray>{"{\"a\":1}"} << false << qsizetype(0);
         QTest::newRow("end of one and start of the next")
-            << QList<QByteArray> { "{\"a\":1}" + RS + "{\"b\"", ":2}" + RS + "{\"c\":3}" }
-            << QList<QByteArray> { "{\"a\":1}", "{\"b\":2}" } << false << qsizetype(7);
-        QTest::newRow("empty message") << QList<QByteArray> { QByteArray() } << QList<QByteArray> {} << false
+            << QList<QByteArray>{"{\"a\":1}" + RS + "{\"b\"", ":2}" + RS + "{\"c\":3}"}
+            << QList<QByteArray>{"{\"a\":1}", "{\"b\":2}"} << false << qsizetype(7);
+        QTest::newRow("empty message") << QList<QByteArray>{QByteArray()} << QList<QByteArray>{} << false
                                        << qsizetype(0);
         QTest::newRow("record over the limit, earlier ones kept")
-            << QList<QByteArray> { "{\"a\":1}" + RS + QByteArray(100, 'x') + RS + "{\"c\":3}" + RS }
-            << QList<QByteArray> { "{\"a\":1}" } << true << qsizetype(0);
+            << QList<QByteArray>{"{\"a\":1}" + RS + QByteArray(100, 'x') + RS + "{\"c\":3}" + RS}
+            << QList<QByteArray>{"{\"a\":1}"} << true << qsizetype(0);
         QTest::newRow("unfinished record growing over the limit")
-            << QList<QByteArray> { QByteArray(40, 'x'), QByteArray(40, 'x') } << QList<QByteArray> {} << true
+            << QList<QByteArray>{QByteArray(40, 'x'), QByteArray(40, 'x')} << QList<QByteArray>{} << true
             << qsizetype(40);
-        QTest::newRow("unfinished tail over the limit")
-            << QList<QByteArray> { "{\"a\":1}" + RS + QByteArray(70, 'x') } << QList<QByteArray> { "{\"a\":1}" }
-            << true << qsizetype(0);
-        QTest::newRow("exactly at the limit") << QList<QByteArray> { QByteArray(64, 'x') + RS }
-                                              << QList<QByteArray> { QByteArray(64, 'x') } << false << qsizetype(0);
+        QTest::newRow("unfinished tail over the limit") << QList<QByteArray>{"{\"a\":1}" + RS + QByteArray(70, 'x')}
+                                                        << QList<QByteArray>{"{\"a\":1}"} << true << qsizetype(0);
+        QTest::newRow("exactly at the limit") << QList<QByteArray>{QByteArray(64, 'x') + RS}
+                                              << QList<QByteArray>{QByteArray(64, 'x')} << false << qsizetype(0);
     }
 
     void recordReader()
@@ -92,24 +90,21 @@ private slots:
     void parseMessage_data()
     {
         QTest::addColumn<QByteArray>("record");
-        QTest::addColumn<int>("type");         // 0: refused
-        QTest::addColumn<QString>("detail");   // what the message holds, or a piece of the reason
+        QTest::addColumn<int>("type"); // 0: refused
+        QTest::addColumn<QString>("detail"); // what the message holds, or a piece of the reason
 
         QTest::newRow("invocation") << j("{'type':1,'target':'Notify','arguments':[1,'a']}") << 1
                                     << "Notify [1,\"a\"] id=";
         QTest::newRow("invocation wanting a result")
             << j("{'type':1,'invocationId':'9','target':'Ask','arguments':[]}") << 1 << "Ask [] id=9";
-        QTest::newRow("invocation without arguments") << j("{'type':1,'target':'Bare'}") << 1
-                                                      << "Bare [] id=";
+        QTest::newRow("invocation without arguments") << j("{'type':1,'target':'Bare'}") << 1 << "Bare [] id=";
         QTest::newRow("invocation with headers")
-            << j("{'type':1,'headers':{'a':'b'},'target':'H','arguments':[null]}") << 1
-            << "H [null] id=";
-        QTest::newRow("completion with result") << j("{'type':3,'invocationId':'1','result':{'x':1}}")
-                                                << 3 << "1 result={\"x\":1}";
-        QTest::newRow("completion without result") << j("{'type':3,'invocationId':'2'}") << 3
-                                                   << "2 result=undefined";
-        QTest::newRow("completion with error") << j("{'type':3,'invocationId':'3','error':'Nope'}") << 3
-                                               << "3 error=Nope";
+            << j("{'type':1,'headers':{'a':'b'},'target':'H','arguments':[null]}") << 1 << "H [null] id=";
+        QTest::newRow("completion with result")
+            << j("{'type':3,'invocationId':'1','result':{'x':1}}") << 3 << "1 result={\"x\":1}";
+        QTest::newRow("completion without result") << j("{'type':3,'invocationId':'2'}") << 3 << "2 result=undefined";
+        QTest::newRow("completion with error")
+            << j("{'type':3,'invocationId':'3','error':'Nope'}") << 3 << "3 error=Nope";
         QTest::newRow("completion with result and error")
             << j("{'type':3,'invocationId':'4','result':1,'error':'Both'}") << 3 << "4 error=Both";
         QTest::newRow("ping") << j("{'type':6}") << 6 << "";
@@ -126,20 +121,16 @@ private slots:
         QTest::newRow("huge type") << j("{'type':1e300}") << 0 << "unknown type";
         QTest::newRow("fractional type") << j("{'type':1.5}") << 0 << "unknown type 1.5";
         QTest::newRow("type as text") << j("{'type':'1'}") << 0 << "not a number";
-        QTest::newRow("invocation without target") << j("{'type':1,'arguments':[]}") << 0
-                                                   << "without its 'target'";
-        QTest::newRow("invocation with empty target") << j("{'type':1,'target':'','arguments':[]}") << 0
-                                                      << "empty target";
-        QTest::newRow("arguments not a list") << j("{'type':1,'target':'T','arguments':{'a':1}}") << 0
-                                              << "not a list";
-        QTest::newRow("invocation id a number") << j("{'type':1,'invocationId':5,'target':'T'}") << 0
-                                                << "'invocationId' field is not a string";
-        QTest::newRow("completion without id") << j("{'type':3,'result':1}") << 0
-                                               << "without its 'invocationId'";
-        QTest::newRow("completion error not text") << j("{'type':3,'invocationId':'1','error':{}}")
-                                                   << 0 << "'error' field is not a string";
-        QTest::newRow("close reconnect not bool") << j("{'type':7,'allowReconnect':'yes'}") << 0
-                                                  << "not a boolean";
+        QTest::newRow("invocation without target") << j("{'type':1,'arguments':[]}") << 0 << "without its 'target'";
+        QTest::newRow("invocation with empty target")
+            << j("{'type':1,'target':'','arguments':[]}") << 0 << "empty target";
+        QTest::newRow("arguments not a list") << j("{'type':1,'target':'T','arguments':{'a':1}}") << 0 << "not a list";
+        QTest::newRow("invocation id a number")
+            << j("{'type':1,'invocationId':5,'target':'T'}") << 0 << "'invocationId' field is not a string";
+        QTest::newRow("completion without id") << j("{'type':3,'result':1}") << 0 << "without its 'invocationId'";
+        QTest::newRow("completion error not text")
+            << j("{'type':3,'invocationId':'1','error':{}}") << 0 << "'error' field is not a string";
+        QTest::newRow("close reconnect not bool") << j("{'type':7,'allowReconnect':'yes'}") << 0 << "not a boolean";
     }
 
     void parseMessage()
@@ -170,8 +161,8 @@ private slots:
                                   : QStringLiteral(" result=")
                            + (message->result.isUndefined()
                                   ? QStringLiteral("undefined")
-                                  : QString::fromUtf8(QJsonDocument(message->result.toObject())
-                                                          .toJson(QJsonDocument::Compact))));
+                                  : QString::fromUtf8(
+                                      QJsonDocument(message->result.toObject()).toJson(QJsonDocument::Compact))));
             break;
         case MessageType::Close:
             seen = message->error.value_or(QString()) + (message->allowReconnect ? " reconnect" : " ");
@@ -190,8 +181,8 @@ private slots:
 
         QTest::newRow("accepted") << QByteArray("{}") << true << "";
         QTest::newRow("accepted with null error") << j("{'error':null}") << true << "";
-        QTest::newRow("refused") << j("{'error':'Requested protocol json is not available.'}")
-                                 << true << "Requested protocol json is not available.";
+        QTest::newRow("refused") << j("{'error':'Requested protocol json is not available.'}") << true
+                                 << "Requested protocol json is not available.";
         QTest::newRow("a hub message instead") << j("{'type':6}") << false << "";
         QTest::newRow("not JSON") << QByteArray("hello") << false << "";
         QTest::newRow("error not text") << j("{'error':5}") << false << "";
@@ -215,53 +206,52 @@ private slots:
     {
         const QByteArray handshake = handshakeRequestRecord();
         QVERIFY(handshake.endsWith(RecordSeparator));
-        QCOMPARE(objectOf(handshake),
-                 (QJsonObject { { "protocol", "json" }, { "version", 1 } }));
+        QCOMPARE(objectOf(handshake), (QJsonObject{{"protocol", "json"}, {"version", 1}}));
 
-        const QByteArray invocation = invocationRecord("7", "CallUser", QJsonArray { "abc", 3 });
+        const QByteArray invocation = invocationRecord("7", "CallUser", QJsonArray{"abc", 3});
         QCOMPARE(invocation.count(RecordSeparator), 1);
-        QCOMPARE(objectOf(invocation), (QJsonObject { { "type", 1 },
-                                                      { "invocationId", "7" },
-                                                      { "target", "CallUser" },
-                                                      { "arguments", QJsonArray { "abc", 3 } } }));
+        QCOMPARE(objectOf(invocation),
+                 (QJsonObject{
+                     {"type", 1}, {"invocationId", "7"}, {"target", "CallUser"}, {"arguments", QJsonArray{"abc", 3}}}));
         // A payload holding the separator is escaped by JSON, never a second record.
-        const QByteArray tricky = invocationRecord(QString(), "Send", QJsonArray { QString(QChar(0x1e)) });
+        const QByteArray tricky = invocationRecord(QString(), "Send", QJsonArray{QString(QChar(0x1e))});
         QCOMPARE(tricky.count(RecordSeparator), 1);
         QVERIFY(!objectOf(tricky).contains("invocationId"));
 
-        QCOMPARE(objectOf(pingRecord()), (QJsonObject { { "type", 6 } }));
-        QCOMPARE(objectOf(closeRecord()), (QJsonObject { { "type", 7 } }));
+        QCOMPARE(objectOf(pingRecord()), (QJsonObject{{"type", 6}}));
+        QCOMPARE(objectOf(closeRecord()), (QJsonObject{{"type", 7}}));
         QCOMPARE(objectOf(completionErrorRecord("5", "No")),
-                 (QJsonObject { { "type", 3 }, { "invocationId", "5" }, { "error", "No" } }));
+                 (QJsonObject{{"type", 3}, {"invocationId", "5"}, {"error", "No"}}));
     }
 
     void negotiateAnswer_data()
     {
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<QString>("expected"); // "id=<id used on the socket>", "redirect=<url> token=<t>" or "error:<piece>"
+        QTest::addColumn<QString>(
+            "expected"); // "id=<id used on the socket>", "redirect=<url> token=<t>" or "error:<piece>"
 
         QTest::newRow("version 1 uses the connection token")
-            << j("{'negotiateVersion':1,'connectionId':'pub','connectionToken':'secret'," "'availableTransports':[{'transport':'WebSockets','transferFormats':['Text','Binary']}]}")
+            << j("{'negotiateVersion':1,'connectionId':'pub','connectionToken':'secret',"
+                 "'availableTransports':[{'transport':'WebSockets','transferFormats':['Text','Binary']}]}")
             << "id=secret";
         QTest::newRow("empty transport list")
             << j("{'negotiateVersion':0,'connectionId':'old','availableTransports':[]}") << "error:WebSocket";
         QTest::newRow("version 0 with WebSockets")
-            << j("{'connectionId':'old','availableTransports':[{'transport':'WebSockets'}]}")
-            << "id=old";
+            << j("{'connectionId':'old','availableTransports':[{'transport':'WebSockets'}]}") << "id=old";
         QTest::newRow("no transport list") << j("{'negotiateVersion':1,'connectionToken':'t'}") << "id=t";
-        QTest::newRow("only long polling")
-            << j("{'negotiateVersion':1,'connectionToken':'t','availableTransports':" "[{'transport':'LongPolling','transferFormats':['Text']}]}")
-            << "error:does not offer the WebSocket";
+        QTest::newRow("only long polling") << j("{'negotiateVersion':1,'connectionToken':'t','availableTransports':"
+                                                "[{'transport':'LongPolling','transferFormats':['Text']}]}")
+                                           << "error:does not offer the WebSocket";
         QTest::newRow("WebSockets binary only")
-            << j("{'negotiateVersion':1,'connectionToken':'t','availableTransports':" "[{'transport':'WebSockets','transferFormats':['Binary']}]}")
+            << j("{'negotiateVersion':1,'connectionToken':'t','availableTransports':"
+                 "[{'transport':'WebSockets','transferFormats':['Binary']}]}")
             << "error:does not offer the WebSocket";
-        QTest::newRow("version 1 without token") << j("{'negotiateVersion':1,'connectionId':'x'}")
-                                                 << "error:no connection token";
-        QTest::newRow("redirect with token")
-            << j("{'url':'https://other.example/hub?x=1','accessToken':'rt'}")
-            << "redirect=https://other.example/hub?x=1 token=rt";
-        QTest::newRow("relative redirect") << j("{'url':'/elsewhere'}")
-                                           << "redirect=http://hub.example:5000/elsewhere token=";
+        QTest::newRow("version 1 without token")
+            << j("{'negotiateVersion':1,'connectionId':'x'}") << "error:no connection token";
+        QTest::newRow("redirect with token") << j("{'url':'https://other.example/hub?x=1','accessToken':'rt'}")
+                                             << "redirect=https://other.example/hub?x=1 token=rt";
+        QTest::newRow("relative redirect")
+            << j("{'url':'/elsewhere'}") << "redirect=http://hub.example:5000/elsewhere token=";
         QTest::newRow("redirect to another scheme") << j("{'url':'ftp://x/hub'}") << "error:unusable URL";
         QTest::newRow("error answer") << j("{'error':'This connection is not allowed.'}")
                                       << "error:refused the negotiation: This connection is not allowed.";

@@ -16,16 +16,14 @@
 namespace velkari::test {
 
 namespace detail {
-template <typename T>
-struct RunState {
-    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value {};
+template <typename T> struct RunState {
+    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
     std::exception_ptr error;
     bool done = false;
     QEventLoop *loop = nullptr;
 };
 
-template <typename T>
-QCoro::Task<void> drive(QCoro::Task<T> task, std::shared_ptr<RunState<T>> state)
+template <typename T> QCoro::Task<void> drive(QCoro::Task<T> task, std::shared_ptr<RunState<T>> state)
 {
     try {
         if constexpr (std::is_void_v<T>) {
@@ -42,8 +40,7 @@ QCoro::Task<void> drive(QCoro::Task<T> task, std::shared_ptr<RunState<T>> state)
 }
 } // namespace detail
 
-template <typename T>
-T runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(30))
+template <typename T> T runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(30))
 {
     auto state = std::make_shared<detail::RunState<T>>();
     auto driver = detail::drive<T>(std::move(task), state);

@@ -24,10 +24,7 @@ QCoro::Task<int> delayedThrow()
 class ToolchainTest : public QObject {
     Q_OBJECT
 private slots:
-    void coroutineResumesOnEventLoop()
-    {
-        QCOMPARE(velkari::test::runTask(delayedValue(42)), 42);
-    }
+    void coroutineResumesOnEventLoop() { QCOMPARE(velkari::test::runTask(delayedValue(42)), 42); }
     void exceptionReachesAwaiter()
     {
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, velkari::test::runTask(delayedThrow()));
@@ -38,8 +35,7 @@ private slots:
             co_await QCoro::sleepFor(std::chrono::hours(1));
             co_return 0;
         };
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 velkari::test::runTask(endless(), std::chrono::milliseconds(20)));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, velkari::test::runTask(endless(), std::chrono::milliseconds(20)));
     }
 };
 

@@ -164,8 +164,9 @@ private slots:
             missing.source = webrtc::AudioConfig::Source::Missing;
             auto session = a.session(missing);
             runTask(session->startDirect(b.asAppUser()), 30s);
-            QCOMPARE(session->error(),
-                     std::optional<QString>(QStringLiteral("Mikrofon açılamadı. Uygulama mikrofon iznini kontrol et.")));
+            QCOMPARE(
+                session->error(),
+                std::optional<QString>(QStringLiteral("Mikrofon açılamadı. Uygulama mikrofon iznini kontrol et.")));
             QCOMPARE(session->status(), QStringLiteral("Bağlantı kurulamadı"));
             QVERIFY(!session->active() && session->isClosed());
             QCOMPARE(MediaDevices::livePipelineCount(), 0);
@@ -207,7 +208,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(MediaDevices::livePipelineCount(), 0, 10000);
         g_thread_pool_stop_unused_threads();
         QTRY_VERIFY2_WITH_TIMEOUT(ResourceCount::now().within(before),
-                                  qPrintable(ResourceCount::now().text() + " now, " + before.text() + " before"), 20000);
+                                  qPrintable(ResourceCount::now().text() + " now, " + before.text() + " before"),
+                                  20000);
     }
 };
 

@@ -133,9 +133,10 @@ private slots:
         runTask(b.realtime->joinGroupRoom(m_roomId)); // B's connection is there, its session not yet
         auto sa = a.session();
         runTask(sa->joinGroupRoom(m_roomId), 30s);
-        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(heldForB.cbegin(), heldForB.cend(),
-                                             [](const GroupVoiceSignal &s) { return s.kind() == QStringLiteral("offer"); }),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::any_of(heldForB.cbegin(), heldForB.cend(),
+                        [](const GroupVoiceSignal &s) { return s.kind() == QStringLiteral("offer"); }),
+            10000);
         auto sb = b.session();
         runTask(sb->joinGroupRoom(m_roomId), 30s);
         QTRY_VERIFY_WITH_TIMEOUT(offerReachedA, 10000);

@@ -67,8 +67,8 @@ struct World {
     bool start(int count)
     {
         // Nothing listens there: the STUN settings must not reach the internet.
-        Settings::setCurrent(
-            Settings::current().withStunServers(QStringLiteral("stun:127.0.0.1:19302"), QStringLiteral("stun:127.0.0.1:19303")));
+        Settings::setCurrent(Settings::current().withStunServers(QStringLiteral("stun:127.0.0.1:19302"),
+                                                                 QStringLiteral("stun:127.0.0.1:19303")));
         DevServer::Options options;
         options.dataDir = dir.path();
         server = std::make_unique<DevServer>(options);
@@ -96,7 +96,8 @@ struct World {
             user->api = std::make_unique<VelkariApi>(std::make_shared<MemoryKeyValueStore>(), createVelkariHttpClient(),
                                                      std::make_shared<FixedKeySource>(QByteArray(32, 'k')),
                                                      server->baseUrl());
-            const ApiResult<SecurityChallenge> challenge = test::runTask(user->api->securityCode(QStringLiteral("login")));
+            const ApiResult<SecurityChallenge> challenge
+                = test::runTask(user->api->securityCode(QStringLiteral("login")));
             if (!challenge.data || !challenge.data->code())
                 return false;
             test::runTask(user->api->login(user->email, password, *challenge.data->code()));
@@ -172,9 +173,9 @@ struct ResourceCount {
 
 } // namespace voicefixture
 
-#define VOICE_HEARS(session, code, hz, ms)                                                                           \
-    QTRY_VERIFY2_WITH_TIMEOUT(voicefixture::hears(session, code, hz),                                                \
+#define VOICE_HEARS(session, code, hz, ms)                                                                             \
+    QTRY_VERIFY2_WITH_TIMEOUT(voicefixture::hears(session, code, hz),                                                  \
                               qPrintable(voicefixture::describe(session, code)), ms)
-#define VOICE_SILENT(session, code, ms)                                                                              \
-    QTRY_VERIFY2_WITH_TIMEOUT(voicefixture::silent(session, code), qPrintable(voicefixture::describe(session, code)), \
+#define VOICE_SILENT(session, code, ms)                                                                                \
+    QTRY_VERIFY2_WITH_TIMEOUT(voicefixture::silent(session, code), qPrintable(voicefixture::describe(session, code)),  \
                               ms)

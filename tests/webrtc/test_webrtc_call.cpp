@@ -12,10 +12,7 @@ class WebrtcCallTest : public QObject {
     ResourceCount baseline_;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        baseline_ = warmUp();
-    }
+    void initTestCase() { baseline_ = warmUp(); }
 
     void directCallCarriesEachSideToTheOther()
     {
@@ -27,9 +24,10 @@ private Q_SLOTS:
             connectPair(a, b);
             AudioRenderer *atA = a.rendererFor("b");
             AudioRenderer *atB = b.rendererFor("a");
-            QTRY_VERIFY2_WITH_TIMEOUT(hears(atA, 880) && hears(atB, 440), qPrintable(describe(atA) + " / " + describe(atB)),
-                                      20000);
-            QTRY_COMPARE_WITH_TIMEOUT(a.peers["b"]->connectionState(), PeerConnection::ConnectionState::Connected, 5000);
+            QTRY_VERIFY2_WITH_TIMEOUT(hears(atA, 880) && hears(atB, 440),
+                                      qPrintable(describe(atA) + " / " + describe(atB)), 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(a.peers["b"]->connectionState(), PeerConnection::ConnectionState::Connected,
+                                      5000);
             QCOMPARE(b.peers["a"]->connectionState(), PeerConnection::ConnectionState::Connected);
             QCOMPARE(a.peers["b"]->signalingState(), PeerConnection::SignalingState::Stable);
 
@@ -76,7 +74,8 @@ private Q_SLOTS:
             PeerConnection *pb = b.peerFor("a");
             QList<IceCandidate> fromA;
             QObject::connect(pa, &PeerConnection::iceCandidate, pa, [&](const IceCandidate &c) { fromA.append(c); });
-            QObject::connect(pb, &PeerConnection::iceCandidate, pa, [pa](const IceCandidate &c) { pa->addIceCandidate(c); });
+            QObject::connect(pb, &PeerConnection::iceCandidate, pa,
+                             [pa](const IceCandidate &c) { pa->addIceCandidate(c); });
 
             const SessionDescription offer = velkari::test::runTask(pa->createOffer());
             QCOMPARE(offer.type, QStringLiteral("offer"));
@@ -125,10 +124,10 @@ private Q_SLOTS:
             for (Participant *listener : {&a, &b, &c})
                 for (Participant *speaker : {&a, &b, &c})
                     if (listener != speaker)
-                        QTRY_VERIFY2_WITH_TIMEOUT(hears(listener->rendererFor(speaker->name), speaker->toneHz),
-                                                  qPrintable(listener->name + " hears "
-                                                             + describe(listener->rendererFor(speaker->name))),
-                                                  20000);
+                        QTRY_VERIFY2_WITH_TIMEOUT(
+                            hears(listener->rendererFor(speaker->name), speaker->toneHz),
+                            qPrintable(listener->name + " hears " + describe(listener->rendererFor(speaker->name))),
+                            20000);
 
             // Volume 0 for B at A silences only B.
             a.rendererFor("b")->setVolume(0.0);

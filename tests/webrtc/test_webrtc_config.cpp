@@ -14,17 +14,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QVariantList>("servers");
         QTest::addColumn<QString>("expected");
-        const auto server = [](const QVariant &urls) { return QVariant(QVariantMap {{"urls", urls}}); };
-        QTest::newRow("two servers: first one") << QVariantList {server("stun:stun1.example.net:19302"),
-                                                                server("stun:stun2.example.net:19302")}
-                                                << "stun://stun1.example.net:19302";
-        QTest::newRow("list of urls") << QVariantList {server(QStringList {"stun:a.example:19302", "stun:b.example:1"})}
+        const auto server = [](const QVariant &urls) { return QVariant(QVariantMap{{"urls", urls}}); };
+        QTest::newRow("two servers: first one")
+            << QVariantList{server("stun:stun1.example.net:19302"), server("stun:stun2.example.net:19302")}
+            << "stun://stun1.example.net:19302";
+        QTest::newRow("list of urls") << QVariantList{server(QStringList{"stun:a.example:19302", "stun:b.example:1"})}
                                       << "stun://a.example:19302";
-        QTest::newRow("default port") << QVariantList {server("stun:stun.example.net")} << "stun://stun.example.net:3478";
-        QTest::newRow("turn skipped") << QVariantList {server("turn:relay.example:3478"), server("stun:s.example:19302")}
+        QTest::newRow("default port") << QVariantList{server("stun:stun.example.net")}
+                                      << "stun://stun.example.net:3478";
+        QTest::newRow("turn skipped") << QVariantList{server("turn:relay.example:3478"), server("stun:s.example:19302")}
                                       << "stun://s.example:19302";
-        QTest::newRow("garbage skipped") << QVariantList {server("stun:"), server("stun:x@y/z"), server(42)} << "";
-        QTest::newRow("none") << QVariantList {} << "";
+        QTest::newRow("garbage skipped") << QVariantList{server("stun:"), server("stun:x@y/z"), server(42)} << "";
+        QTest::newRow("none") << QVariantList{} << "";
     }
     void stunServerForWebrtcbin()
     {
@@ -41,14 +42,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("audio");
         QTest::addColumn<bool>("processing");
         QTest::addColumn<bool>("video");
-        QTest::newRow("processed") << QVariantMap {{"audio", QVariantMap {{"echoCancellation", true},
-                                                                          {"noiseSuppression", true},
-                                                                          {"autoGainControl", true}}},
-                                                   {"video", false}}
+        QTest::newRow("processed") << QVariantMap{{"audio",
+                                                   QVariantMap{{"echoCancellation", true},
+                                                               {"noiseSuppression", true},
+                                                               {"autoGainControl", true}}},
+                                                  {"video", false}}
                                    << true << true << false;
-        QTest::newRow("plain") << QVariantMap {{"audio", true}, {"video", false}} << true << false << false;
-        QTest::newRow("empty means audio") << QVariantMap {} << true << false << false;
-        QTest::newRow("video") << QVariantMap {{"audio", true}, {"video", true}} << true << false << true;
+        QTest::newRow("plain") << QVariantMap{{"audio", true}, {"video", false}} << true << false << false;
+        QTest::newRow("empty means audio") << QVariantMap{} << true << false << false;
+        QTest::newRow("video") << QVariantMap{{"audio", true}, {"video", true}} << true << false << true;
     }
     void constraintsFromMap()
     {

@@ -24,10 +24,7 @@ class WebrtcFailuresTest : public QObject {
     ResourceCount baseline_;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        baseline_ = warmUp();
-    }
+    void initTestCase() { baseline_ = warmUp(); }
 
     void missingMicrophoneFailsAtOnceAndLeavesNothingOpen_data()
     {
@@ -48,9 +45,8 @@ private Q_SLOTS:
         const auto attempt = [&]() -> QString {
             MediaDevices devices(config);
             try {
-                auto mic = velkari::test::runTask(devices.getUserMedia(processed ? MediaConstraints::processed()
-                                                                                 : MediaConstraints::plain()),
-                                                  10s);
+                auto mic = velkari::test::runTask(
+                    devices.getUserMedia(processed ? MediaConstraints::processed() : MediaConstraints::plain()), 10s);
                 return {};
             } catch (const EngineError &error) {
                 return error.message();
@@ -85,9 +81,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("sdp");
-        QTest::newRow("empty") << "offer" << "";
-        QTest::newRow("not sdp") << "offer" << "hello, this is not a session description";
-        QTest::newRow("json") << "offer" << R"({"type":"offer","sdp":"v=0"})";
+        QTest::newRow("empty") << "offer"
+                               << "";
+        QTest::newRow("not sdp") << "offer"
+                                 << "hello, this is not a session description";
+        QTest::newRow("json") << "offer"
+                              << R"({"type":"offer","sdp":"v=0"})";
         QTest::newRow("no media line") << "offer" << kNoMedia;
         QTest::newRow("unknown type") << "bogus" << kBareAudio;
         QTest::newRow("no ice credentials") << "offer" << kBareAudio;
@@ -146,7 +145,7 @@ private Q_SLOTS:
         const SessionDescription offer = velkari::test::runTask(other->createOffer());
         velkari::test::runTask(other->setLocalDescription(offer));
         velkari::test::runTask(peer->setRemoteDescription(offer));
-        const IceCandidate line {"candidate:1 1 UDP 2015363327 127.0.0.1 40000 typ host", {}, 5};
+        const IceCandidate line{"candidate:1 1 UDP 2015363327 127.0.0.1 40000 typ host", {}, 5};
         QVERIFY_THROWS_EXCEPTION(EngineError, peer->addIceCandidate(line));
         peer->addIceCandidate({line.candidate, {}, 0});
         const QString mid = midOf(offer.sdp);
@@ -165,7 +164,8 @@ private Q_SLOTS:
         QCOMPARE(peer->connectionState(), PeerConnection::ConnectionState::Closed);
         QVERIFY_THROWS_EXCEPTION(EngineError, peer->addTrack(a.mic.get()));
         QVERIFY_THROWS_EXCEPTION(EngineError, velkari::test::runTask(peer->createOffer()));
-        QVERIFY_THROWS_EXCEPTION(EngineError, peer->addIceCandidate({"candidate:1 1 UDP 1 127.0.0.1 1 typ host", "0", 0}));
+        QVERIFY_THROWS_EXCEPTION(EngineError,
+                                 peer->addIceCandidate({"candidate:1 1 UDP 1 127.0.0.1 1 typ host", "0", 0}));
         peer->close();
 
         // A stopped microphone cannot be sent.
@@ -208,10 +208,7 @@ private Q_SLOTS:
         QCOMPARE(MediaDevices::livePipelineCount(), 0);
     }
 
-    void cleanupTestCase()
-    {
-        VERIFY_RELEASED(baseline_);
-    }
+    void cleanupTestCase() { VERIFY_RELEASED(baseline_); }
 };
 
 QTEST_GUILESS_MAIN(WebrtcFailuresTest)

@@ -27,8 +27,8 @@ inline PeerConnectionConfig loopbackConfig()
 {
     // Nothing listens there: a STUN server that never answers must not stop a loopback call.
     return PeerConnectionConfig::fromMap(
-        {{"iceServers", QVariantList {QVariantMap {{"urls", "stun:127.0.0.1:19302"}},
-                                      QVariantMap {{"urls", "stun:127.0.0.1:19303"}}}},
+        {{"iceServers",
+          QVariantList{QVariantMap{{"urls", "stun:127.0.0.1:19302"}}, QVariantMap{{"urls", "stun:127.0.0.1:19303"}}}},
          {"sdpSemantics", "unified-plan"}});
 }
 
@@ -172,20 +172,19 @@ inline ResourceCount warmUp()
 } // namespace fixture
 
 // Waits until nothing of the engine is left running compared with `baseline`.
-#define VERIFY_RELEASED(baseline)                                                                              \
-    do {                                                                                                       \
-        QTRY_COMPARE_WITH_TIMEOUT(velkari::webrtc::MediaDevices::livePipelineCount(), 0, 10000);              \
-        fixture::releaseIdleThreadsAtOnce();                                                                   \
-        QTRY_VERIFY2_WITH_TIMEOUT(fixture::ResourceCount::now().within(baseline),                              \
-                                  qPrintable(fixture::ResourceCount::now().text() + " now, "                  \
-                                             + (baseline).text() + " before\n"                                \
-                                             + fixture::ResourceCount::details()),                             \
-                                  20000);                                                                      \
+#define VERIFY_RELEASED(baseline)                                                                                      \
+    do {                                                                                                               \
+        QTRY_COMPARE_WITH_TIMEOUT(velkari::webrtc::MediaDevices::livePipelineCount(), 0, 10000);                       \
+        fixture::releaseIdleThreadsAtOnce();                                                                           \
+        QTRY_VERIFY2_WITH_TIMEOUT(fixture::ResourceCount::now().within(baseline),                                      \
+                                  qPrintable(fixture::ResourceCount::now().text() + " now, " + (baseline).text()       \
+                                             + " before\n" + fixture::ResourceCount::details()),                       \
+                                  20000);                                                                              \
     } while (false)
 
 // Lets stopped pipelines finish going away before a new baseline is taken.
-#define VERIFY_RELEASED_SETTLE()                                                                               \
-    do {                                                                                                       \
-        QTRY_COMPARE_WITH_TIMEOUT(velkari::webrtc::MediaDevices::livePipelineCount(), 0, 10000);              \
-        QTest::qWait(500);                                                                                     \
+#define VERIFY_RELEASED_SETTLE()                                                                                       \
+    do {                                                                                                               \
+        QTRY_COMPARE_WITH_TIMEOUT(velkari::webrtc::MediaDevices::livePipelineCount(), 0, 10000);                       \
+        QTest::qWait(500);                                                                                             \
     } while (false)

@@ -55,7 +55,7 @@ void AudioFanout::push(GstBuffer *buffer)
 
 void AudioFanout::attachTo(GstElement *appsink, const std::shared_ptr<AudioFanout> &self)
 {
-    GstAppSinkCallbacks callbacks {};
+    GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = [](GstAppSink *sink, gpointer data) -> GstFlowReturn {
         GstSample *sample = gst_app_sink_pull_sample(sink);
         if (!sample)
@@ -64,15 +64,15 @@ void AudioFanout::attachTo(GstElement *appsink, const std::shared_ptr<AudioFanou
         gst_sample_unref(sample);
         return GST_FLOW_OK;
     };
-    gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, new SharedFanout {self},
+    gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, new SharedFanout{self},
                                [](gpointer data) { delete static_cast<SharedFanout *>(data); });
 }
 
 void configureFanoutSource(GstElement *appsrc)
 {
     GstCaps *caps = rawAudioCaps();
-    g_object_set(appsrc, "caps", caps, "is-live", TRUE, "format", GST_FORMAT_TIME, "do-timestamp", TRUE,
-                 "block", FALSE, "max-time", guint64(200 * GST_MSECOND), "leaky-type", 2 /* downstream: drop old */,
+    g_object_set(appsrc, "caps", caps, "is-live", TRUE, "format", GST_FORMAT_TIME, "do-timestamp", TRUE, "block", FALSE,
+                 "max-time", guint64(200 * GST_MSECOND), "leaky-type", 2 /* downstream: drop old */,
                  // Buffers are stamped on arrival: tell the sinks downstream how
                  // much later they may come, or a mixer cannot set its latency.
                  "min-latency", gint64(20 * GST_MSECOND), "max-latency", gint64(500 * GST_MSECOND), nullptr);

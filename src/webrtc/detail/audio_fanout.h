@@ -29,8 +29,8 @@ public:
 private:
     std::mutex mutex_;
     std::vector<GstElement *> targets_;
-    std::atomic<bool> enabled_ {true};
-    std::atomic<bool> received_ {false};
+    std::atomic<bool> enabled_{true};
+    std::atomic<bool> received_{false};
 };
 
 // Configures an appsrc that receives fanout buffers: live, timestamped on

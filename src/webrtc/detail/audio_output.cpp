@@ -9,8 +9,8 @@
 namespace velkari::webrtc::detail {
 
 namespace {
-std::atomic<int> g_outputSerial {0};
-std::atomic<int> g_branchSerial {0};
+std::atomic<int> g_outputSerial{0};
+std::atomic<int> g_branchSerial{0};
 
 GstElement *rawCapsFilter()
 {
@@ -52,10 +52,9 @@ std::shared_ptr<AudioOutput> AudioOutput::start(const AudioConfig &config)
         // Falls back to a fake sink by itself when the machine has no output device.
         sink = makeElement("autoaudiosink");
     }
-    gst_bin_add_many(output->pipeline_->bin(), silence, silenceCaps, output->mixer_, mixCaps, probe, convert,
-                     resample, sink, nullptr);
-    if (!gst_element_link_many(silence, silenceCaps, output->mixer_, mixCaps, probe, convert, resample, sink,
-                               nullptr))
+    gst_bin_add_many(output->pipeline_->bin(), silence, silenceCaps, output->mixer_, mixCaps, probe, convert, resample,
+                     sink, nullptr);
+    if (!gst_element_link_many(silence, silenceCaps, output->mixer_, mixCaps, probe, convert, resample, sink, nullptr))
         throw EngineError(QStringLiteral("the audio output could not be linked"));
     output->pipeline_->play();
     qCDebug(lcWebrtc).noquote() << name << "started";
@@ -120,8 +119,8 @@ void AudioOutput::removeBranch(GstElement *bin)
     gst_bin_remove(pipeline_->bin(), bin);
 }
 
-OutputBranch::OutputBranch(std::shared_ptr<AudioOutput> output, GstElement *bin, GstElement *appsrc,
-                           GstElement *volume, std::shared_ptr<LevelMeter> meter)
+OutputBranch::OutputBranch(std::shared_ptr<AudioOutput> output, GstElement *bin, GstElement *appsrc, GstElement *volume,
+                           std::shared_ptr<LevelMeter> meter)
     : output_(std::move(output))
     , bin_(GST_ELEMENT(gst_object_ref(bin)))
     , appsrc_(appsrc)

@@ -45,7 +45,8 @@ void Completion::fail(const QString &error)
 
 void Completion::failLater(const QString &error)
 {
-    QMetaObject::invokeMethod(this, [this, error] { fail(error); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, error] { fail(error); }, Qt::QueuedConnection);
 }
 
 GstPromise *Completion::makePromise()
@@ -56,7 +57,7 @@ GstPromise *Completion::makePromise()
         std::shared_ptr<Relay> relay;
         Completion *target; // dereferenced only by functions the relay runs
     };
-    auto *data = new Data {relay_, this};
+    auto *data = new Data{relay_, this};
     return gst_promise_new_with_change_func(
         [](GstPromise *promise, gpointer user) {
             auto *d = static_cast<Data *>(user);

@@ -24,8 +24,7 @@ struct GstObjectUnref {
             gst_object_unref(object);
     }
 };
-template <typename T>
-using GstRef = std::unique_ptr<T, GstObjectUnref>;
+template <typename T> using GstRef = std::unique_ptr<T, GstObjectUnref>;
 
 QString errorText(GstMessage *message);
 

@@ -26,7 +26,7 @@ void LevelMeter::watch(GstPad *pad, const std::shared_ptr<LevelMeter> &self)
             }
             return GST_PAD_PROBE_OK;
         },
-        new SharedMeter {self}, [](gpointer data) { delete static_cast<SharedMeter *>(data); });
+        new SharedMeter{self}, [](gpointer data) { delete static_cast<SharedMeter *>(data); });
 }
 
 void LevelMeter::addSamples(const qint16 *samples, size_t count)

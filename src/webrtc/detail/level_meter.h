@@ -19,7 +19,7 @@ struct LevelReading {
 
 class LevelMeter {
 public:
-    static constexpr std::chrono::milliseconds kWindow {250};
+    static constexpr std::chrono::milliseconds kWindow{250};
     static constexpr double kSilenceDb = -100.0;
 
     // Installs a buffer probe on the pad (S16LE mono) that feeds this meter.

@@ -8,7 +8,7 @@
 namespace velkari::webrtc::detail {
 
 namespace {
-std::atomic<int> g_liveCount {0};
+std::atomic<int> g_liveCount{0};
 }
 
 Pipeline::Pipeline(const QString &name)

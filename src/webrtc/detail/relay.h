@@ -29,8 +29,7 @@ private:
 
 // User data for a GLib callback that keeps a shared object alive for as long as
 // the callback may run: pass new SharedData<T>(ptr) and SharedData<T>::destroy.
-template <typename T>
-struct SharedData {
+template <typename T> struct SharedData {
     std::shared_ptr<T> ptr;
     static void destroy(void *data, void * = nullptr) { delete static_cast<SharedData *>(data); }
     static T *get(void *data) { return static_cast<SharedData *>(data)->ptr.get(); }

@@ -12,8 +12,8 @@ GstSDPMessage *parse(const QString &sdp)
         return nullptr;
     GstSDPMessage *message = nullptr;
     gst_sdp_message_new(&message);
-    if (gst_sdp_message_parse_buffer(reinterpret_cast<const guint8 *>(text.constData()), guint(text.size()),
-                                     message) != GST_SDP_OK) {
+    if (gst_sdp_message_parse_buffer(reinterpret_cast<const guint8 *>(text.constData()), guint(text.size()), message)
+        != GST_SDP_OK) {
         gst_sdp_message_free(message);
         return nullptr;
     }
