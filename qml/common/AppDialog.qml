@@ -1,0 +1,36 @@
+import QtQuick
+import QtQuick.Controls
+import Velkari
+
+// A modal dialog in the theme: panel fill, 1 px border, radius 8, centred in
+// the window; tapping outside or Escape dismisses it.
+Dialog {
+    id: dialog
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    width: Math.min(420, parent ? parent.width - 48 : 420)
+    padding: 24
+    topPadding: 8
+
+    // The style's dark theme dims with a light veil; the app dims with black.
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
+
+    background: Rectangle {
+        color: Theme.panel
+        radius: Theme.radius
+        border.width: Theme.borderWidth
+        border.color: Theme.border
+    }
+
+    header: Label {
+        text: dialog.title
+        visible: text !== ""
+        color: Theme.text
+        elide: Text.ElideRight
+        padding: 24
+        bottomPadding: 8
+        font.pixelSize: Theme.titleLarge
+    }
+}

@@ -1,0 +1,37 @@
+import QtQuick
+import QtQuick.Controls
+import Velkari
+
+// A filled text field with its label above the text: panel fill, radius 8,
+// 1 px border that turns into a 1.4 px accent border while focused.
+TextField {
+    id: field
+    property string label
+
+    placeholderText: ""
+    color: Theme.text
+    font.pixelSize: Theme.bodyLarge
+    selectByMouse: true
+    leftPadding: 14
+    rightPadding: 14
+    topPadding: label !== "" ? 26 : 14
+    bottomPadding: 10
+    implicitHeight: label !== "" ? 58 : 48
+    Accessible.name: label
+
+    background: Rectangle {
+        color: Theme.panel
+        radius: Theme.radius
+        border.width: field.activeFocus ? Theme.focusBorderWidth : Theme.borderWidth
+        border.color: field.activeFocus ? Theme.accent : Theme.border
+
+        Label {
+            visible: field.label !== ""
+            x: field.leftPadding
+            y: 8
+            text: field.label
+            color: field.activeFocus ? Theme.accent : Theme.dimText
+            font.pixelSize: Theme.bodySmall
+        }
+    }
+}

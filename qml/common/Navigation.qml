@@ -1,0 +1,68 @@
+pragma Singleton
+import QtQuick
+import Velkari
+
+// Pages pushed above the home shell. The window that shows `context` must
+// offer pushPage()/popPage() (VelkariApp does); a failure to push shows an
+// error snack.
+QtObject {
+    id: navigation
+
+    function push(context, component, properties) {
+        const window = context && context.Window ? context.Window.window : null
+        if (!window || typeof window.pushPage !== "function")
+            throw new Error("no navigator for " + context)
+        const page = window.pushPage(component, properties || {})
+        if (!page)
+            throw new Error("page could not be created")
+        return page
+    }
+
+    function back(context) {
+        const window = context && context.Window ? context.Window.window : null
+        if (window && typeof window.popPage === "function")
+            window.popPage()
+    }
+
+    // Opens the direct chat with `user` (an AppUser or any object with its fields).
+    function openDirect(context, user) {
+        return _open(context, directChat, { user: user })
+    }
+
+    // Opens the chat of `group` (a ChatGroup or any object with its fields).
+    function openGroup(context, group) {
+        return _open(context, groupChat, { group: group })
+    }
+
+    function _open(context, component, properties) {
+        try {
+            return push(context, component, properties)
+        } catch (e) {
+            console.log("Page push failed: " + e)
+            AppSnack.show(context, Theme.genericFailure, true)
+            return null
+        }
+    }
+
+    readonly property Component directChat: Component {
+        PlaceholderPage {
+            property var user: null
+            readonly property string who: People.displayLabel(user)
+            title: who
+            showBack: true
+            iconName: "chat"
+            message: who + " ile sohbet yakında burada açılacak: mesajlar, dosyalar ve sesli arama bu sayfada olacak."
+        }
+    }
+
+    readonly property Component groupChat: Component {
+        PlaceholderPage {
+            property var group: null
+            readonly property string groupName: group && group.name ? String(group.name) : ""
+            title: groupName
+            showBack: true
+            iconName: "groups"
+            message: groupName + " grubunun sohbeti yakında burada açılacak: mesajlar, üyeler ve sesli oda bu sayfada olacak."
+        }
+    }
+}

@@ -1,0 +1,138 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velkari
+
+// Home navigation: "Sohbetler", "Ara", "Profil" and, for administrators,
+// "Admin". From 920 px wide a rail on the left, narrower a bottom bar. Every
+// page lives in one indexed stack and keeps its state while hidden; losing
+// the admin right while "Admin" is shown falls back to the last page left.
+Item {
+    id: shell
+
+    property bool canUseAdmin: false
+    property int selectedIndex: 0
+    // The pages; each is created once and kept.
+    property Component dashboardPage: placeholders.dashboard
+    property Component searchPage: placeholders.search
+    property Component profilePage: placeholders.profile
+    property Component adminPage: placeholders.admin
+    // The active-call bar above the pages (none until calls exist).
+    property Component activeCallBar: null
+
+    readonly property bool wide: width >= Theme.wideBreakpoint
+    readonly property var destinations: canUseAdmin ? [chats, search, profile, admin]
+                                                    : [chats, search, profile]
+    readonly property Item currentPage: pageLoaders[Math.max(0, Math.min(selectedIndex, 3))].item
+    readonly property var pageLoaders: [dashboardLoader, searchLoader, profileLoader, adminLoader]
+
+    onDestinationsChanged: _clamp()
+    onSelectedIndexChanged: _clamp()
+    Component.onCompleted: _clamp()
+
+    function _clamp() {
+        const clamped = Math.max(0, Math.min(selectedIndex, destinations.length - 1))
+        if (clamped !== selectedIndex)
+            selectedIndex = clamped
+    }
+
+    NavPage { id: chats; label: "Sohbetler"; icon: "chat_bubble_outline"; selectedIcon: "chat_bubble"; page: shell.dashboardPage }
+    NavPage { id: search; label: "Ara"; icon: "search"; selectedIcon: "manage_search"; page: shell.searchPage }
+    NavPage { id: profile; label: "Profil"; icon: "person_outline"; selectedIcon: "person"; page: shell.profilePage }
+    NavPage { id: admin; label: "Admin"; icon: "admin_panel_settings"; selectedIcon: "admin_panel_settings"; page: shell.adminPage }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.background
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        NavRail {
+            id: rail
+            objectName: "navRail"
+            visible: shell.wide
+            Layout.fillHeight: true
+            destinations: shell.destinations
+            currentIndex: shell.selectedIndex
+            onSelected: index => shell.selectedIndex = index
+        }
+
+        Divider {
+            vertical: true
+            visible: shell.wide
+            Layout.fillHeight: true
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            Loader {
+                Layout.fillWidth: true
+                active: shell.activeCallBar !== null
+                sourceComponent: shell.activeCallBar
+                visible: active
+            }
+
+            StackLayout {
+                id: stack
+                objectName: "pageStack"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                currentIndex: shell.selectedIndex
+
+                Loader { id: dashboardLoader; sourceComponent: chats.page }
+                Loader { id: searchLoader; sourceComponent: search.page }
+                Loader { id: profileLoader; sourceComponent: profile.page }
+                Loader { id: adminLoader; active: shell.canUseAdmin; sourceComponent: admin.page }
+            }
+
+            BottomNavBar {
+                id: bottomBar
+                objectName: "bottomBar"
+                visible: !shell.wide
+                Layout.fillWidth: true
+                destinations: shell.destinations
+                currentIndex: shell.selectedIndex
+                onSelected: index => shell.selectedIndex = index
+            }
+        }
+    }
+
+    QtObject {
+        id: placeholders
+        readonly property Component dashboard: Component {
+            PlaceholderPage {
+                title: "Sohbetler"
+                brandTitle: true
+                iconName: "forum"
+                message: "Sohbetlerin yakında burada olacak: kişilerin, grupların ve grup davetlerin okunmamış mesaj sayılarıyla bu sayfada listelenecek."
+            }
+        }
+        readonly property Component search: Component {
+            PlaceholderPage {
+                title: "Ara"
+                iconName: "manage_search"
+                message: "Kullanıcı araması yakında burada olacak: kişileri bulup sohbet başlatabilecek, arkadaş ekleyip engelleyebileceksin."
+            }
+        }
+        readonly property Component profile: Component {
+            PlaceholderPage {
+                title: "Profil"
+                iconName: "person"
+                message: "Profil ayarların yakında burada olacak: takma adını, fotoğrafını, zil sesini ve şifreni buradan değiştirebileceksin."
+            }
+        }
+        readonly property Component admin: Component {
+            PlaceholderPage {
+                title: "Admin"
+                iconName: "admin_panel_settings"
+                message: "Yönetim paneli yakında burada olacak: kullanıcıları ve şikâyetleri buradan yönetebileceksin."
+            }
+        }
+    }
+}

@@ -1,0 +1,15 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace velkari {
+
+// Whole content of a local file, or nothing with the reason in *error.
+std::optional<QByteArray> readWholeFile(const QString &path, QString *error);
+
+// Replaces the file with the bytes in one step; throws std::runtime_error
+// with the reason when that fails, leaving any existing file untouched.
+void writeWholeFile(const QString &path, const QByteArray &bytes);
+
+} // namespace velkari
