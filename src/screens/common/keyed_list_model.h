@@ -1,0 +1,237 @@
+#pragma once
+// The one base for lists that views show: rows are found by key and changed
+// in place, so a refresh that brings the same list emits no row signal, a
+// changed field touches one row, and a view keeps its delegates and scroll
+// position. Only `clear()` resets.
+#include <QAbstractListModel>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <algorithm>
+
+namespace velkari {
+
+// The part that needs the meta-object: the row count as a property.
+class KeyedListModelBase : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    using QAbstractListModel::QAbstractListModel;
+    int count() const { return rowCount(); }
+
+signals:
+    void countChanged();
+
+protected:
+    // Emits countChanged when the row count differs from the last one announced.
+    void announceCount();
+
+private:
+    int m_announcedCount = 0;
+};
+
+// Item: a value record. Key: what identifies an item across loads (a user code,
+// a group id, a message id). A subclass says how to read the key, which roles
+// differ between two versions of one item, and what each role shows.
+template <typename Item, typename Key = QString> class KeyedListModel : public KeyedListModelBase {
+public:
+    using KeyedListModelBase::KeyedListModelBase;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(m_items.size());
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+            return {};
+        return roleData(m_items.at(index.row()), role);
+    }
+
+    const QList<Item> &items() const { return m_items; }
+    const Item &at(int row) const { return m_items.at(row); }
+
+    // The row holding `key`, or -1.
+    int rowOf(const Key &key) const
+    {
+        ensureIndex();
+        return m_rowByKey.value(key, -1);
+    }
+    bool containsKey(const Key &key) const { return rowOf(key) >= 0; }
+
+    // Makes the model hold `next`, in its order, by removing, inserting, moving
+    // and changing rows; rows whose item did not change emit nothing.
+    // A key listed twice keeps its first place.
+    void replaceAll(const QList<Item> &incoming)
+    {
+        QList<Item> next;
+        next.reserve(incoming.size());
+        QHash<Key, int> nextRow;
+        nextRow.reserve(incoming.size());
+        for (const Item &item : incoming) {
+            const Key key = keyOf(item);
+            if (nextRow.contains(key))
+                continue;
+            nextRow.insert(key, int(next.size()));
+            next.append(item);
+        }
+
+        // Rows that are gone, removed in runs from the end.
+        for (int row = int(m_items.size()) - 1; row >= 0;) {
+            if (nextRow.contains(keyOf(m_items.at(row)))) {
+                --row;
+                continue;
+            }
+            int first = row;
+            while (first > 0 && !nextRow.contains(keyOf(m_items.at(first - 1))))
+                --first;
+            removeRowsAt(first, row - first + 1);
+            row = first - 1;
+        }
+
+        QSet<Key> movedDown;
+        for (int i = 0; i < next.size();) {
+            const Item &wanted = next.at(i);
+            const Key key = keyOf(wanted);
+            if (i < m_items.size() && keyOf(m_items.at(i)) == key) {
+                updateRow(i, wanted);
+                ++i;
+                continue;
+            }
+            const int from = rowOf(key);
+            if (from < 0) {
+                // Consecutive new items go in as one run.
+                int last = i;
+                while (last + 1 < next.size() && !containsKey(keyOf(next.at(last + 1))))
+                    ++last;
+                insertRowsAt(i, next.mid(i, last - i + 1));
+                i = last + 1;
+                continue;
+            }
+            // The row here may be the one that moved (one item sent further
+            // down): move it once to where it belongs rather than pulling every
+            // later row up past it.
+            const Key here = keyOf(m_items.at(i));
+            if (from == i + 1 && !movedDown.contains(here)) {
+                const int target = std::min(nextRow.value(here), int(m_items.size()) - 1);
+                if (target > i) {
+                    movedDown.insert(here);
+                    moveRow(i, target);
+                    continue;
+                }
+            }
+            moveRow(from, i);
+            updateRow(i, wanted);
+            ++i;
+        }
+        announceCount();
+    }
+
+    // Changes the row of the item's key, or appends the item.
+    void upsert(const Item &item)
+    {
+        const int row = rowOf(keyOf(item));
+        if (row >= 0)
+            updateRow(row, item);
+        else
+            insertRowsAt(int(m_items.size()), {item});
+        announceCount();
+    }
+
+    void insertAt(int row, const QList<Item> &items)
+    {
+        if (items.isEmpty())
+            return;
+        insertRowsAt(std::clamp(row, 0, int(m_items.size())), items);
+        announceCount();
+    }
+
+    bool removeKey(const Key &key)
+    {
+        const int row = rowOf(key);
+        if (row < 0)
+            return false;
+        removeRowsAt(row, 1);
+        announceCount();
+        return true;
+    }
+
+    // The only reset: for sign-out or a page that starts over.
+    void clear()
+    {
+        if (m_items.isEmpty())
+            return;
+        beginResetModel();
+        m_items.clear();
+        m_rowByKey.clear();
+        m_indexValid = true;
+        endResetModel();
+        announceCount();
+    }
+
+protected:
+    virtual Key keyOf(const Item &item) const = 0;
+    // The roles whose shown value differs between two versions of one item;
+    // empty when the row looks the same.
+    virtual QList<int> changedRoles(const Item &before, const Item &after) const = 0;
+    virtual QVariant roleData(const Item &item, int role) const = 0;
+
+private:
+    void ensureIndex() const
+    {
+        if (m_indexValid)
+            return;
+        m_rowByKey.clear();
+        m_rowByKey.reserve(m_items.size());
+        for (int i = 0; i < m_items.size(); ++i)
+            m_rowByKey.insert(keyOf(m_items.at(i)), i);
+        m_indexValid = true;
+    }
+
+    void updateRow(int row, const Item &item)
+    {
+        const QList<int> roles = changedRoles(m_items.at(row), item);
+        m_items[row] = item;
+        if (!roles.isEmpty()) {
+            const QModelIndex at = index(row);
+            emit dataChanged(at, at, roles);
+        }
+    }
+
+    void insertRowsAt(int row, const QList<Item> &items)
+    {
+        beginInsertRows(QModelIndex(), row, row + int(items.size()) - 1);
+        for (int i = 0; i < items.size(); ++i)
+            m_items.insert(row + i, items.at(i));
+        m_indexValid = false;
+        endInsertRows();
+    }
+
+    void removeRowsAt(int row, int count)
+    {
+        beginRemoveRows(QModelIndex(), row, row + count - 1);
+        m_items.remove(row, count);
+        m_indexValid = false;
+        endRemoveRows();
+    }
+
+    // Moves one row so that it ends up at index `to`.
+    void moveRow(int from, int to)
+    {
+        if (from == to)
+            return;
+        // Qt counts the destination before the row is taken out.
+        beginMoveRows(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to);
+        m_items.move(from, to);
+        m_indexValid = false;
+        endMoveRows();
+    }
+
+    QList<Item> m_items;
+    mutable QHash<Key, int> m_rowByKey;
+    mutable bool m_indexValid = true;
+};
+
+} // namespace velkari
