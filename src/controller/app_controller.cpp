@@ -1,6 +1,7 @@
 #include "app_controller.h"
 
 #include <QMetaObject>
+#include <utility>
 
 #include "controller/background_task.h"
 
@@ -74,6 +75,10 @@ QVariant VelkariController::userValue() const
 {
     return m_user ? QVariant::fromValue(*m_user) : QVariant();
 }
+QVariant VelkariController::currentUserIdValue() const
+{
+    return m_user ? QVariant(m_user->id()) : QVariant();
+}
 QString VelkariController::errorText() const
 {
     return m_error.value_or(QString());
@@ -97,9 +102,63 @@ void VelkariController::_notifySafely()
         this,
         [this] {
             _notifyScheduled = false;
+            _publish();
             emit changed();
         },
         Qt::QueuedConnection);
+}
+
+void VelkariController::_publish()
+{
+    // Compared here rather than at every assignment: one place decides what
+    // changed, and a value set and restored within a turn announces nothing.
+    // Lists compare by shared data first, so an untouched dashboard costs nothing.
+    Published now;
+    now.user = m_user;
+    now.signedIn = signedIn();
+    now.canUseAdmin = canUseAdmin();
+    now.loading = m_loading;
+    now.busy = m_busy;
+    now.error = m_error;
+    now.dashboard = m_dashboard;
+    now.activeCall = m_activeCall;
+    now.activeCallTitle = m_activeCallTitle;
+    now.activeCallRoomId = m_activeCallRoomId;
+    now.voiceRoomParticipants = m_voiceRoomParticipants;
+
+    const Published before = std::exchange(_published, now);
+    QList<qint64> rooms;
+    for (auto it = now.voiceRoomParticipants.cbegin(); it != now.voiceRoomParticipants.cend(); ++it) {
+        const auto old = before.voiceRoomParticipants.constFind(it.key());
+        if (old == before.voiceRoomParticipants.cend() || *old != it.value())
+            rooms.append(it.key());
+    }
+    for (auto it = before.voiceRoomParticipants.cbegin(); it != before.voiceRoomParticipants.cend(); ++it) {
+        if (!now.voiceRoomParticipants.contains(it.key()))
+            rooms.append(it.key());
+    }
+
+    // Each emission may run a listener that changes the controller again; that
+    // schedules another turn, which compares against what is published here.
+    QPointer<VelkariController> self(this);
+    const auto emitIf = [&self](bool differs, auto signal) {
+        if (self && differs)
+            emit(self->*signal)();
+    };
+    emitIf(before.user != now.user, &VelkariController::userChanged);
+    emitIf(before.signedIn != now.signedIn, &VelkariController::signedInChanged);
+    emitIf(before.canUseAdmin != now.canUseAdmin, &VelkariController::canUseAdminChanged);
+    emitIf(before.loading != now.loading, &VelkariController::loadingChanged);
+    emitIf(before.busy != now.busy, &VelkariController::busyChanged);
+    emitIf(before.error != now.error, &VelkariController::errorChanged);
+    emitIf(before.dashboard != now.dashboard, &VelkariController::dashboardChanged);
+    emitIf(before.activeCall != now.activeCall, &VelkariController::activeCallChanged);
+    emitIf(before.activeCallTitle != now.activeCallTitle, &VelkariController::activeCallTitleChanged);
+    emitIf(before.activeCallRoomId != now.activeCallRoomId, &VelkariController::activeCallRoomIdChanged);
+    for (const qint64 room : std::as_const(rooms)) {
+        if (self)
+            emit self->voiceRoomParticipantsChanged(room);
+    }
 }
 
 void VelkariController::setActiveDirect(std::optional<QString> code)

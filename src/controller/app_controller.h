@@ -18,28 +18,31 @@
 #include "api/api_client.h"
 #include "controller/notification_service.h"
 #include "realtime/realtime_service.h"
+#include "voice/voice_call_service.h"
 
 namespace velkari {
-
-class VoiceCallSession; // comes with the voice layer
 
 class VelkariController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created once by the application entry")
-    // Every property notifies through `changed`, emitted at most once per event-loop turn.
-    Q_PROPERTY(QVariant user READ userValue NOTIFY changed) // AppUser or null
-    Q_PROPERTY(bool signedIn READ signedIn NOTIFY changed)
-    Q_PROPERTY(bool canUseAdmin READ canUseAdmin NOTIFY changed)
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(bool busy READ busy NOTIFY changed)
-    Q_PROPERTY(QString error READ errorText NOTIFY changed) // "" when none
-    Q_PROPERTY(velkari::ChatDashboard dashboard READ dashboard NOTIFY changed)
+    // Each property has its own signal, emitted in the coalesced turn only when
+    // its value really changed; `changed` still fires once per turn for
+    // listeners that want any change.
+    Q_PROPERTY(QVariant user READ userValue NOTIFY userChanged) // AppUser or null
+    Q_PROPERTY(bool signedIn READ signedIn NOTIFY signedInChanged)
+    Q_PROPERTY(bool canUseAdmin READ canUseAdmin NOTIFY canUseAdminChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(QString error READ errorText NOTIFY errorChanged) // "" when none
+    Q_PROPERTY(velkari::ChatDashboard dashboard READ dashboard NOTIFY dashboardChanged)
+    Q_PROPERTY(QVariant currentUserId READ currentUserIdValue NOTIFY userChanged) // integer, or null when signed out
     Q_PROPERTY(velkari::VelkariApi *api READ api CONSTANT)
     Q_PROPERTY(velkari::RealtimeService *realtime READ realtime CONSTANT)
-    Q_PROPERTY(bool hasActiveCall READ hasActiveCall NOTIFY changed)
-    Q_PROPERTY(QVariant activeCallTitle READ activeCallTitleValue NOTIFY changed) // text or null
-    Q_PROPERTY(QVariant activeCallRoomId READ activeCallRoomIdValue NOTIFY changed) // integer or null
+    Q_PROPERTY(bool hasActiveCall READ hasActiveCall NOTIFY activeCallChanged)
+    Q_PROPERTY(velkari::VoiceCallSession *activeCall READ activeCall NOTIFY activeCallChanged)
+    Q_PROPERTY(QVariant activeCallTitle READ activeCallTitleValue NOTIFY activeCallTitleChanged) // text or null
+    Q_PROPERTY(QVariant activeCallRoomId READ activeCallRoomIdValue NOTIFY activeCallRoomIdChanged) // integer or null
 
 public:
     VelkariController(VelkariApi *api, NotificationService *notifications, RealtimeService *realtime,
@@ -61,7 +64,9 @@ public:
     QCoro::Task<void> login(QString email, QString password, QString securityCode,
                             std::optional<QString> botToken = std::nullopt);
     QCoro::Task<void> logout();
-    QCoro::Task<void> refreshDashboard(bool silent = false); // never throws
+    // Never throws. While a load runs, a further request makes exactly one more
+    // load follow it, and returns at once.
+    QCoro::Task<void> refreshDashboard(bool silent = false);
     QCoro::Task<void> refreshMe(); // never throws
     void setActiveDirect(std::optional<QString> code);
     void setActiveGroup(std::optional<qint64> groupId);
@@ -71,7 +76,7 @@ public:
     static QString genericErrorText(); // "Bir sorun oluştu. Lütfen tekrar dene."
 
     // Runs one user action at a time: none (and the action does not run) while
-    // another runs; `busy` is set meanwhile, and a failure's text goes into
+    // another action runs (a dashboard load does not count); `busy` is set meanwhile, and a failure's text goes into
     // `error` before the failure is raised again.
     template <typename T> QCoro::Task<std::optional<T>> runBusy(std::function<QCoro::Task<T>()> action);
     // The same for an action without a value: false when it did not run.
@@ -83,6 +88,7 @@ public:
 
     // ---- the active call (operations come with the voice layer) ----
     bool hasActiveCall() const;
+    VoiceCallSession *activeCall() const { return m_activeCall.data(); }
     std::optional<QString> activeCallTitle() const { return m_activeCallTitle; }
     std::optional<qint64> activeCallRoomId() const { return m_activeCallRoomId; }
     // Last known participants per voice room, fed by the hub's room events.
@@ -93,12 +99,25 @@ public:
 
     // QML readers: null where the C++ reader gives none.
     QVariant userValue() const;
+    QVariant currentUserIdValue() const;
     QString errorText() const;
     QVariant activeCallTitleValue() const;
     QVariant activeCallRoomIdValue() const;
 
 signals:
     void changed();
+    void userChanged();
+    void signedInChanged();
+    void canUseAdminChanged();
+    void loadingChanged();
+    void busyChanged();
+    void errorChanged();
+    void dashboardChanged();
+    void activeCallChanged();
+    void activeCallTitleChanged();
+    void activeCallRoomIdChanged();
+    // The stored participant list of this room changed (see participantsForVoiceRoom).
+    void voiceRoomParticipantsChanged(qint64 roomId);
     // Re-emits the real-time service's message changes for open chat pages.
     void realtimeChanges(const velkari::RealtimeMessageChange &change);
 
@@ -106,7 +125,10 @@ private:
     // Emits `changed` once in the next event-loop turn, however many changes
     // this turn makes.
     void _notifySafely();
+    // Emits the signal of every property whose value differs from what was last published.
+    void _publish();
     bool _beginBusy();
+    void _updateBusy(); // busy = a runBusy action or a visible dashboard load runs
     void _endBusy(std::exception_ptr failure);
     // The server refused the session: forget it here and at the API client.
     void _dropRefusedSession();
@@ -134,6 +156,10 @@ private:
     std::optional<QString> _activeDirectCode;
     std::optional<qint64> _activeGroupId;
     bool _refreshingDashboard = false;
+    bool _dashboardReloadWanted = false; // asked for while a load ran
+    bool _dashboardReloadVisible = false;
+    bool _busyActionRunning = false;
+    bool _visibleDashboardLoad = false;
     bool _notifyScheduled = false;
     bool _startingVoiceCall = false;
 
@@ -141,6 +167,22 @@ private:
     std::optional<QString> m_activeCallTitle;
     std::optional<qint64> m_activeCallRoomId;
     QHash<qint64, QList<VoiceRoomParticipant>> m_voiceRoomParticipants;
+
+    // The values as the narrow signals last announced them.
+    struct Published {
+        std::optional<AppUser> user;
+        bool signedIn = false;
+        bool canUseAdmin = false;
+        bool loading = true;
+        bool busy = false;
+        std::optional<QString> error;
+        ChatDashboard dashboard;
+        QPointer<VoiceCallSession> activeCall;
+        std::optional<QString> activeCallTitle;
+        std::optional<qint64> activeCallRoomId;
+        QHash<qint64, QList<VoiceRoomParticipant>> voiceRoomParticipants;
+    };
+    Published _published;
 
     QSet<QString> _seenNotificationKeys;
     QStringList _seenNotificationOrder; // oldest first, at most 80

@@ -9,11 +9,13 @@ namespace velkari {
 
 bool VelkariController::_beginBusy()
 {
-    if (m_busy)
+    // Guarded by its own flag: a visible dashboard load also shows `busy`,
+    // and must not make "Çıkış yap" or a sign-in do nothing.
+    if (_busyActionRunning)
         return false;
-    m_busy = true;
+    _busyActionRunning = true;
     m_error.reset();
-    _notifySafely();
+    _updateBusy();
     return true;
 }
 
@@ -21,7 +23,13 @@ void VelkariController::_endBusy(std::exception_ptr failure)
 {
     if (failure)
         m_error = controllerErrorText(failure);
-    m_busy = false;
+    _busyActionRunning = false;
+    _updateBusy();
+}
+
+void VelkariController::_updateBusy()
+{
+    m_busy = _busyActionRunning || _visibleDashboardLoad;
     _notifySafely();
 }
 
@@ -203,36 +211,55 @@ QCoro::Task<void> VelkariController::_logoutSteps()
 
 QCoro::Task<void> VelkariController::refreshDashboard(bool silent)
 {
-    // An overlapping load is dropped, not queued.
-    if (_refreshingDashboard)
+    // One load in flight; a request meanwhile is remembered and served by
+    // exactly one more load when it ends, so a change that arrives during a
+    // load is never lost.
+    if (_refreshingDashboard) {
+        _dashboardReloadWanted = true;
+        _dashboardReloadVisible = _dashboardReloadVisible || !silent;
         co_return;
+    }
     QPointer<VelkariController> self(this);
     _refreshingDashboard = true;
-    if (!silent) {
-        m_busy = true;
-        _notifySafely();
-    }
-    std::exception_ptr failure;
-    try {
-        const ChatDashboard dashboard = co_await m_api->chats();
+    bool visible = !silent;
+    for (;;) {
+        if (visible) {
+            _visibleDashboardLoad = true;
+            _updateBusy();
+        }
+        std::exception_ptr failure;
+        try {
+            const ChatDashboard dashboard = co_await m_api->chats();
+            if (!self)
+                co_return;
+            m_dashboard = dashboard;
+            m_error.reset();
+        } catch (...) {
+            failure = std::current_exception();
+        }
         if (!self)
             co_return;
-        m_dashboard = dashboard;
-        m_error.reset();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        m_error = controllerErrorText(failure);
-        if (isSessionRefusal(failure))
-            _dropRefusedSession();
+        bool refused = false;
+        if (failure) {
+            m_error = controllerErrorText(failure);
+            refused = isSessionRefusal(failure);
+            if (refused)
+                _dropRefusedSession();
+        }
+        if (visible) {
+            _visibleDashboardLoad = false;
+            _updateBusy();
+        }
+        _notifySafely();
+        if (!_dashboardReloadWanted || refused || !m_api->hasSession())
+            break;
+        visible = _dashboardReloadVisible;
+        _dashboardReloadWanted = false;
+        _dashboardReloadVisible = false;
     }
     _refreshingDashboard = false;
-    if (!silent)
-        m_busy = false;
-    _notifySafely();
+    _dashboardReloadWanted = false;
+    _dashboardReloadVisible = false;
 }
 
 QCoro::Task<void> VelkariController::refreshMe()

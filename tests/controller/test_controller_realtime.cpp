@@ -228,6 +228,9 @@ private slots:
             return out;
         };
         QSignalSpy changed(d.fx.controller.get(), &VelkariController::changed);
+        QSignalSpy rooms(d.fx.controller.get(), &VelkariController::voiceRoomParticipantsChanged);
+        QSignalSpy dashboard(d.fx.controller.get(), &VelkariController::dashboardChanged);
+        QSignalSpy call(d.fx.controller.get(), &VelkariController::activeCallChanged);
         emit d.fx.realtime->groupRoomEvents(GroupVoiceRoomEvent::participants(5, {ali, ayse}));
         QCOMPARE(codes(5), (QStringList{"ALI1/Ali", "AYS1/Ayşe"}));
         emit d.fx.realtime->groupRoomEvents(GroupVoiceRoomEvent::participantJoined(5, aliAgain));
@@ -240,6 +243,15 @@ private slots:
         QCOMPARE(codes(5), (QStringList{"ALI1/Ali B."}));
         QCOMPARE(codes(6), QStringList());
         QTRY_COMPARE(changed.size(), 1); // five events in one turn, one notification
+        // Only room 5's readers hear of it; the dashboard's and the call's do not.
+        QCOMPARE(rooms.size(), 1);
+        QCOMPARE(rooms.at(0).at(0).toLongLong(), 5);
+        QCOMPARE(dashboard.size(), 0);
+        QCOMPARE(call.size(), 0);
+        // An event that leaves the list as it was announces nothing for the room.
+        emit d.fx.realtime->groupRoomEvents(GroupVoiceRoomEvent::participants(5, {aliAgain}));
+        QTRY_COMPARE(changed.size(), 2);
+        QCOMPARE(rooms.size(), 1);
     }
 
     void reconnectWhileSignedOutDoesNothing()

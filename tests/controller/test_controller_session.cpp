@@ -261,10 +261,11 @@ private slots:
         QVERIFY(!hasStoredSession(*fx.store));
     }
 
-    void overlappingDashboardLoadsMakeOneRequest()
+    void overlappingDashboardLoadsMakeOneRequestThenOneFollowUp()
     {
         ControllerFixture fx;
         const Account ayse = fx.createUser(QStringLiteral("Ayse"));
+        const Account ali = fx.createUser(QStringLiteral("Ali"));
         fx.startSignedIn(ayse);
         if (QTest::currentTestFailed())
             return;
@@ -274,20 +275,96 @@ private slots:
         fx.proxy->hold();
         auto first = fx.controller->refreshDashboard();
         QVERIFY(fx.controller->busy());
-        auto second = fx.controller->refreshDashboard();
-        QVERIFY(second.isReady()); // dropped, not queued
+        // A change lands at the server while the first load is on its way…
+        fx.server->makeFriends(ayse.id, ali.id);
+        auto second = fx.controller->refreshDashboard(true);
+        auto third = fx.controller->refreshDashboard(true);
+        QVERIFY(second.isReady()); // returned at once…
+        QVERIFY(third.isReady());
         QVERIFY(!first.isReady());
         fx.proxy->release();
         run(std::move(first));
         QVERIFY(!fx.controller->busy());
-        QCOMPARE(fx.proxy->count(QStringLiteral("GET /api/mobile/chats")), before + 1);
+        // …and exactly one more load brought it in.
+        QCOMPARE(fx.proxy->count(QStringLiteral("GET /api/mobile/chats")), before + 2);
+        QCOMPARE(fx.controller->dashboard().friends().size(), 1);
 
         // A silent load never touches busy.
         auto silent = fx.controller->refreshDashboard(true);
         QVERIFY(!fx.controller->busy());
         run(std::move(silent));
         QVERIFY(!fx.controller->busy());
-        QCOMPARE(fx.proxy->count(QStringLiteral("GET /api/mobile/chats")), before + 2);
+        QCOMPARE(fx.proxy->count(QStringLiteral("GET /api/mobile/chats")), before + 3);
+    }
+
+    void signOutRunsWhileTheDashboardLoads()
+    {
+        ControllerFixture fx;
+        const Account ayse = fx.createUser(QStringLiteral("Ayse"));
+        fx.startSignedIn(ayse);
+        if (QTest::currentTestFailed())
+            return;
+        settle();
+
+        fx.proxy->hold();
+        auto load = fx.controller->refreshDashboard();
+        QVERIFY(fx.controller->busy());
+        auto logout = fx.controller->logout();
+        fx.proxy->release();
+        run(std::move(logout));
+        run(std::move(load));
+        QCOMPARE(fx.proxy->count(QStringLiteral("POST /api/mobile/auth/logout")), 1);
+        QVERIFY(!fx.controller->signedIn());
+        QVERIFY(!fx.controller->busy());
+    }
+
+    void narrowSignalsFireOnlyForRealChanges()
+    {
+        ControllerFixture fx;
+        const Account ayse = fx.createUser(QStringLiteral("Ayse"));
+        const Account ali = fx.createUser(QStringLiteral("Ali"));
+        fx.server->makeFriends(ayse.id, ali.id);
+        fx.startSignedIn(ayse);
+        if (QTest::currentTestFailed())
+            return;
+        settle();
+        VelkariController *c = fx.controller.get();
+        QSignalSpy dashboard(c, &VelkariController::dashboardChanged);
+        QSignalSpy user(c, &VelkariController::userChanged);
+        QSignalSpy busy(c, &VelkariController::busyChanged);
+        QSignalSpy error(c, &VelkariController::errorChanged);
+        QSignalSpy signedIn(c, &VelkariController::signedInChanged);
+        QSignalSpy call(c, &VelkariController::activeCallChanged);
+        QSignalSpy changed(c, &VelkariController::changed);
+
+        // The same dashboard again: the coalesced signal, and nothing narrow
+        // (busy went up and down within the load's turns at most twice).
+        run(c->refreshDashboard(true));
+        run(c->refreshMe());
+        settle();
+        QVERIFY(changed.count() >= 1);
+        QCOMPARE(dashboard.count(), 0);
+        QCOMPARE(user.count(), 0);
+        QCOMPARE(error.count(), 0);
+        QCOMPARE(busy.count(), 0);
+
+        // A real change of the dashboard says so once; nothing else moves.
+        const Account zeynep = fx.createUser(QStringLiteral("Zeynep"));
+        fx.server->makeFriends(ayse.id, zeynep.id);
+        run(c->refreshDashboard(true));
+        settle();
+        QCOMPARE(dashboard.count(), 1);
+        QCOMPARE(user.count(), 0);
+        QCOMPARE(signedIn.count(), 0);
+        QCOMPARE(call.count(), 0);
+
+        // A failure shows as an error change only.
+        fx.proxy->shutDown();
+        run(c->refreshMe());
+        settle();
+        QCOMPARE(error.count(), 1);
+        QCOMPARE(dashboard.count(), 1);
+        QCOMPARE(user.count(), 0);
     }
 
     void refusedDashboardLoadSignsOutAndKeepsTheDashboard()
@@ -358,8 +435,12 @@ private slots:
         }
         QVERIFY(raised);
         QCOMPARE(changed.size(), 0); // deferred to the next turn
+        QSignalSpy busyChanged(fx.controller.get(), &VelkariController::busyChanged);
+        QSignalSpy errorChanged(fx.controller.get(), &VelkariController::errorChanged);
         settle();
         QCOMPARE(changed.size(), 1);
+        QCOMPARE(errorChanged.size(), 1);
+        QCOMPARE(busyChanged.size(), 0); // up and down within the turn: no change to announce
         QCOMPARE(fx.controller->error(), std::optional<QString>(QStringLiteral("Olmadı.")));
         QVERIFY(!fx.controller->busy());
     }
