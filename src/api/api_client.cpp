@@ -15,7 +15,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr int refreshMarginSeconds = 45;
-constexpr int maxRedirects = 5;
 
 TransportException destroyedError()
 {
@@ -57,8 +56,9 @@ QHttpMultiPart *buildMultipart(const MultipartForm &form)
         part.setRawHeader("Content-Disposition",
                           "form-data; name=\"" + dispositionText(file.fieldName) + "\"; filename=\""
                               + dispositionText(file.fileName) + '"');
+        // No Content-Length of its own: RFC 7578 (4.8) allows none in a part,
+        // and some servers refuse a part that has one.
         part.setRawHeader("Content-Type", "application/octet-stream");
-        part.setRawHeader("Content-Length", QByteArray::number(file.bytes.size()));
         part.setBody(file.bytes);
         multi->append(part);
     }
@@ -90,9 +90,16 @@ struct ReplyDone {
     void await_resume() const noexcept {}
 };
 
-bool isRedirect(int status)
+// Errors that Qt derives from an HTTP status of 400 or more: the status tells
+// the caller about those. Any other error means the answer did not arrive
+// whole, whatever its status line said.
+bool isStatusError(QNetworkReply::NetworkError error)
 {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    if (error == QNetworkReply::ProtocolInvalidOperationError
+        || error == QNetworkReply::ProxyAuthenticationRequiredError)
+        return true;
+    return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
+        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
 }
 
 std::optional<QString> nonEmpty(const std::optional<QString> &text)
@@ -321,7 +328,7 @@ QNetworkRequest VelkariApi::_applyHeaders(const ApiRequest &request, const QUrl 
         if (auth && m_accessToken && !m_accessToken->isEmpty())
             out.setRawHeader("authorization", "Bearer " + m_accessToken->toUtf8());
         if (m_cookieHeader && !m_cookieHeader->isEmpty())
-            out.setRawHeader("cookie", m_cookieHeader->toUtf8());
+            out.setRawHeader("cookie", m_cookieHeader->toLatin1()); // the bytes as they came
     }
     return out;
 }
@@ -380,17 +387,18 @@ QCoro::Task<RawResponse> VelkariApi::_transmit(const ApiRequest &request, bool a
         response.headers = reply->rawHeaderPairs();
         response.body = reply->readAll();
         _captureCookies(response);
+        // The status line came, but the body may have been cut short: Qt still
+        // gives the status then, and only the error tells it apart.
+        const QNetworkReply::NetworkError error = reply->error();
+        if (error != QNetworkReply::NoError && !(response.status >= 400 && isStatusError(error)))
+            throw TransportException(reply->errorString(), error);
 
         // Follow redirects of downloads and reads ourselves, so that the
-        // credentials are decided again for every hop.
-        const QByteArray location = response.header("location");
-        if (isRedirect(response.status) && request.method == "GET" && !location.isEmpty() && hop < maxRedirects) {
-            const QUrl next = url.resolved(QUrl::fromEncoded(location));
-            const bool downgrade = url.scheme() == u"https"_s && next.scheme() != u"https"_s;
-            if (next.isValid() && !downgrade) {
-                url = next;
-                continue;
-            }
+        // credentials are decided again for every hop. One that is not
+        // followed is a failure, never its body taken for the answer.
+        if (isRedirect(response.status)) {
+            url = redirectTarget(request.method, url, response.header("location"), hop);
+            continue;
         }
         co_return response;
     }

@@ -49,6 +49,17 @@ QByteArray orderedJson(const JsonMembers &members);
 // application/x-www-form-urlencoded form of one name or value (space as "+").
 QByteArray formEncode(const QString &text);
 
+// Redirects the pipeline follows in a row before it gives up.
+inline constexpr int maxRedirects = 5;
+
+bool isRedirect(int status);
+
+// Where the redirect of a request to `from` leads (`hop` redirects were
+// followed before it). Throws TransportException when it is not followed:
+// a method other than GET, no Location, more than maxRedirects hops, a target
+// that is not http(s), or https to http.
+QUrl redirectTarget(const QByteArray &method, const QUrl &from, const QByteArray &location, int hop);
+
 // Same scheme, host and port (with the scheme's default port filled in).
 bool sameOrigin(const QUrl &a, const QUrl &b);
 

@@ -190,6 +190,9 @@ private slots:
         QCOMPARE(a.at(2).body, photo().bytes);
         QCOMPARE(a.at(2).fileName, std::optional<QString>(u"şekil %221%22.png"_s));
         QCOMPARE(a.at(2).contentType, "application/octet-stream");
+        // A part carries no length of its own (RFC 7578, 4.8).
+        for (const FormPart &part : a)
+            QVERIFY(!part.headerNames.contains("content-length"));
     }
 
     void unauthorizedResendIsReported()
@@ -361,6 +364,101 @@ private slots:
             QCOMPARE(e.message(), u"Sunucu 403 hatasi dondu."_s);
             QCOMPARE(e.statusCode(), std::optional<int>(403));
         }
+    }
+
+    // A connection that drops after the status line must not pass its
+    // partial body off as the answer (an attachment saved incomplete).
+    void bodyCutShortIsTransportError_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("length promised, cut")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc") << true;
+        QTest::newRow("chunked, cut") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\nabc")
+                                      << true;
+        QTest::newRow("ended by close, whole")
+            << QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nabc") << false;
+    }
+    void bodyCutShortIsTransportError()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, fails);
+        RawServer raw;
+        raw.script = [&](const QByteArray &) { return RawAnswer{answer}; };
+        ApiFixture f(raw.base());
+        f.restoreSession();
+        try {
+            const QByteArray body = f.run(f.api->bytes(u"attachments/1"_s));
+            QVERIFY2(!fails, "a cut body was returned as the download");
+            QCOMPARE(body, "abc");
+        } catch (const TransportException &e) {
+            QVERIFY2(fails, qPrintable(e.message()));
+            QCOMPARE(e.networkError(), QNetworkReply::RemoteHostClosedError);
+        }
+    }
+
+    void unfollowedRedirectIsError_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<int>("error"); // QNetworkReply::NetworkError, 0: followed
+        QTest::addColumn<int>("requests");
+        QTest::newRow("loop") << "loop" << int(QNetworkReply::TooManyRedirectsError) << 6;
+        QTest::newRow("five hops followed") << "five" << 0 << 6;
+        QTest::newRow("no Location") << "bare" << int(QNetworkReply::ProtocolFailure) << 1;
+        QTest::newRow("redirected DELETE") << "post" << int(QNetworkReply::ProtocolFailure) << 1;
+    }
+    void unfollowedRedirectIsError()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(int, error);
+        QFETCH(int, requests);
+        ApiFixture f;
+        f.server.script = [&](const Recorded &r) {
+            if (scenario == u"loop"_s || scenario == u"post"_s)
+                return Scripted{302, "redirect page", {{"Location", "/api/mobile/me"}}};
+            if (scenario == u"bare"_s)
+                return Scripted{301, R"({"success":true,"data":{}})", {}};
+            const int hop = r.path.section(u'/', -1).toInt(); // /api/mobile/me, then /hop/1 ... /hop/5
+            if (hop < 5)
+                return Scripted{307, {}, {{"Location", "/hop/" + QByteArray::number(hop + 1)}}};
+            return Scripted::ok(R"({"id":9,"velkariCode":"VK9"})");
+        };
+        f.restoreSession();
+        f.store->set(sessionKeys::user, uR"({"id":7,"velkariCode":"VK7"})"_s);
+        f.run(f.api->loadSession());
+        try {
+            if (scenario == u"post"_s)
+                f.run(f.api->deleteMessage(1));
+            else
+                f.run(f.api->me());
+            QCOMPARE(error, 0);
+            QCOMPARE(f.api->currentUser()->id(), 9);
+        } catch (const TransportException &e) {
+            QCOMPARE(int(e.networkError()), error);
+            // The stored user is not overwritten by a redirect's empty record.
+            QCOMPARE(f.api->currentUser()->id(), 7);
+        }
+        QCOMPARE(f.server.requests.size(), requests);
+    }
+
+    // A cookie value is a string of bytes: a byte above 127 goes back as it came.
+    void cookieBytesKeptAsTheyCame()
+    {
+        ApiFixture f;
+        const QByteArray value = "sid=\xC3\xA7\xFF~";
+        f.server.script = [&](const Recorded &r) {
+            return r.path.endsWith(u"login"_s) ? Scripted{200, "", {{"Set-Cookie", value + "; Path=/"}}}
+                                               : Scripted::ok();
+        };
+        f.run(f.api->securityCode(u"login"_s));
+        f.run(f.api->securityCode(u"login"_s));
+        QCOMPARE(f.server.requests.at(1).header("cookie"), value);
+        // And so after a restart, from the sealed store.
+        VelkariApi again(f.store, createVelkariHttpClient(), std::make_shared<FixedKeySource>(QByteArray(32, 'k')),
+                         f.server.base());
+        runTask(again.loadSession());
+        runTask(again.securityCode(u"x"_s));
+        QCOMPARE(f.server.requests.at(2).header("cookie"), value);
     }
 
     void transportErrorIsItsOwnType()
