@@ -90,6 +90,27 @@ struct ReplyDone {
     void await_resume() const noexcept {}
 };
 
+// Aborts the reply when no byte moved either way for `interval`. The flag
+// tells this time-out apart from other ends.
+std::shared_ptr<bool> abortWhenIdle(QNetworkReply *reply, std::chrono::milliseconds interval)
+{
+    auto fired = std::make_shared<bool>(false);
+    auto *timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    timer->setInterval(interval);
+    const auto moved = [timer] { timer->start(); };
+    QObject::connect(reply, &QNetworkReply::uploadProgress, timer, moved);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, timer, moved);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, timer, moved);
+    QObject::connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
+    QObject::connect(timer, &QTimer::timeout, reply, [reply, fired] {
+        *fired = true;
+        reply->abort();
+    });
+    timer->start();
+    return fired;
+}
+
 // Errors that Qt derives from an HTTP status of 400 or more: the status tells
 // the caller about those. Any other error means the answer did not arrive
 // whole, whatever its status line said.
@@ -176,6 +197,7 @@ QCoro::Task<void> VelkariApi::loadSession()
 
 void VelkariApi::clearSession()
 {
+    ++m_sessionGeneration;
     m_accessToken.reset();
     m_refreshToken.reset();
     m_accessTokenExpiresAt.reset();
@@ -237,6 +259,23 @@ QCoro::Task<void> VelkariApi::_ensureFreshToken()
 
 QCoro::Task<bool> VelkariApi::_refreshSession()
 {
+    if (m_refreshRun) {
+        detail::SharedOutcome<bool>::Awaiter running{m_refreshRun};
+        const bool refreshed = co_await running;
+        co_return refreshed;
+    }
+    QPointer<VelkariApi> self(this);
+    const auto run = std::make_shared<detail::SharedOutcome<bool>>();
+    m_refreshRun = run;
+    const bool refreshed = co_await _sendRefresh();
+    if (self && m_refreshRun == run)
+        m_refreshRun.reset();
+    run->settle(refreshed);
+    co_return refreshed;
+}
+
+QCoro::Task<bool> VelkariApi::_sendRefresh()
+{
     QPointer<VelkariApi> self(this);
     const QString token = m_refreshToken.value_or(QString());
     if (token.isEmpty())
@@ -245,6 +284,7 @@ QCoro::Task<bool> VelkariApi::_refreshSession()
         clearSession();
         co_return false;
     }
+    const quint64 generation = m_sessionGeneration;
     bool refused = false;
     try {
         const RequestBuilder request = [this, token] {
@@ -256,7 +296,8 @@ QCoro::Task<bool> VelkariApi::_refreshSession()
         };
         const ApiResult<QJsonValue> result = co_await _sendJson(request,
                                                                 /*auth*/ false, /*mobileHeader*/ true, /*retry*/ false);
-        if (!self)
+        // Signed out meanwhile: the new tokens must not bring the session back.
+        if (!self || generation != m_sessionGeneration)
             co_return false;
         _storeTokens(asMap(result.data.value_or(QJsonValue())));
         co_return true;
@@ -266,7 +307,7 @@ QCoro::Task<bool> VelkariApi::_refreshSession()
         if (self)
             debugLog(u"Token refresh failed: "_s + QString::fromUtf8(e.what()));
     }
-    if (self && refused)
+    if (self && refused && generation == m_sessionGeneration)
         clearSession();
     co_return false;
 }
@@ -353,6 +394,7 @@ void VelkariApi::_captureCookies(const RawResponse &response)
 QCoro::Task<RawResponse> VelkariApi::_transmit(const ApiRequest &request, bool auth, bool mobileHeader)
 {
     QPointer<VelkariApi> self(this);
+    const quint64 generation = m_sessionGeneration;
     QUrl url = request.url;
     for (int hop = 0;; ++hop) {
         if (!m_client)
@@ -371,12 +413,16 @@ QCoro::Task<RawResponse> VelkariApi::_transmit(const ApiRequest &request, bool a
             reply = m_client->sendCustomRequest(networkRequest, request.method, QByteArray());
         }
         ReplyGuard guard{reply};
+        const std::shared_ptr<bool> idle = abortWhenIdle(reply, m_idleTimeout);
         ReplyDone done{reply}; // named: g++ 12 mishandles awaiter temporaries
         co_await done;
         if (!self)
             throw destroyedError();
         if (!guard.reply)
             throw TransportException(u"Request was aborted"_s, QNetworkReply::OperationCanceledError);
+        if (*idle)
+            throw TransportException(u"No data moved for %1 ms"_s.arg(m_idleTimeout.count()),
+                                     QNetworkReply::TimeoutError);
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid())
             throw TransportException(reply->errorString(), reply->error());
@@ -386,7 +432,8 @@ QCoro::Task<RawResponse> VelkariApi::_transmit(const ApiRequest &request, bool a
         response.url = url;
         response.headers = reply->rawHeaderPairs();
         response.body = reply->readAll();
-        _captureCookies(response);
+        if (generation == m_sessionGeneration)
+            _captureCookies(response);
         // The status line came, but the body may have been cut short: Qt still
         // gives the status then, and only the error tells it apart.
         const QNetworkReply::NetworkError error = reply->error();
@@ -430,14 +477,25 @@ QCoro::Task<RawResponse> VelkariApi::_sendRawTask(RequestBuilder builder, SendOp
             throw destroyedError();
     }
     const ApiRequest request = builder();
+    const std::optional<QString> sentToken = m_accessToken;
+    const quint64 generation = m_sessionGeneration;
     RawResponse response = co_await _transmit(request, options.auth, options.mobileHeader);
     if (!self)
         throw destroyedError();
-    if (response.status == 401 && options.auth && options.retry && m_refreshToken && !m_refreshToken->isEmpty()) {
-        const bool refreshed = co_await _refreshSession();
-        if (!self)
-            throw destroyedError();
-        if (refreshed) {
+    // A request of a session that was cleared meanwhile (a late sign-out) is
+    // never resent with the tokens of the next one.
+    if (response.status == 401 && options.auth && options.retry && generation == m_sessionGeneration && m_refreshToken
+        && !m_refreshToken->isEmpty()) {
+        // Tokens that a refresh renewed while this request was out serve its
+        // retry as they are; otherwise refresh (or join the running refresh).
+        bool renewed = m_accessToken != sentToken && hasSession();
+        if (!renewed) {
+            const bool refreshed = co_await _refreshSession();
+            if (!self)
+                throw destroyedError();
+            renewed = refreshed;
+        }
+        if (renewed) {
             options.retry = false;
             co_return co_await _sendRawTask(std::move(builder), options);
         }

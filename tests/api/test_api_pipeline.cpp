@@ -1,6 +1,7 @@
 // The request pipeline and the session against a scripted server: headers,
 // cookies, the freshness check, refresh and one retry, envelope errors.
 #include <QTest>
+#include <vector>
 
 #include "api_fixture.h"
 
@@ -213,6 +214,97 @@ private slots:
         }
         QCOMPARE(f.server.requests.size(), 3);
         QVERIFY(f.api->hasSession());
+    }
+
+    // Requests that need a refresh while one runs wait for it and use its
+    // tokens: one refresh, whether they found the token stale or got a 401.
+    void concurrentRequestsShareOneRefresh_data()
+    {
+        QTest::addColumn<bool>("stale");
+        QTest::newRow("token found stale") << true;
+        QTest::newRow("401 answers") << false;
+    }
+    void concurrentRequestsShareOneRefresh()
+    {
+        QFETCH(bool, stale);
+        ApiFixture f;
+        f.server.script = [](const Recorded &r) {
+            if (r.path.endsWith(u"auth/refresh"_s))
+                return Scripted::json(200, tokensJson(u"new-access"_s, u"new-refresh"_s));
+            if (r.header("authorization") != "Bearer new-access")
+                return Scripted::json(401, R"({"success":false})");
+            return Scripted::ok(R"({"id":7,"velkariCode":"VK7"})");
+        };
+        std::optional<QDateTime> expiry;
+        if (stale)
+            expiry = QDateTime::currentDateTime().addSecs(10);
+        f.restoreSession(u"old-access"_s, u"old-refresh"_s, expiry);
+        // Started together, awaited afterwards.
+        std::vector<QCoro::Task<AppUser>> users;
+        std::vector<QCoro::Task<ChatDashboard>> dashboards;
+        for (int i = 0; i < 3; ++i) {
+            users.push_back(f.api->me());
+            dashboards.push_back(f.api->chats());
+        }
+        for (auto &task : users)
+            QCOMPARE(f.run(std::move(task)).id(), 7);
+        for (auto &task : dashboards)
+            f.run(std::move(task));
+        QCOMPARE(f.server.to(u"auth/refresh"_s).size(), 1);
+        QCOMPARE(f.server.to(u"auth/refresh"_s).at(0).body.contains(R"("refreshToken":"old-refresh")"), true);
+        int answered = 0;
+        for (const Recorded &r : f.server.requests)
+            answered += r.header("authorization") == "Bearer new-access" ? 1 : 0;
+        QCOMPARE(answered, 6);
+        QCOMPARE(f.server.requests.size(), stale ? 7 : 13);
+        QVERIFY(f.api->hasSession());
+    }
+
+    // No request hangs forever: a server that stays silent fails it as a
+    // transport error once nothing moved for the idle time.
+    void silentServerFailsAfterIdleTime_data()
+    {
+        QTest::addColumn<bool>("headersFirst");
+        QTest::newRow("nothing at all") << false;
+        QTest::newRow("headers, then silence") << true;
+    }
+    void silentServerFailsAfterIdleTime()
+    {
+        QFETCH(bool, headersFirst);
+        RawServer raw;
+        raw.script = [&](const QByteArray &) -> std::optional<RawAnswer> {
+            if (!headersFirst)
+                return std::nullopt;
+            return RawAnswer{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nab", {}, {}, /*keepOpen*/ true};
+        };
+        ApiFixture f(raw.base());
+        f.api->setIdleTimeout(std::chrono::milliseconds(300));
+        f.restoreSession();
+        try {
+            f.run(f.api->bytes(u"attachments/1"_s));
+            QFAIL("a silent server's request succeeded");
+        } catch (const TransportException &e) {
+            QCOMPARE(e.networkError(), QNetworkReply::TimeoutError);
+        }
+        QVERIFY(f.api->hasSession());
+    }
+
+    // The idle time counts from the last byte, not from the start: a download
+    // that keeps coming is never cut, however long it takes.
+    void movingDownloadIsNeverCut()
+    {
+        RawServer raw;
+        QList<QByteArray> pieces;
+        for (int i = 0; i < 20; ++i)
+            pieces.append(QByteArray(1, char('a' + i)));
+        raw.script = [&](const QByteArray &) -> std::optional<RawAnswer> {
+            return RawAnswer{"HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\n", pieces, std::chrono::milliseconds(100)};
+        };
+        ApiFixture f(raw.base());
+        // Ten times the gap between pieces, and half the whole download.
+        f.api->setIdleTimeout(std::chrono::milliseconds(1000));
+        f.restoreSession();
+        QCOMPARE(f.run(f.api->bytes(u"attachments/1"_s)), "abcdefghijklmnopqrst");
     }
 
     void refusedRefreshClearsSession()
