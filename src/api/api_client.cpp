@@ -15,6 +15,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr int refreshMarginSeconds = 45;
+// How long sign-out waits for the server before it forgets the session anyway.
+constexpr std::chrono::seconds logoutGrace{3};
 
 TransportException destroyedError()
 {
@@ -551,6 +553,24 @@ QCoro::Task<ApiResult<AppUser>> VelkariApi::login(QString email, QString passwor
 QCoro::Task<void> VelkariApi::logout()
 {
     QPointer<VelkariApi> self(this);
+    // The local session goes after a few seconds even when the server never
+    // answers: whichever comes first settles the sign-out.
+    const auto outcome = std::make_shared<detail::SharedOutcome<std::exception_ptr>>();
+    QTimer::singleShot(logoutGrace, this, [outcome] {
+        outcome->settle(std::make_exception_ptr(
+            TransportException(u"The server did not confirm the sign-out in time"_s, QNetworkReply::TimeoutError)));
+    });
+    (void)_sendLogout(outcome); // runs on by itself when the time runs out first
+    detail::SharedOutcome<std::exception_ptr>::Awaiter settled{outcome};
+    const std::exception_ptr failure = co_await settled;
+    if (self)
+        clearSession();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> VelkariApi::_sendLogout(std::shared_ptr<detail::SharedOutcome<std::exception_ptr>> outcome)
+{
     std::exception_ptr failure;
     try {
         const RequestBuilder request = [this] { return _request("POST", u"auth/logout"_s); };
@@ -558,10 +578,7 @@ QCoro::Task<void> VelkariApi::logout()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self)
-        clearSession();
-    if (failure)
-        std::rethrow_exception(failure);
+    outcome->settle(failure);
 }
 
 QCoro::Task<AppUser> VelkariApi::me()

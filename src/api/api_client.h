@@ -181,6 +181,7 @@ private:
     // second use of one for theft and end the session.
     QCoro::Task<bool> _refreshSession();
     QCoro::Task<bool> _sendRefresh();
+    QCoro::Task<void> _sendLogout(std::shared_ptr<detail::SharedOutcome<std::exception_ptr>> outcome);
     void _storeTokens(const QJsonObject &object);
     void _storeCurrentUser(const AppUser &user);
     QCoro::Task<void> _openStore();

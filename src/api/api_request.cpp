@@ -85,6 +85,13 @@ QUrl resolveApiUrl(const QUrl &baseUri, const QString &path, const Query &query)
     return url;
 }
 
+QString userCodeSegment(const QString &code)
+{
+    if (code.isEmpty() || code == QLatin1String(".") || code == QLatin1String(".."))
+        throw ApiException(QStringLiteral("Geçersiz kullanıcı kodu."));
+    return QString::fromLatin1(QUrl::toPercentEncoding(code));
+}
+
 QByteArray orderedJson(const JsonMembers &members)
 {
     // QJsonObject sorts its keys, so the members are written one by one.

@@ -43,6 +43,13 @@ inline const QString apiPathPrefix = QStringLiteral("api/mobile/");
 // with the query merged in and form-encoded.
 QUrl resolveApiUrl(const QUrl &baseUri, const QString &path, const Query &query = {});
 
+// A user code as one path segment, percent-encoded: "/", "?", "#" or "%" in a
+// code from the server cannot change the target of a request. Letters,
+// digits, "-", ".", "_" and "~" stay as they are, so ordinary codes go out
+// byte for byte. Throws ApiException for "", "." and "..": those would
+// address another resource even encoded (%2E is decoded as ".").
+QString userCodeSegment(const QString &code);
+
 // The JSON text of the members, in their order.
 QByteArray orderedJson(const JsonMembers &members);
 

@@ -21,7 +21,8 @@ namespace velkari::test {
 
 struct Recorded {
     QByteArray method;
-    QString path;
+    QString path; // decoded
+    QString rawPath; // as sent, percent-encoding kept
     QUrlQuery query;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
@@ -65,6 +66,7 @@ public:
             Recorded r;
             r.method = methodName(request.method());
             r.path = request.url().path();
+            r.rawPath = request.url().path(QUrl::FullyEncoded);
             r.query = request.query();
             r.headers = request.headers();
             r.body = request.body();

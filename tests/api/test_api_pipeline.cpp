@@ -410,6 +410,29 @@ private slots:
         QVERIFY(f->store->entries().isEmpty());
     }
 
+    // Sign-out forgets the session within a few seconds even when the server
+    // takes the request and never answers (the idle time is far longer).
+    void logoutWithSilentServerClearsSessionSoon()
+    {
+        RawServer raw; // never answers
+        ApiFixture f(raw.base());
+        f.restoreSession();
+        f.store->set(sessionKeys::user, uR"({"id":1})"_s);
+        try {
+            f.run(f.api->logout());
+            QFAIL("an unconfirmed sign-out reported success");
+        } catch (const TransportException &e) {
+            QCOMPARE(e.networkError(), QNetworkReply::TimeoutError);
+        }
+        QVERIFY(!f.api->hasSession());
+        QVERIFY(f.store->entries().isEmpty());
+        QCOMPARE(raw.heads.size(), 1);
+        QVERIFY(raw.heads.at(0).startsWith("POST /api/mobile/auth/logout "));
+        // The request still out ends with its client.
+        f.api.reset();
+        QTest::qWait(50);
+    }
+
     void credentialsStayOnBaseOrigin()
     {
         ApiFixture f; // base is http://127.0.0.1:PORT/
