@@ -63,6 +63,8 @@ public:
     // The newest confirmation or reset token written to outbox.log for the e-mail
     // (kind "confirm-email" or "reset-password"; empty kind: either).
     std::optional<QString> latestOutboxToken(const QString &email, const QString &kind = {}) const;
+    // How many invocations of the hub method arrived so far, answered or refused.
+    int hubInvocations(const QString &method) const;
 
 private:
     std::unique_ptr<ServerCore> m_core;
