@@ -214,6 +214,29 @@ private slots:
         QCOMPARE(c.post(QStringLiteral("auth/refresh"), {{QStringLiteral("refreshToken"), newRefresh}}).status, 401);
     }
 
+    void strictRefreshEndsTheSessionOnReuse()
+    {
+        QTemporaryDir dir;
+        DevServer::Options o;
+        o.strictRefresh = true;
+        ServerFixture fx(dir.path(), o);
+        auto s = fx.signUp(QStringLiteral("Sıkı"));
+        RestClient &c = *s.client;
+        const QString first = c.refreshToken;
+        Response r = c.post(QStringLiteral("auth/refresh"), {{QStringLiteral("refreshToken"), first}});
+        QCOMPARE(r.status, 200);
+        const QString second = r.object().value(QStringLiteral("refreshToken")).toString();
+        c.token = r.object().value(QStringLiteral("accessToken")).toString();
+        QCOMPARE(c.get(QStringLiteral("me")).status, 200);
+
+        // The rotated token again, at once: taken for theft, the whole session ends.
+        r = c.post(QStringLiteral("auth/refresh"), {{QStringLiteral("refreshToken"), first}});
+        QCOMPARE(r.status, 401);
+        QCOMPARE(r.message(), QStringLiteral("Oturum yenilenemedi. Lütfen tekrar giriş yap."));
+        QCOMPARE(c.get(QStringLiteral("me")).status, 401);
+        QCOMPARE(c.post(QStringLiteral("auth/refresh"), {{QStringLiteral("refreshToken"), second}}).status, 401);
+    }
+
     void missingOrMalformedTokenIs401_data()
     {
         QTest::addColumn<QString>("token");
