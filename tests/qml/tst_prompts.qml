@@ -98,10 +98,13 @@ Item {
             host.behind.forceActiveFocus()
             tryVerify(() => host.behind.activeFocus, 5000, "the window has the keyboard")
             let first = null
+            // The closing dialog may be gone before the checks (a busy machine): count its keys as they come.
+            let keysToFirst = 0
             if (data.afterAnother) {
                 host.prompts.textRequested(createTemporaryObject(replyComponent, root), "E-posta", "Şifre yenileme")
                 first = host.prompts.openDialogs[0]
                 tryCompare(first, "opened", true)
+                first.contentItem.textChanged.connect(() => keysToFirst += 1)
                 mouseClick(findChild(first.footer, "okButton"))
                 compare(host.prompts.openDialogs.length, 0)
             }
@@ -120,8 +123,7 @@ Item {
             keyClick(Qt.Key_A)
             compare(field.text, "a")
             compare(host.behind.text, "")
-            if (first)
-                compare(first.text, "")
+            compare(keysToFirst, 0)
             tryCompare(dialog, "opened", true)
             // A closing dialog hands the focus on as it ends; it must not take it from this one.
             tryVerify(() => !first || !first.visible, 5000)
@@ -129,6 +131,7 @@ Item {
             keyClick(Qt.Key_B)
             compare(field.text, "ab")
             compare(host.behind.text, "")
+            compare(keysToFirst, 0)
             mouseClick(findChild(dialog.footer, "okButton"))
             tryCompare(reply, "done", true)
             compare(JSON.stringify(reply.value), JSON.stringify(data.form ? ["ab", ""] : "ab"))
