@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # check_portability.sh DIR...: the client's sources build on Windows as they
-# are: no POSIX-only header is included and no Linux-only path is named,
-# except in a platform layer (a folder named platform/, or a file named
+# are: no POSIX-only header is included, no POSIX-only function, type or
+# constant is used and no Linux-only path is named, except in a platform layer (a folder named platform/, or a file named
 # *_linux.*, *_posix.* or *_unix.*). Prints each finding and a count; fails
 # when there is any.
 set -euo pipefail
@@ -12,6 +12,9 @@ include_rule="^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]($posix_headers)
 # A quoted text naming a Linux file-system location or a freedesktop variable.
 linux_paths='/(usr|etc|proc|dev|tmp|home|var|run|sys|opt|srv|mnt|media|lib|lib64|bin|sbin)/|~/|\$HOME|\.config/|\.local/share|\.cache/|XDG_[A-Z_]+'
 path_rule="\"[^\"]*($linux_paths)[^\"]*\""
+# Calls, types and constants MSVC's C library lacks (M_PI needs _USE_MATH_DEFINES there).
+posix_names='ssize_t|M_PI|(localtime_r|gmtime_r|setenv|unsetenv|getpid|getuid|geteuid|usleep|strcasecmp|strncasecmp|popen|pclose|mkstemp|realpath|fork|waitpid)[[:space:]]*\('
+names_rule="(^|[^A-Za-z0-9_.>])($posix_names)"
 
 in_platform_layer() {
   case "$1" in
@@ -32,6 +35,10 @@ check_file() { # check_file PATH RELATIVE_PATH
     echo "$file:$hit: Linux-only path outside a platform layer"
     problems=$((problems + 1))
   done < <(grep -nE "$path_rule" "$file" | grep -vE '^[0-9]+:[[:space:]]*(//|\*|#)' | cut -d: -f1)
+  while IFS= read -r hit; do
+    echo "$file:$hit: POSIX-only function, type or constant outside a platform layer"
+    problems=$((problems + 1))
+  done < <(grep -nE "$names_rule" "$file" | grep -vE '^[0-9]+:[[:space:]]*(//|\*)' | cut -d: -f1)
 }
 
 for root in "$@"; do

@@ -1,6 +1,9 @@
-// Fixture for check_portability.sh: two findings.
+// Fixture for check_portability.sh: three findings.
 #include <QString>
 #include <cstdio>
 #include <unistd.h>
 #  include <sys/socket.h>
 #include "sys_info.h"
+// One more: a POSIX type. Methods of the same name and comments pass: setenv("A", "1", 1);
+ssize_t readSome(int fd);
+void restart(Process &p) { p.fork(); p->getpid(); }
