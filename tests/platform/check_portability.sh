@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # check_portability.sh DIR...: the client's sources build on Windows as they
 # are: no POSIX-only header is included, no POSIX-only function, type or
-# constant is used and no Linux-only path is named, except in a platform layer (a folder named platform/, or a file named
-# *_linux.*, *_posix.* or *_unix.*). Prints each finding and a count; fails
-# when there is any.
+# constant is used and no Linux-only path is named, except in a platform layer
+# (a folder named platform/ below DIR, or a file named *_linux.*, *_posix.* or
+# *_unix.*). Prints each finding and a count; fails when there is any.
 set -euo pipefail
 
 # Headers MSVC does not have, or has only as a fragment of the POSIX one.
@@ -24,27 +24,25 @@ in_platform_layer() {
 }
 
 problems=0
-check_file() { # check_file PATH RELATIVE_PATH
-  local file="$1"
-  in_platform_layer "/$2" && return 0
-  while IFS= read -r hit; do
-    echo "$file:$hit: POSIX-only header outside a platform layer"
+report() { # report MESSAGE: counts and prints each "file:line:" read from stdin
+  local line
+  while IFS= read -r line; do
+    echo "${line%%:*}:$(cut -d: -f2 <<<"$line"): $1"
     problems=$((problems + 1))
-  done < <(grep -nE "$include_rule" "$file" | cut -d: -f1)
-  while IFS= read -r hit; do
-    echo "$file:$hit: Linux-only path outside a platform layer"
-    problems=$((problems + 1))
-  done < <(grep -nE "$path_rule" "$file" | grep -vE '^[0-9]+:[[:space:]]*(//|\*|#)' | cut -d: -f1)
-  while IFS= read -r hit; do
-    echo "$file:$hit: POSIX-only function, type or constant outside a platform layer"
-    problems=$((problems + 1))
-  done < <(grep -nE "$names_rule" "$file" | grep -vE '^[0-9]+:[[:space:]]*(//|\*)' | cut -d: -f1)
+  done
 }
+comment='^[^:]+:[0-9]+:[[:space:]]*(//|\*|#)'
 
 for root in "$@"; do
+  files=()
   while IFS= read -r -d '' file; do
-    check_file "$file" "${file#"$root"/}"
+    in_platform_layer "/${file#"$root"/}" || files+=("$file")
   done < <(find "$root" -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.hpp' -o -name '*.qml' -o -name '*.js' \) -print0 | sort -z)
+  [ "${#files[@]}" -gt 0 ] || continue
+  report "POSIX-only header outside a platform layer" < <(grep -HnE "$include_rule" "${files[@]}" || true)
+  report "Linux-only path outside a platform layer" < <(grep -HnE "$path_rule" "${files[@]}" | grep -vE "$comment" || true)
+  report "POSIX-only function, type or constant outside a platform layer" \
+    < <(grep -HnE "$names_rule" "${files[@]}" | grep -vE '^[^:]+:[0-9]+:[[:space:]]*(//|\*)' || true)
 done
 
 echo "found $problems portability problem(s)"
