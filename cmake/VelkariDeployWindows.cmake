@@ -82,30 +82,39 @@ function(velkari_deploy_windows)
   # the project's own QML modules are compiled into the client). Qt's own
   # qt_generate_deploy_qml_app_script() would scan only the executable's
   # folder (src/app), which holds no QML, and so miss every Qt Quick import.
-  if(TARGET Qt6::windeployqt)
-    set(windeployqt "$<TARGET_FILE:Qt6::windeployqt>")
-  else()
-    find_program(VELKARI_WINDEPLOYQT windeployqt
-                 HINTS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}" "${QT6_INSTALL_PREFIX}/tools/Qt6/bin"
-                 REQUIRED)
-    set(windeployqt "${VELKARI_WINDEPLOYQT}")
-  endif()
+  velkari_windeployqt(velkari.exe ${D_COMPONENT} QMLDIR "${PROJECT_SOURCE_DIR}/qml")
   # qt.conf: Qt's prefix is the executable's folder (bin/qml holds the QML modules).
   file(WRITE "${PROJECT_BINARY_DIR}/windows/qt.conf" "[Paths]\nPrefix = .\n")
   install(FILES "${PROJECT_BINARY_DIR}/windows/qt.conf" DESTINATION "${bindir}" COMPONENT ${D_COMPONENT})
-  install(CODE "
-    set(velkari_bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${bindir}\")
-    execute_process(
-      COMMAND \"${windeployqt}\" --qmldir \"${PROJECT_SOURCE_DIR}/qml\" --no-translations
-              --no-compiler-runtime \"\${velkari_bin}/velkari.exe\"
-      RESULT_VARIABLE velkari_result)
-    if(velkari_result)
-      message(FATAL_ERROR \"windeployqt failed (\${velkari_result})\")
-    endif()" COMPONENT ${D_COMPONENT})
 
   # The MSVC runtime (GStreamer's DLLs need the release one in every build type).
   set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION "${bindir}")
   set(CMAKE_INSTALL_SYSTEM_RUNTIME_COMPONENT ${D_COMPONENT})
   set(CMAKE_INSTALL_UCRT_LIBRARIES OFF) # part of Windows 10 and 11
   include(InstallRequiredSystemLibraries)
+endfunction()
+
+# velkari_windeployqt(EXE COMPONENT [QMLDIR dir]): at install time, windeployqt
+# copies the Qt libraries and plugins bin/EXE needs (and the QML modules the
+# QML under dir imports) beside it.
+function(velkari_windeployqt exe component)
+  cmake_parse_arguments(Q "" "QMLDIR" "" ${ARGN})
+  if(TARGET Qt6::windeployqt)
+    set(tool "$<TARGET_FILE:Qt6::windeployqt>")
+  else()
+    find_program(VELKARI_WINDEPLOYQT windeployqt
+                 HINTS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}" "${QT6_INSTALL_PREFIX}/tools/Qt6/bin" REQUIRED)
+    set(tool "${VELKARI_WINDEPLOYQT}")
+  endif()
+  set(qml_args "")
+  if(Q_QMLDIR)
+    set(qml_args "--qmldir \"${Q_QMLDIR}\"")
+  endif()
+  install(CODE "
+    set(velkari_exe \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${exe}\")
+    execute_process(COMMAND \"${tool}\" ${qml_args} --no-translations --no-compiler-runtime \"\${velkari_exe}\"
+                    RESULT_VARIABLE velkari_result)
+    if(velkari_result)
+      message(FATAL_ERROR \"windeployqt failed for \${velkari_exe} (\${velkari_result})\")
+    endif()" COMPONENT ${component})
 endfunction()

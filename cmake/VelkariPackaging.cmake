@@ -23,6 +23,11 @@ endif()
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/VelkariDeployWindows.cmake)
   velkari_deploy_windows(EXECUTABLES ${velkari_shipped} COMPONENT client)
+  if(TARGET velkari-devserver)
+    # A full install (no --component) also gives the development server the Qt
+    # parts it needs beyond the client's (Qt SQL and its SQLite driver, HttpServer).
+    velkari_windeployqt(velkari-devserver.exe Unspecified)
+  endif()
 else()
   # Linux: the Qt, GStreamer, QtKeychain and libsodium of the system serve the
   # installed programs; the QML modules are compiled into the client.
