@@ -1,4 +1,6 @@
 // Fixture for check_portability.sh: three findings.
+// The odd spacing is part of what is checked:
+// clang-format off
 #include <QString>
 #include <cstdio>
 #include <unistd.h>
