@@ -16,13 +16,14 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; for f in install server client; do [ -s "$work/$f.log" ] && { echo "-- $f.log"; tail -n 40 "$work/$f.log"; }; done; exit 1; }
+fail() { echo "FAIL: $*"; for f in install cli server client; do [ -s "$work/$f.log" ] && { echo "-- $f.log"; tail -n 40 "$work/$f.log"; }; done; exit 1; }
 
 "$cmake_bin" --install "$build" --prefix "$work/prefix" --component client >"$work/install.log" 2>&1 \
   || fail "install failed"
 client="$work/prefix/bin/velkari"
 [ -x "$client" ] || fail "no bin/velkari in the installed tree"
 [ -x "$work/prefix/bin/velkari-cli" ] || fail "no bin/velkari-cli in the installed tree"
+"$work/prefix/bin/velkari-cli" --help >"$work/cli.log" 2>&1 || fail "the installed velkari-cli does not start"
 [ ! -e "$work/prefix/bin/velkari-devserver" ] || fail "the development server is part of the client component"
 # Nothing of the build tree may be needed at run time.
 if readelf -d "$client" | grep -E 'R(UN)?PATH' | grep -qF "$build"; then
