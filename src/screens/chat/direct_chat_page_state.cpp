@@ -70,7 +70,8 @@ bool DirectChatPageState::isFriend() const
         return true;
     if (!controller())
         return false;
-    const auto &friends = controller()->dashboard().friends();
+    const ChatDashboard dashboard = controller()->dashboard();
+    const QList<AppUser> &friends = dashboard.friends();
     return std::any_of(friends.cbegin(), friends.cend(),
                        [&](const AppUser &user) { return user.velkariCode() == shown.velkariCode(); });
 }
