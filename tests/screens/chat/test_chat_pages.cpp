@@ -112,11 +112,17 @@ private slots:
         QCOMPARE(f.prompts.pickedKinds, QList<Prompts::FileKind>{Prompts::FileKind::Image});
         QCOMPARE(f.prompts.textTitles.first(), QStringLiteral("Şikayet nedeni|Neden"));
 
-        // With a reason (even an empty one) and a picture, it is sent.
+        // An empty reason is sent all the same: the server decides (this one refuses it).
         f.prompts.textAnswers.enqueue(QString());
         f.prompts.fileAnswers.enqueue(PickedFile{QStringLiteral("kanit.png"), pngBytes(4, 4)});
         run(page->runMenu(QStringLiteral("report")));
         QCOMPARE(f.requests(QStringLiteral("POST /api/mobile/reports")), reports + 1);
+        QVERIFY(f.prompts.lastSnack().isError);
+        QVERIFY(!page->menuBusy());
+        f.prompts.textAnswers.enqueue(QStringLiteral("  spam  "));
+        f.prompts.fileAnswers.enqueue(PickedFile{QStringLiteral("kanit.png"), pngBytes(4, 4)});
+        run(page->runMenu(QStringLiteral("report")));
+        QCOMPARE(f.requests(QStringLiteral("POST /api/mobile/reports")), reports + 2);
         QCOMPARE(f.prompts.lastSnack().message, QStringLiteral("İşlem tamamlandı."));
     }
 
@@ -159,12 +165,15 @@ private slots:
         QCOMPARE(owner->participantsText(1), QStringLiteral("Bilinen katılımcı yok"));
 
         // Cancelled dialogs send nothing; a room made from the sheet shows at the next opening.
+        const QString invitations = QStringLiteral("POST /api/mobile/groups/%1/invitations").arg(own.id());
+        const int invited = f.requests(invitations);
         f.prompts.textAnswers.enqueue(std::nullopt);
         f.prompts.textAnswers.enqueue(std::nullopt);
         run(owner->inviteFlow());
         run(owner->createRoomFlow());
-        QCOMPARE(f.requests(QStringLiteral("POST /api/mobile/groups/%1/invitations").arg(own.id())), 0);
+        QCOMPARE(f.requests(invitations), invited);
         QCOMPARE(f.requests(QStringLiteral("POST /api/mobile/groups/%1/voice-rooms").arg(own.id())), 0);
+        QCOMPARE(f.prompts.textTitles, (QStringList{"Gruba davet|VELKARI kodu", "Sesli oda|Oda adı"}));
         f.prompts.textAnswers.enqueue(QStringLiteral(" Sohbet odası "));
         run(owner->createRoomFlow());
         const QVariantList rooms = owner->sheetSnapshot().value(QStringLiteral("rooms")).toList();
@@ -239,7 +248,8 @@ private slots:
         composer.setPickedFile(PickedFile{QStringLiteral("ikinci.txt"), QByteArray("iki")});
         run(std::move(withFile));
         QCOMPARE(composer.pickedFileName(), QStringLiteral("ikinci.txt"));
-        QCOMPARE(page->messages()->items().last().originalFileName(), std::optional<QString>(QStringLiteral("not.txt")));
+        QCOMPARE(page->messages()->items().last().originalFileName(),
+                 std::optional<QString>(QStringLiteral("not.txt")));
         QCOMPARE(page->messages()->items().last().content(), std::nullopt);
 
         // A refused send keeps the text and the file.
