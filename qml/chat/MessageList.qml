@@ -29,6 +29,9 @@ Item {
     property real _lastNewestId: 0
     property bool _wasAtEnd: true
     property bool _snapshotTaken: false
+    // The row at the top of the view before a change, kept in place when nothing scrolls.
+    property real _anchorId: 0
+    property real _anchorOffset: 0
 
     function _newestId() {
         return count > 0 ? model.idAt(count - 1) : 0
@@ -42,6 +45,10 @@ Item {
             return
         _snapshotTaken = true
         _wasAtEnd = _atEnd()
+        const index = view.indexAt(view.width / 2, view.contentY + 1)
+        const item = index >= 0 ? view.itemAtIndex(index) : null
+        _anchorId = item ? model.idAt(index) : 0
+        _anchorOffset = item ? item.y - view.contentY : 0
         Qt.callLater(_settle)
     }
     function _settle() {
@@ -52,8 +59,24 @@ Item {
         const first = _lastCount === 0 && count > 0
         if (first || (newer && (grew || _wasAtEnd)))
             _scheduleScroll()
+        else
+            _keepAnchor()
         _lastCount = count
         _lastNewestId = newest
+    }
+    // Rows put above the ones on screen ("Daha eski") leave those where they were.
+    function _keepAnchor() {
+        if (_anchorId === 0 || _wasAtEnd && count <= _lastCount)
+            return
+        for (let row = 0; row < count; ++row) {
+            if (model.idAt(row) !== _anchorId)
+                continue
+            view.positionViewAtIndex(row, ListView.Beginning)
+            const item = view.itemAtIndex(row)
+            if (item)
+                view.contentY = item.y - _anchorOffset
+            return
+        }
     }
     function _scheduleScroll() {
         const window = list.Window.window
@@ -77,6 +100,12 @@ Item {
         scrollAnimation.from = view.contentY
         scrollAnimation.to = end
         scrollAnimation.start()
+    }
+
+    // A model handed over with rows is a first display: it sets the baseline, nothing scrolls.
+    onModelChanged: {
+        _lastCount = count
+        _lastNewestId = _newestId()
     }
 
     Connections {

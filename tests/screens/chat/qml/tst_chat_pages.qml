@@ -123,7 +123,8 @@ Item {
             mouseClick(findChild(page, "sendButton"))
             tryCompare(page.chatState.messages, "count", before + 1, 10000)
             tryCompare(field, "text", "", 5000)
-            tryVerify(() => page.messageList.view.atYEnd, 5000)
+            const view = page.messageList.view
+            tryVerify(() => view.contentY + view.height >= view.originY + view.contentHeight - 4, 5000)
         }
 
         function test_groupChatAndSheetAsOwner() {

@@ -45,6 +45,8 @@ Item {
             window.requestActivate()
             tryCompare(window, "active", true)
             waitForRendering(window.contentItem, 2000)
+            window.list.view.positionViewAtEnd()
+            wait(50)
             return window
         }
 
@@ -60,8 +62,9 @@ Item {
 
         // The first row (index) whose delegate shows on screen, and where.
         function firstVisible(view) {
-            const y = view.contentY + 20
-            const index = view.indexAt(20, y)
+            let index = -1
+            for (let dy = 1; index < 0 && dy < 200; dy += 4)
+                index = view.indexAt(view.width / 2, view.contentY + dy)
             const item = view.itemAtIndex(index)
             return { index: index, id: item ? item.messageId : -1, offset: item ? item.y - view.contentY : 0 }
         }
@@ -80,17 +83,13 @@ Item {
             const window = open(0)
             const list = window.list
             messageFactory.replaceAll(list.model, 1, 30, root.ownId)
-            tryVerify(() => list.scrolling || atEnd(list.view), 3000)
-            settle(list)
-            verify(atEnd(list.view))
+            tryVerify(() => atEnd(list.view), 3000)
 
             // 30 → 31 scrolls to the new message, even from above.
             list.view.contentY = list.view.originY
             wait(50)
             messageFactory.append(list.model, 31, 7, "yeni")
-            tryVerify(() => list.scrolling, 3000)
-            settle(list)
-            verify(atEnd(list.view))
+            tryVerify(() => atEnd(list.view) && !list.scrolling, 3000)
         }
 
         function test_threeToFour() {
@@ -98,9 +97,7 @@ Item {
             const list = window.list
             settle(list)
             messageFactory.append(list.model, 4, root.ownId, "dördüncü")
-            tryVerify(() => list.scrolling || atEnd(list.view), 3000)
-            settle(list)
-            verify(atEnd(list.view))
+            tryVerify(() => atEnd(list.view) && !list.scrolling, 3000)
         }
 
         function test_replacedPageScrollsOnlyFromTheEnd_data() {
@@ -118,7 +115,7 @@ Item {
                 list.view.contentY = list.view.originY + 300
                 wait(50)
             }
-            const before = list.view.contentY
+            const before = firstVisible(list.view)
             // Fifty replaced by fifty, the newest one newer.
             messageFactory.replaceAll(list.model, 2, 50, root.ownId)
             wait(400)
@@ -127,8 +124,8 @@ Item {
                 verify(atEnd(list.view))
             } else {
                 verify(!atEnd(list.view))
-                // The rows on screen stay (one row went at the top, so the view follows it).
-                verify(Math.abs(list.view.contentY - before) < 200)
+                // The rows on screen stay where they were.
+                compare(firstVisible(list.view).id, before.id)
             }
         }
 
