@@ -1,8 +1,6 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Qt.labs.qmlmodels
 import Velkari.Screens
 import Velkari
 
@@ -77,125 +75,10 @@ Page {
         property QtObject pullRefresh: null
         onDragEnded: if (pull > 64 && !(pullRefresh && pullRefresh.running)) pullRefresh = pageState.refresh()
 
-        delegate: DelegateChooser {
-            role: "kind"
-            DelegateChoice {
-                roleValue: "metrics"
-                MetricStrip {
-                    required property int unreadTotal
-                    required property int contactCount
-                    required property int groupCount
-                    x: 16
-                    width: list.width - 32
-                    objectName: "metricStrip"
-                }
-            }
-            DelegateChoice {
-                roleValue: "error"
-                InlineError {
-                    required property string message
-                    objectName: "dashboardError"
-                    x: 16
-                    width: list.width - 32
-                }
-            }
-            DelegateChoice {
-                roleValue: "invitationsTitle"
-                SectionTitle {
-                    x: 16
-                    width: list.width - 32
-                    topPadding: 8
-                    title: "Davetler"
-                    objectName: "invitationsTitle"
-                }
-            }
-            DelegateChoice {
-                roleValue: "invitation"
-                InviteTile {
-                    required property var group
-                    required property var expiresAt
-                    required property bool busy
-                    required property int invitationId
-                    x: 16
-                    width: list.width - 32
-                    objectName: "invite_" + invitationId
-                    acceptTask: () => pageState.acceptInvite(invitationId)
-                    declineTask: () => pageState.declineInvite(invitationId)
-                }
-            }
-            DelegateChoice {
-                roleValue: "contactsSection"
-                DashboardSection {
-                    required property int contactCount
-                    required property bool expanded
-                    x: 8
-                    width: list.width - 16
-                    objectName: "contactsSection"
-                    iconName: "people"
-                    title: "Kişiler"
-                    subtitle: contactCount + " konuşma"
-                    onToggled: pageState.contactsExpanded = !expanded
-                }
-            }
-            DelegateChoice {
-                roleValue: "contactsEmpty"
-                EmptyState {
-                    x: 16
-                    width: list.width - 32
-                    objectName: "contactsEmpty"
-                    iconName: "chat"
-                    message: "Henüz konuşma yok. Arama sekmesinden kişi bulabilirsin."
-                }
-            }
-            DelegateChoice {
-                roleValue: "contact"
-                UserTile {
-                    id: contactTile
-                    required property var user
-                    required property int unread
-                    x: 16
-                    width: list.width - 32
-                    objectName: "contact_" + (user ? user.velkariCode : "")
-                    trailing: UnreadBadge { count: contactTile.unread }
-                    tapAction: () => Navigation.openDirect(page, contactTile.user)
-                }
-            }
-            DelegateChoice {
-                roleValue: "groupsSection"
-                DashboardSection {
-                    required property int groupCount
-                    required property bool expanded
-                    x: 8
-                    width: list.width - 16
-                    objectName: "groupsSection"
-                    iconName: "groups"
-                    title: "Gruplarım"
-                    subtitle: groupCount + " grup"
-                    onToggled: pageState.groupsExpanded = !expanded
-                }
-            }
-            DelegateChoice {
-                roleValue: "groupsEmpty"
-                EmptyState {
-                    x: 16
-                    width: list.width - 32
-                    objectName: "groupsEmpty"
-                    iconName: "groups"
-                    message: "Henüz grup yok. Yeni grup oluşturabilirsin."
-                }
-            }
-            DelegateChoice {
-                roleValue: "group"
-                GroupTile {
-                    id: groupTile
-                    required property var group
-                    required property int unread
-                    x: 16
-                    width: list.width - 32
-                    objectName: "group_" + (group ? group.id : "")
-                    tapAction: () => Navigation.openGroup(page, groupTile.group)
-                }
-            }
+        delegate: DashboardRow {
+            width: list.width
+            pageState: page.pageState
+            context: page
         }
     }
 

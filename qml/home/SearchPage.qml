@@ -90,10 +90,11 @@ Page {
             trailing: Row {
                 spacing: 0
                 AsyncIconButton {
+                    id: friendButton
                     objectName: "friendButton"
                     iconName: tile.isFriend ? "person_remove" : "person_add"
                     tooltip: tile.isFriend ? "Arkadaşlardan çıkar" : "Arkadaş ekle"
-                    task: tile.busy && !busy ? null : () => pageState.toggleFriend(tile.code)
+                    task: tile.busy && !friendButton.busy ? null : () => pageState.toggleFriend(tile.code)
                 }
                 ToolButton {
                     objectName: "messageButton"

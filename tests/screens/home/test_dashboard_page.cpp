@@ -84,9 +84,10 @@ private slots:
             run(rig.state.declineInviteFlow(id));
 
         QVERIFY2(rig.prompts.snacks.isEmpty(), qPrintable(rig.prompts.lastSnack().message));
-        QVERIFY(!kinds(*rig.state.rows()).contains("invitationsTitle"));
+        // A load already running when the answer came makes one more follow it.
+        QTRY_VERIFY(!kinds(*rig.state.rows()).contains("invitationsTitle"));
         QVERIFY(!rig.state.rows()->containsKey(QStringLiteral("invitation:%1").arg(id)));
-        QCOMPARE(findGroup(*rig.state.rows(), QStringLiteral("Proje Ekibi")) != nullptr, accept);
+        QTRY_COMPARE(findGroup(*rig.state.rows(), QStringLiteral("Proje Ekibi")) != nullptr, accept);
         QCOMPARE(rig.state.rows()->at(0).groupCount, accept ? 1 : 0);
         // Only an accepted invitation starts the hub connection anew.
         QCOMPARE(rig.requests(kNegotiate), negotiations + (accept ? 1 : 0));
@@ -135,8 +136,8 @@ private slots:
         rig.fx.proxy->release();
         runTask(std::move(accepting), std::chrono::seconds(20));
         QVERIFY(rig.prompts.snacks.isEmpty());
-        QVERIFY(!rig.state.rows()->containsKey(key));
-        QVERIFY(findGroup(*rig.state.rows(), QStringLiteral("Proje Ekibi")));
+        QTRY_VERIFY(!rig.state.rows()->containsKey(key));
+        QTRY_VERIFY(findGroup(*rig.state.rows(), QStringLiteral("Proje Ekibi")));
     }
 
     void groupCreated_data()
@@ -172,8 +173,8 @@ private slots:
         QVERIFY(!draft.isOpen());
         QCOMPARE(rig.requests(kCreateGroup), 1);
         QCOMPARE(rig.requests(kNegotiate), negotiations + 1);
+        QTRY_VERIFY(findGroup(*rig.state.rows(), QStringLiteral("Kitap Kulübü")));
         const DashboardRow *group = findGroup(*rig.state.rows(), QStringLiteral("Kitap Kulübü"));
-        QVERIFY(group);
         QCOMPARE(group->group.photoUrl().has_value(), withPhoto);
         QVERIFY(!rig.state.rows()->containsKey(QStringLiteral("groups-empty")));
     }
@@ -239,7 +240,7 @@ private slots:
         runTask(std::move(creating), std::chrono::seconds(20));
 
         QVERIFY(rig.prompts.snacks.isEmpty());
-        QVERIFY(findGroup(*rig.state.rows(), QStringLiteral("Kitap Kulübü")));
+        QTRY_VERIFY(findGroup(*rig.state.rows(), QStringLiteral("Kitap Kulübü")));
     }
 
     void rowsFollowOnlyDashboardAndError()

@@ -137,14 +137,14 @@ Item {
             compare(findChild(contacts, "subtitleLabel").text, "1 konuşma")
             compare(findChild(rowItem(page, "groups"), "subtitleLabel").text, "1 grup")
             verify(rowItem(page, "invitations") !== null)
-            const strip = rowItem(page, "metrics")
+            const strip = rowItem(page, "metrics").content
             verify(strip.inRow)
             compare(findChild(findChild(strip, "metricUnread"), "value").text, "2")
             shoot(window, "dashboard_wide")
 
             window.width = 420
             tryVerify(() => !window.shell.wide)
-            tryVerify(() => !rowItem(page, "metrics").inRow)
+            tryVerify(() => !rowItem(page, "metrics").content.inRow)
             shoot(window, "dashboard_narrow")
         }
 
@@ -166,11 +166,11 @@ Item {
             tryCompare(page.pageState.rows, "count", 5)
             compare(findChild(rowItem(page, "contacts"), "subtitleLabel").text, "0 konuşma")
             compare(findChild(rowItem(page, "groups"), "subtitleLabel").text, "0 grup")
-            compare(rowItem(page, "contacts-empty").message,
+            compare(rowItem(page, "contacts-empty").content.message,
                     "Henüz konuşma yok. Arama sekmesinden kişi bulabilirsin.")
-            compare(rowItem(page, "groups-empty").message, "Henüz grup yok. Yeni grup oluşturabilirsin.")
+            compare(rowItem(page, "groups-empty").content.message, "Henüz grup yok. Yeni grup oluşturabilirsin.")
             compare(rowItem(page, "invitations"), null)
-            const strip = rowItem(page, "metrics")
+            const strip = rowItem(page, "metrics").content
             for (const name of ["metricUnread", "metricContacts", "metricGroups"])
                 compare(findChild(findChild(strip, name), "value").text, "0")
             shoot(window, "dashboard_empty")
