@@ -10,9 +10,8 @@ SearchPageState::SearchPageState(QObject *parent)
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(kSearchDelayMs);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        ignoreFuture(searchFlow(m_sequence, m_pendingText), QStringLiteral("User search skipped"));
-    });
+    connect(&m_timer, &QTimer::timeout, this,
+            [this] { ignoreFuture(searchFlow(m_sequence, m_pendingText), QStringLiteral("User search skipped")); });
 }
 
 void SearchPageState::setQuery(const QString &query)

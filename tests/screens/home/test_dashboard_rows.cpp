@@ -17,10 +17,9 @@ namespace {
 QJsonArray users(const QString &spec)
 {
     QJsonArray out;
-    int id = 0;
     for (const QString &word : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QStringList parts = word.split(QLatin1Char(':'));
-        out.append(QJsonObject{{"id", ++id},
+        out.append(QJsonObject{{"id", qint64(qHash(parts.at(0)) % 100000)},
                                {"velkariCode", parts.at(0).toUpper()},
                                {"name", parts.at(0)},
                                {"unread", parts.size() > 1 ? parts.at(1).toInt() : 0}});
@@ -113,33 +112,33 @@ private slots:
         busyInvite.busyInvitations.insert(7);
 
         // The counters row changes along with any count.
-        QTest::newRow("same dashboard") << dashboard("ali veli", "1 2") << open << dashboard("ali veli", "1 2")
-                                        << open << 0 << 0 << 0 << false;
-        QTest::newRow("one group's unread count") << dashboard("ali veli", "1 2") << open
-                                                  << dashboard("ali veli", "1 2:4") << open << 0 << 0 << 1 << false;
+        QTest::newRow("same dashboard") << dashboard("ali veli", "1 2") << open << dashboard("ali veli", "1 2") << open
+                                        << 0 << 0 << 0 << false;
+        QTest::newRow("one group's unread count")
+            << dashboard("ali veli", "1 2") << open << dashboard("ali veli", "1 2:4") << open << 0 << 0 << 1 << false;
         QTest::newRow("one contact's unread count")
             << dashboard("ali veli", "1") << open << dashboard("ali:3 veli", "1") << open << 0 << 0 << 2 << false;
         QTest::newRow("contact added") << dashboard("ali veli", "1") << open << dashboard("ali veli can", "1") << open
                                        << 1 << 0 << 2 << false;
-        QTest::newRow("contact removed") << dashboard("ali veli can", "1") << open << dashboard("ali can", "1")
-                                         << open << 0 << 1 << 2 << false;
+        QTest::newRow("contact removed") << dashboard("ali veli can", "1") << open << dashboard("ali can", "1") << open
+                                         << 0 << 1 << 2 << false;
         QTest::newRow("first contact replaces the empty state")
             << dashboard("", "1") << open << dashboard("ali", "1") << open << 1 << 1 << 2 << false;
-        QTest::newRow("reordered contacts") << dashboard("ali veli can", "1") << open
-                                            << dashboard("can ali veli", "1") << open << 0 << 0 << 0 << true;
-        QTest::newRow("reordered groups") << dashboard("ali", "1 2 3") << open << dashboard("ali", "3 1 2") << open
-                                          << 0 << 0 << 0 << true;
-        QTest::newRow("invitation accepted") << dashboard("ali", "1", "7") << open << dashboard("ali", "1 107")
-                                             << open << 1 << 2 << 2 << false;
+        QTest::newRow("reordered contacts")
+            << dashboard("ali veli can", "1") << open << dashboard("can ali veli", "1") << open << 0 << 0 << 0 << true;
+        QTest::newRow("reordered groups")
+            << dashboard("ali", "1 2 3") << open << dashboard("ali", "3 1 2") << open << 0 << 0 << 0 << true;
+        // The title and the last invitation go as one run of rows.
+        QTest::newRow("invitation accepted")
+            << dashboard("ali", "1", "7") << open << dashboard("ali", "1 107") << open << 1 << 1 << 2 << false;
         QTest::newRow("invitation busy") << dashboard("ali", "1", "7") << open << dashboard("ali", "1", "7")
                                          << busyInvite << 0 << 0 << 1 << false;
-        QTest::newRow("contacts collapsed") << dashboard("ali veli can", "1") << open
-                                            << dashboard("ali veli can", "1") << contactsClosed << 0 << 1 << 1
-                                            << false;
+        QTest::newRow("contacts collapsed") << dashboard("ali veli can", "1") << open << dashboard("ali veli can", "1")
+                                            << contactsClosed << 0 << 1 << 1 << false;
         QTest::newRow("contacts expanded") << dashboard("ali veli can", "1") << contactsClosed
                                            << dashboard("ali veli can", "1") << open << 1 << 0 << 1 << false;
-        QTest::newRow("error appears") << dashboard("ali", "1") << open << dashboard("ali", "1") << withError << 1
-                                       << 0 << 0 << false;
+        QTest::newRow("error appears") << dashboard("ali", "1") << open << dashboard("ali", "1") << withError << 1 << 0
+                                       << 0 << false;
     }
     void updateRule()
     {
@@ -190,9 +189,8 @@ private slots:
     void rowsShowWhatTheViewReads()
     {
         DashboardRowModel model;
-        const QJsonObject invite{{"id", 3},
-                                 {"group", QJsonObject{{"id", 40}, {"name", "Kitap"}}},
-                                 {"expiresAt", "2026-03-05T06:07:00Z"}};
+        const QJsonObject invite{
+            {"id", 3}, {"group", QJsonObject{{"id", 40}, {"name", "Kitap"}}}, {"expiresAtUtc", "2026-03-05T06:07:00Z"}};
         model.replaceAll(buildDashboardRows(
             ChatDashboard::fromJson(QJsonObject{{"invitations", QJsonArray{invite, QJsonObject{{"id", 4}}}}}), {}));
         const QModelIndex expiring = model.index(model.rowOf("invitation:3"));
@@ -201,6 +199,7 @@ private slots:
         QCOMPARE(model.data(expiring, DashboardRowModel::InvitationIdRole).toLongLong(), 3);
         QCOMPARE(model.data(expiring, DashboardRowModel::GroupRole).value<ChatGroup>().name(), QStringLiteral("Kitap"));
         const QDateTime expires = model.data(expiring, DashboardRowModel::ExpiresAtRole).toDateTime();
+        QVERIFY(expires.isValid());
         QCOMPARE(expires.timeSpec(), Qt::LocalTime);
         QCOMPARE(expires.toUTC(), QDateTime(QDate(2026, 3, 5), QTime(6, 7), Qt::UTC));
         QVERIFY(model.data(open, DashboardRowModel::ExpiresAtRole).isNull());

@@ -60,8 +60,8 @@ private slots:
         SearchRig rig;
         populate(rig);
         QCOMPARE(SearchPageState::kSearchDelayMs, 320);
-        for (const QString &text : {QStringLiteral("A"), QStringLiteral("Al"), QStringLiteral("Ali"),
-                                    QStringLiteral("Alic")})
+        for (const QString &text :
+             {QStringLiteral("A"), QStringLiteral("Al"), QStringLiteral("Ali"), QStringLiteral("Alic")})
             rig.state.setQuery(text);
         QVERIFY(rig.state.searchPending());
         QVERIFY(!rig.state.searching());
