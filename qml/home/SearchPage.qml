@@ -24,89 +24,96 @@ Page {
 
     header: AppBar { title: "Kullanıcı ara" }
 
-    ListView {
-        id: list
-        objectName: "resultList"
+    ColumnLayout {
         anchors.fill: parent
-        model: pageState.results
         spacing: 8
-        topMargin: 12
-        bottomMargin: 16
-        clip: true
-        ScrollBar.vertical: ScrollBar { }
 
-        header: ColumnLayout {
-            x: 16
-            width: list.width - 32
+        AppTextField {
+            id: queryField
+            objectName: "queryField"
+            Layout.fillWidth: true
+            Layout.topMargin: 12
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            label: "Ad, nick veya VELKARI kodu"
+            leftPadding: 48
+            text: pageState.query
+            inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+            onTextEdited: pageState.query = text
+            Icon {
+                anchors.left: parent.left
+                anchors.leftMargin: 14
+                anchors.verticalCenter: parent.verticalCenter
+                name: "search"
+                color: Theme.dimText
+            }
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            implicitHeight: 4
+            ProgressBar {
+                objectName: "searchProgress"
+                anchors.fill: parent
+                indeterminate: true
+                visible: pageState.searching
+            }
+        }
+
+        ListView {
+            id: list
+            objectName: "resultList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            model: pageState.results
             spacing: 8
-            AppTextField {
-                id: queryField
-                objectName: "queryField"
-                Layout.fillWidth: true
-                label: "Ad, nick veya VELKARI kodu"
-                leftPadding: 48
-                text: pageState.query
-                inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
-                onTextEdited: pageState.query = text
-                Icon {
-                    anchors.left: parent.left
-                    anchors.leftMargin: 14
-                    anchors.verticalCenter: parent.verticalCenter
-                    name: "search"
-                    color: Theme.dimText
-                }
-            }
-            Item {
-                Layout.fillWidth: true
-                implicitHeight: 4
-                ProgressBar {
-                    objectName: "searchProgress"
-                    anchors.fill: parent
-                    indeterminate: true
-                    visible: pageState.searching
-                }
-            }
+            bottomMargin: 16
+            clip: true
+            ScrollBar.vertical: ScrollBar { }
+
             EmptyState {
                 objectName: "searchEmpty"
-                Layout.fillWidth: true
-                Layout.topMargin: 24
-                Layout.bottomMargin: 24
+                x: 16
+                y: 24
+                width: list.width - 32
                 visible: !pageState.searching && list.count === 0
                 iconName: "search"
                 message: "Arama için en az 3 karakter yaz."
             }
-        }
 
-        delegate: UserTile {
-            id: tile
-            required property var user
-            required property string code
-            required property bool isFriend
-            required property bool busy
-            x: 16
-            width: list.width - 32
-            objectName: "result_" + code
-            tapAction: () => Navigation.openDirect(page, tile.user)
-            trailing: Row {
-                spacing: 0
-                AsyncIconButton {
-                    id: friendButton
-                    objectName: "friendButton"
-                    iconName: tile.isFriend ? "person_remove" : "person_add"
-                    tooltip: tile.isFriend ? "Arkadaşlardan çıkar" : "Arkadaş ekle"
-                    task: tile.busy && !friendButton.busy ? null : () => pageState.toggleFriend(tile.code)
-                }
-                ToolButton {
-                    objectName: "messageButton"
-                    implicitWidth: 40
-                    implicitHeight: 40
-                    padding: 8
-                    ToolTip.visible: hovered
-                    ToolTip.text: "Mesaj gönder"
-                    ToolTip.delay: 500
-                    Accessible.name: "Mesaj gönder"
-                    contentItem: Icon { name: "chat" }
-                    onClicked: Navigation.openDirect(page, tile.user)
+            delegate: UserTile {
+                id: tile
+                required property var user
+                required property string code
+                required property bool isFriend
+                required property bool busy
+                x: 16
+                width: list.width - 32
+                objectName: "result_" + code
+                tapAction: () => Navigation.openDirect(page, tile.user)
+                trailing: Row {
+                    spacing: 0
+                    AsyncIconButton {
+                        id: friendButton
+                        objectName: "friendButton"
+                        iconName: tile.isFriend ? "person_remove" : "person_add"
+                        tooltip: tile.isFriend ? "Arkadaşlardan çıkar" : "Arkadaş ekle"
+                        task: tile.busy && !friendButton.busy ? null : () => pageState.toggleFriend(tile.code)
+                    }
+                    ToolButton {
+                        objectName: "messageButton"
+                        implicitWidth: 40
+                        implicitHeight: 40
+                        padding: 8
+                        ToolTip.visible: hovered
+                        ToolTip.text: "Mesaj gönder"
+                        ToolTip.delay: 500
+                        Accessible.name: "Mesaj gönder"
+                        contentItem: Icon { name: "chat" }
+                        onClicked: Navigation.openDirect(page, tile.user)
+                    }
                 }
             }
         }
