@@ -36,12 +36,14 @@ GridLayout {
                 spacing: 0
                 Label {
                     objectName: "value"
+                    Layout.fillWidth: true
                     text: String(metric.value)
                     color: Theme.text
                     font.pixelSize: Theme.titleLarge
                     font.weight: Theme.extraBold
                 }
                 Label {
+                    Layout.fillWidth: true
                     text: metric.label
                     color: Theme.dimText
                     font.pixelSize: Theme.bodySmall

@@ -85,14 +85,15 @@ Page {
 
             delegate: UserTile {
                 id: tile
-                required property var user
+                required property var person
                 required property string code
                 required property bool isFriend
                 required property bool busy
                 x: 16
                 width: list.width - 32
                 objectName: "result_" + code
-                tapAction: () => Navigation.openDirect(page, tile.user)
+                user: person
+                tapAction: () => Navigation.openDirect(page, tile.person)
                 trailing: Row {
                     spacing: 0
                     AsyncIconButton {
@@ -112,7 +113,7 @@ Page {
                         ToolTip.delay: 500
                         Accessible.name: "Mesaj gönder"
                         contentItem: Icon { name: "chat" }
-                        onClicked: Navigation.openDirect(page, tile.user)
+                        onClicked: Navigation.openDirect(page, tile.person)
                     }
                 }
             }

@@ -4,7 +4,7 @@ namespace velkari {
 
 QHash<int, QByteArray> SearchResultModel::roleNames() const
 {
-    return {{UserRole, "user"}, {CodeRole, "code"}, {IsFriendRole, "isFriend"}, {BusyRole, "busy"}};
+    return {{UserRole, "person"}, {CodeRole, "code"}, {IsFriendRole, "isFriend"}, {BusyRole, "busy"}};
 }
 
 void SearchResultModel::setBusy(const QString &code, bool busy)

@@ -16,6 +16,7 @@ class SearchResultModel : public KeyedListModel<AppUser, QString> {
     QML_UNCREATABLE("Held by SearchPageState")
 
 public:
+    // "person": the AppUser (a delegate that is a UserTile has a `user` property of its own).
     enum Role { UserRole = Qt::UserRole + 1, CodeRole, IsFriendRole, BusyRole };
     Q_ENUM(Role)
 

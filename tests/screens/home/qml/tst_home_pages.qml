@@ -221,8 +221,12 @@ Item {
             tryVerify(() => page.pageState.results.count >= 2, 10000)
             tryCompare(page.pageState, "searching", false)
             verify(!findChild(page, "searchEmpty").visible)
-            const ayse = page.list.itemAtIndex(0)
-            verify(ayse !== null)
+            // "met": Ahmet Demir and Mehmet Öz (nickname Memo), by their labels.
+            const first = page.list.itemAtIndex(0)
+            verify(first !== null)
+            compare(findChild(first, "titleLabel").text, "Ahmet")
+            compare(findChild(page.list.itemAtIndex(1), "titleLabel").text, "Memo")
+            compare(findChild(first, "friendButton").tooltip, "Arkadaş ekle")
             shoot(window, "search_results")
         }
     }
