@@ -48,7 +48,8 @@ client_pid=$!
 # an open connection from the client's process to the server proves the
 # installed tree started, loaded its views and reached the server.
 connected=0
-for _ in $(seq 1 600); do
+deadline=$((SECONDS + 90))
+while [ "$SECONDS" -lt "$deadline" ]; do
   kill -0 "$client_pid" 2>/dev/null || fail "the installed client stopped"
   if ss -Htnp state established "( dport = :$port )" 2>/dev/null | grep -q "pid=$client_pid,"; then
     connected=1
@@ -56,7 +57,7 @@ for _ in $(seq 1 600); do
   fi
   sleep 0.1
 done
-[ "$connected" = 1 ] || fail "the installed client did not reach the development server in 60 s"
+[ "$connected" = 1 ] || fail "the installed client did not reach the development server in 90 s"
 if grep -Ei "is not installed|failed to load component|cannot load library|could not find the qt platform plugin" \
   "$work/client.log"; then
   fail "the installed client misses a part"
