@@ -40,8 +40,10 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
+        // Long enough that slow password hashing on a loaded machine never
+        // outlives a token between two steps; the expiry test has its own server.
         DevServer::Options o;
-        o.accessTtlSeconds = 5;
+        o.accessTtlSeconds = 600;
         m_fx = std::make_unique<ServerFixture>(m_dir.path(), o);
     }
 
@@ -183,7 +185,11 @@ private slots:
 
     void tokensExpireAndRotate()
     {
-        auto s = m_fx->signUp(QStringLiteral("Rota"));
+        QTemporaryDir dir;
+        DevServer::Options o;
+        o.accessTtlSeconds = 5;
+        ServerFixture fx(dir.path(), o);
+        auto s = fx.signUp(QStringLiteral("Rota"));
         RestClient &c = *s.client;
         QCOMPARE(c.get(QStringLiteral("me")).status, 200);
         const QString oldAccess = c.token;
