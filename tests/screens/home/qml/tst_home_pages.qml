@@ -205,7 +205,7 @@ Item {
             mouseClick(findChild(page.lastDialog.footer, "createButton"))
             tryVerify(() => rowItem(page, "groups-empty") === null, 10000)
             tryCompare(findChild(rowItem(page, "groups"), "subtitleLabel"), "text", "1 grup")
-            verify(!page.lastDialog)
+            tryVerify(() => !page.lastDialog, 10000) // closed once the group exists
         }
 
         function test_searchPage() {
@@ -222,8 +222,9 @@ Item {
             tryCompare(page.pageState, "searching", false)
             verify(!findChild(page, "searchEmpty").visible)
             // "met": Ahmet Demir and Mehmet Öz (nickname Memo), by their labels.
+            // Delegates come with the list's next layout, not with the count.
+            tryVerify(() => page.list.itemAtIndex(0) !== null && page.list.itemAtIndex(1) !== null)
             const first = page.list.itemAtIndex(0)
-            verify(first !== null)
             compare(findChild(first, "titleLabel").text, "Ahmet")
             compare(findChild(page.list.itemAtIndex(1), "titleLabel").text, "Memo")
             compare(findChild(first, "friendButton").tooltip, "Arkadaş ekle")
