@@ -14,10 +14,10 @@ using namespace velkari;
 namespace {
 
 // "ali:2 veli" → contacts ali (2 unread) and veli.
-QJsonArray users(const QString &spec)
+QJsonArray users(const QString &words)
 {
     QJsonArray out;
-    for (const QString &word : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString &word : words.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QStringList parts = word.split(QLatin1Char(':'));
         out.append(QJsonObject{{"id", qint64(qHash(parts.at(0)) % 100000)},
                                {"velkariCode", parts.at(0).toUpper()},
@@ -28,10 +28,10 @@ QJsonArray users(const QString &spec)
 }
 
 // "1 2:5" → groups 1 and 2 (5 unread).
-QJsonArray groups(const QString &spec)
+QJsonArray groups(const QString &words)
 {
     QJsonArray out;
-    for (const QString &word : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString &word : words.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QStringList parts = word.split(QLatin1Char(':'));
         out.append(QJsonObject{{"id", parts.at(0).toInt()},
                                {"name", QStringLiteral("Grup ") + parts.at(0)},
