@@ -9,6 +9,7 @@ Item {
     property bool bootstrapping: false
     property bool signedIn: false
     property bool canUseAdmin: false
+    property QtObject controller: null
     property Component signInComponent: signInPlaceholder
     property Component homeComponent: defaultHome
 
@@ -29,7 +30,7 @@ Item {
 
     Component {
         id: defaultHome
-        HomeShell { canUseAdmin: gate.canUseAdmin }
+        HomeShell { canUseAdmin: gate.canUseAdmin; controller: gate.controller }
     }
 
     Component {

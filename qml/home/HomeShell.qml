@@ -11,12 +11,14 @@ Item {
     id: shell
 
     property bool canUseAdmin: false
+    // The application controller (VelkariController) the pages work with.
+    property QtObject controller: null
     property int selectedIndex: 0
     // The pages; each is created once and kept.
     property Component dashboardPage: placeholders.dashboard
     property Component searchPage: placeholders.search
-    property Component profilePage: placeholders.profile
-    property Component adminPage: placeholders.admin
+    property Component profilePage: Component { ProfilePage { controller: shell.controller } }
+    property Component adminPage: Component { AdminPage { controller: shell.controller } }
     // The active-call bar above the pages (none until calls exist).
     property Component activeCallBar: null
 
@@ -118,20 +120,6 @@ Item {
                 title: "Ara"
                 iconName: "manage_search"
                 message: "Kullanıcı araması yakında burada olacak: kişileri bulup sohbet başlatabilecek, arkadaş ekleyip engelleyebileceksin."
-            }
-        }
-        readonly property Component profile: Component {
-            PlaceholderPage {
-                title: "Profil"
-                iconName: "person"
-                message: "Profil ayarların yakında burada olacak: takma adını, fotoğrafını, zil sesini ve şifreni buradan değiştirebileceksin."
-            }
-        }
-        readonly property Component admin: Component {
-            PlaceholderPage {
-                title: "Admin"
-                iconName: "admin_panel_settings"
-                message: "Yönetim paneli yakında burada olacak: kullanıcıları ve şikâyetleri buradan yönetebileceksin."
             }
         }
     }
