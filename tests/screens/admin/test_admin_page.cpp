@@ -7,6 +7,7 @@
 #include "auth_fixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace velkari;
@@ -114,6 +115,25 @@ private slots:
         QCOMPARE(rig.role(target, AdminUserListModel::CanModerateRole).toBool(), moderate);
         QCOMPARE(rig.role(target, AdminUserListModel::CanPromoteRole).toBool(), promote);
         QCOMPARE(rig.role(target, AdminUserListModel::RoleLabelRole).toString(), roleLabel);
+    }
+
+    // The rights per row follow the signed-in user: signed out, nothing is offered.
+    void menusFollowTheSignedInUser()
+    {
+        AdminRig rig(kAdmin);
+        QSignalSpy changes(rig.state.users(), &QAbstractItemModel::dataChanged);
+        QVERIFY(rig.role(kAyse, AdminUserListModel::CanModerateRole).toBool());
+        rig.f.run(rig.f.controller->logout());
+        QTRY_VERIFY(!changes.isEmpty());
+        for (const QString &email : {kSuperAdmin, kAdmin, kAyse, kMehmet, kZeynep}) {
+            QVERIFY(!rig.role(email, AdminUserListModel::CanModerateRole).toBool());
+            QVERIFY(!rig.role(email, AdminUserListModel::CanPromoteRole).toBool());
+        }
+        // Without a signed-in user an action is refused before anything is sent.
+        const int before = rig.f.proxy->requests().size();
+        rig.act(QStringLiteral("unban"), kAyse);
+        QCOMPARE(rig.f.proxy->requests().size(), before);
+        QCOMPARE(rig.f.prompts.lastSnack().message, kNoRight);
     }
 
     void banWithReasonThenUnban()
