@@ -37,8 +37,9 @@ Page {
         model: page.usersExpanded ? pageState.users : null
         header: AdminListHeader {
             width: list.width
-            pageState: pageState
-            reportMenu: reportMenu
+            // The header's own properties share these names: reach the page's by its id.
+            pageState: page.pageState
+            reportMenu: page.reportMenu
             reportsExpanded: page.reportsExpanded
             usersExpanded: page.usersExpanded
             onReportsToggled: page.reportsExpanded = !page.reportsExpanded

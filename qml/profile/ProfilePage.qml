@@ -29,6 +29,9 @@ Page {
         anchors.fill: parent
         visible: page.user !== null
         contentWidth: availableWidth
+        // Fixed, so the page's size does not depend on the content's (which follows the page).
+        implicitWidth: 360
+        implicitHeight: 480
         clip: true
 
         ColumnLayout {

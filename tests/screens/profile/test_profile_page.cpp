@@ -181,6 +181,8 @@ private slots:
         rig.f.prompts.fileAnswers.enqueue(pngOf(Qt::green));
         rig.f.run(rig.state.changePhotoFlow());
         QCOMPARE(rig.f.prompts.lastSnack().message, QStringLiteral("Profil fotoğrafı güncellendi."));
+        // The controller announces the refreshed user in its next turn.
+        QTRY_VERIFY(!rig.state.photoUrl().isEmpty());
         const QUrl url = rig.state.photoUrl();
         QCOMPARE(url, rig.f.api->resolveUrl(QStringLiteral("users/%1/photo").arg(rig.ada.velkariCode)));
         RoundedImage avatar;

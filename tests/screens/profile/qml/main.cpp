@@ -25,6 +25,7 @@ public:
             QTest::keyClick(target, c.toLatin1());
     }
     Q_INVOKABLE void enter(QObject *window) { QTest::keyClick(qobject_cast<QWindow *>(window), Qt::Key_Return); }
+    Q_INVOKABLE void escape(QObject *window) { QTest::keyClick(qobject_cast<QWindow *>(window), Qt::Key_Escape); }
 };
 
 class Setup : public QObject {

@@ -33,7 +33,7 @@ Item {
 
         function open(controller) {
             const window = createTemporaryObject(windowComponent, root,
-                                                 { width: 1000, height: 900, controller: controller })
+                                                 { width: 1000, height: 1150, controller: controller })
             window.requestActivate()
             tryCompare(window, "active", true)
             tryCompare(window.page.pageState, "loading", false, 10000)
@@ -143,7 +143,7 @@ Item {
             page.userMenu.itemAt(0).triggered()
             page.userMenu.close()
             const prompts = page.pageState.prompts
-            tryCompare(prompts.openDialogs, "length", 1)
+            tryVerify(() => prompts.openDialogs.length === 1)
             const dialog = prompts.openDialogs[0]
             tryCompare(dialog, "opened", true)
             compare(dialog.title, "Ban nedeni")

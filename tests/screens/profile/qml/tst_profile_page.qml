@@ -99,7 +99,7 @@ Item {
             compare(findChild(dialog.contentItem, "field0").text, "abc")
             shoot(window, "profile_password_dialog")
             mouseClick(findChild(dialog.footer, "cancelButton"))
-            tryCompare(prompts.openDialogs, "length", 0)
+            tryVerify(() => prompts.openDialogs.length === 0)
             tryCompare(button, "busy", false)
             verify(!window.snackHost.showing)
         }
