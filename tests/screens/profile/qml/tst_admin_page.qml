@@ -61,6 +61,7 @@ Item {
             const page = window.page
             const tile = tileOf(page, email)
             verify(tile, "a tile for " + email)
+            wait(Qt.styleHints.mouseDoubleClickInterval + 20) // two quick clicks would be a double click
             mouseClick(findChild(tile, "userMenuButton"))
             const menu = page.userMenu
             tryCompare(menu, "opened", true)
