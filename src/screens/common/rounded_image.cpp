@@ -27,6 +27,19 @@ QCache<QString, QImage> &imageCache()
     return cache;
 }
 
+// Tells every live item that a URL's picture was dropped from the cache.
+class EvictionNotifier : public QObject {
+    Q_OBJECT
+public:
+    static EvictionNotifier &instance()
+    {
+        static EvictionNotifier notifier;
+        return notifier;
+    }
+signals:
+    void evicted(const QUrl &url);
+};
+
 int costOf(const QImage &image)
 {
     return std::max<int>(1, static_cast<int>(image.sizeInBytes() / 1024));
@@ -52,6 +65,7 @@ RoundedImage::RoundedImage(QQuickItem *parent)
     : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
+    connect(&EvictionNotifier::instance(), &EvictionNotifier::evicted, this, &RoundedImage::reloadIfShowing);
 }
 
 RoundedImage::~RoundedImage()
@@ -66,6 +80,20 @@ void RoundedImage::setSource(const QUrl &source)
     m_source = source;
     emit sourceChanged();
     load();
+}
+
+void RoundedImage::evict(const QUrl &url)
+{
+    imageCache().remove(url.toString());
+    emit EvictionNotifier::instance().evicted(url);
+}
+
+void RoundedImage::reloadIfShowing(const QUrl &url)
+{
+    if (url != m_source || url.isEmpty())
+        return;
+    // The old picture stays on screen until the new one is there.
+    load(/*keepShown*/ m_status == Ready);
 }
 
 void RoundedImage::setCornerRadius(qreal radius)
@@ -103,10 +131,11 @@ void RoundedImage::abortDownload()
     reply->deleteLater();
 }
 
-void RoundedImage::load()
+void RoundedImage::load(bool keepShown)
 {
     abortDownload();
-    setImage(QImage());
+    if (!keepShown)
+        setImage(QImage());
     if (m_source.isEmpty()) {
         setStatus(Null);
         return;
@@ -140,7 +169,8 @@ void RoundedImage::load()
                                            : QNetworkRequest::SameOriginRedirectPolicy);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    setStatus(Loading);
+    if (!keepShown)
+        setStatus(Loading);
     m_reply = imageNetwork()->get(request);
     connect(m_reply, &QNetworkReply::finished, this, &RoundedImage::finishDownload);
 }
@@ -186,3 +216,5 @@ void RoundedImage::paint(QPainter *painter)
 }
 
 } // namespace velkari
+
+#include "rounded_image.moc"

@@ -35,13 +35,17 @@ public:
 
     void paint(QPainter *painter) override;
 
+    // Drops the cached picture for `url`; every item showing it loads it again.
+    static void evict(const QUrl &url);
+
 signals:
     void sourceChanged();
     void cornerRadiusChanged();
     void statusChanged();
 
 private:
-    void load();
+    void reloadIfShowing(const QUrl &url);
+    void load(bool keepShown = false);
     void abortDownload();
     void finishDownload();
     void setImage(const QImage &image);

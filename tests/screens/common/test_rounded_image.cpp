@@ -1,10 +1,12 @@
 // Network images: the bearer token goes to the server's own origin only, and
 // every way of failing ends in the Error status that shows the fallback icon.
 #include "image_credentials.h"
+#include "picture_eviction.h"
 #include "rounded_image.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -17,11 +19,7 @@ class ImageServer : public QObject {
 public:
     ImageServer()
     {
-        QImage image(4, 4, QImage::Format_ARGB32);
-        image.fill(Qt::red);
-        QBuffer buffer(&m_png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
+        setColor(Qt::red);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = m_server.nextPendingConnection())
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
@@ -31,6 +29,16 @@ public:
     QUrl url(const QString &path) const
     {
         return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
+    }
+    // What /a.png shows from now on.
+    void setColor(const QColor &color)
+    {
+        QImage image(4, 4, QImage::Format_ARGB32);
+        image.fill(color);
+        m_png.clear();
+        QBuffer buffer(&m_png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
     }
     QStringList requests;
 
@@ -64,6 +72,18 @@ QString authorizationOf(const QString &request)
         if (line.startsWith(QStringLiteral("authorization:"), Qt::CaseInsensitive))
             return line.mid(line.indexOf(QLatin1Char(':')) + 1).trimmed();
     return {};
+}
+
+// The colour an item paints in its middle.
+QColor shownColor(velkari::RoundedImage &image)
+{
+    image.setSize(QSizeF(4, 4));
+    QImage canvas(4, 4, QImage::Format_ARGB32);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    image.paint(&painter);
+    painter.end();
+    return canvas.pixelColor(2, 2);
 }
 } // namespace
 
@@ -136,6 +156,41 @@ private slots:
         QTRY_COMPARE(image.status(), velkari::RoundedImage::Ready);
         QTest::qWait(50);
         QCOMPARE(image.status(), velkari::RoundedImage::Ready);
+    }
+
+    // A server may keep the URL of a picture that changed: the cache serves
+    // the old one until the URL is evicted, then every item showing it loads
+    // it again (and keeps the old picture until the new one is there).
+    void evictedPictureIsLoadedAgain()
+    {
+        ImageServer server;
+        const QUrl url = server.url(QStringLiteral("/a.png?evict"));
+        velkari::RoundedImage first, second, other;
+        first.setSource(url);
+        QTRY_COMPARE(first.status(), velkari::RoundedImage::Ready);
+        other.setSource(server.url(QStringLiteral("/a.png?other")));
+        QTRY_COMPARE(other.status(), velkari::RoundedImage::Ready);
+        second.setSource(url);
+        QCOMPARE(second.status(), velkari::RoundedImage::Ready); // from the cache
+        QCOMPARE(server.requests.size(), 2);
+
+        server.setColor(Qt::blue);
+        velkari::RoundedImage stale;
+        stale.setSource(url);
+        QCOMPARE(shownColor(stale), QColor(Qt::red)); // the fault being mended
+
+        QSignalSpy firstStatus(&first, &velkari::RoundedImage::statusChanged);
+        velkari::evictPicture(url);
+        QCOMPARE(shownColor(first), QColor(Qt::red));
+        QTRY_COMPARE(shownColor(first), QColor(Qt::blue));
+        QTRY_COMPARE(shownColor(second), QColor(Qt::blue));
+        QTRY_COMPARE(shownColor(stale), QColor(Qt::blue));
+        QCOMPARE(firstStatus.count(), 0); // never blank in between
+        QCOMPARE(shownColor(other), QColor(Qt::red));
+        velkari::RoundedImage later;
+        later.setSource(url);
+        QCOMPARE(shownColor(later), QColor(Qt::blue));
+        QCOMPARE(server.requests.filter(QStringLiteral("?other ")).size(), 1);
     }
 };
 
