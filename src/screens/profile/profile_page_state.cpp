@@ -1,7 +1,7 @@
 #include "profile_page_state.h"
 
 #include "failure_message.h"
-#include "picture_eviction.h"
+#include "picture_loader.h"
 #include "security_panel_state.h"
 
 #include <stdexcept>
@@ -118,13 +118,13 @@ QCoro::Task<void> ProfilePageState::changePhotoFlow()
         // The server may keep the photo's URL: the cached picture must go, or the old one shows on.
         const QUrl before = photoUrlOf(controller->user());
         if (!before.isEmpty())
-            evictPicture(before);
+            PictureLoader::shared().evict(before.toString());
         co_await controller->refreshMe();
         if (!self || !controller)
             co_return;
         const QUrl after = photoUrlOf(controller->user());
         if (!after.isEmpty() && after != before)
-            evictPicture(after);
+            PictureLoader::shared().evict(after.toString());
         snack(QStringLiteral("Profil fotoğrafı güncellendi."), false);
     } catch (...) {
         failure = std::current_exception();

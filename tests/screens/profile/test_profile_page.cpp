@@ -3,7 +3,7 @@
 // save, the photo (a new picture under the same URL shows), the ring tone,
 // the password dialog, and signing out while a dashboard load runs.
 #include "auth_fixture.h"
-#include "image_credentials.h"
+#include "picture_loader.h"
 #include "profile_page_state.h"
 #include "rounded_image.h"
 
@@ -77,7 +77,7 @@ QColor shownColor(RoundedImage &image)
 class ProfilePageTest : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { ImageCredentials::instance().clear(); }
+    void cleanup() { PictureLoader::shared().setApi(nullptr); }
 
     // Filled when a user appears; what is typed then survives every refresh
     // and a save; another user fills it anew (empty without a nickname).
@@ -176,7 +176,7 @@ private slots:
     {
         ProfileRig rig;
         QVERIFY(rig.state.photoUrl().isEmpty());
-        ImageCredentials::instance().set(rig.f.api->baseUri(), rig.f.api->accessToken().value_or(QString()));
+        PictureLoader::shared().setApi(rig.f.api.get());
 
         rig.f.prompts.fileAnswers.enqueue(pngOf(Qt::green));
         rig.f.run(rig.state.changePhotoFlow());
@@ -186,7 +186,7 @@ private slots:
         const QUrl url = rig.state.photoUrl();
         QCOMPARE(url, rig.f.api->resolveUrl(QStringLiteral("users/%1/photo").arg(rig.ada.velkariCode)));
         RoundedImage avatar;
-        avatar.setSource(url);
+        avatar.setSource(url.toString());
         QTRY_COMPARE(avatar.status(), RoundedImage::Ready);
         QCOMPARE(shownColor(avatar), QColor(Qt::green));
 
@@ -196,7 +196,7 @@ private slots:
         QCOMPARE(rig.state.photoUrl(), url);
         QTRY_COMPARE(shownColor(avatar), QColor(Qt::blue));
         RoundedImage later;
-        later.setSource(url);
+        later.setSource(url.toString());
         QTRY_COMPARE(later.status(), RoundedImage::Ready);
         QCOMPARE(shownColor(later), QColor(Qt::blue));
     }

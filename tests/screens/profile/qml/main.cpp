@@ -3,7 +3,7 @@
 // demo accounts: Ayşe on her profile, the demo "Admin" and the demo
 // "SuperAdmin" on the admin page. Screenshots land in <build>/screenshots.
 #include "auth_fixture.h"
-#include "image_credentials.h"
+#include "picture_loader.h"
 #include "qml_setup.h"
 
 #include <QDir>
@@ -45,8 +45,7 @@ public slots:
             || !m_super->signIn(QStringLiteral("superadmin@velkari.test"), AuthFixture::demoPassword))
             qFatal("a demo account could not sign in");
         // Photos are served to signed-in users only: Ayşe's profile shows hers.
-        velkari::ImageCredentials::instance().set(m_ayse->api->baseUri(),
-                                                  m_ayse->api->accessToken().value_or(QString()));
+        velkari::PictureLoader::shared().setApi(m_ayse->api.get());
         QQmlContext *context = engine->rootContext();
         context->setContextProperty(QStringLiteral("screenshotDir"), QStringLiteral(VELKARI_SCREENSHOT_DIR));
         context->setContextProperty(QStringLiteral("windowKeys"), new WindowKeys(engine));
@@ -56,7 +55,7 @@ public slots:
     }
     void cleanupTestCase()
     {
-        velkari::ImageCredentials::instance().clear();
+        velkari::PictureLoader::shared().setApi(nullptr);
         m_super.reset();
         m_admin.reset();
         m_ayse.reset();
