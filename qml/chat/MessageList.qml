@@ -33,8 +33,14 @@ Item {
     property real _anchorId: 0
     property real _anchorOffset: 0
 
+    // Reads the model itself: inside onModelChanged the `count` binding may
+    // still hold the previous model's value.
+    function _rows() {
+        return model ? model.count : 0
+    }
     function _newestId() {
-        return count > 0 ? model.idAt(count - 1) : 0
+        const rows = _rows()
+        return rows > 0 ? model.idAt(rows - 1) : 0
     }
     function _atEnd() {
         return view.contentHeight <= view.height
@@ -104,7 +110,7 @@ Item {
 
     // A model handed over with rows is a first display: it sets the baseline, nothing scrolls.
     onModelChanged: {
-        _lastCount = count
+        _lastCount = _rows()
         _lastNewestId = _newestId()
     }
 

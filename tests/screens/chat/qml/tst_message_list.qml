@@ -107,8 +107,6 @@ Item {
             ]
         }
         function test_replacedPageScrollsOnlyFromTheEnd(data) {
-            if (!data.atEnd)
-                skip("known fault: a page replaced while scrolled up still jumps to the end")
             const window = open(50)
             const list = window.list
             settle(list)
@@ -152,7 +150,6 @@ Item {
         }
 
         function test_shrinkDoesNotMove() {
-            skip("known fault: removing the last row moves the view")
             const window = open(40)
             const list = window.list
             settle(list)
