@@ -113,6 +113,40 @@ std::shared_ptr<bool> abortWhenIdle(QNetworkReply *reply, std::chrono::milliseco
     return fired;
 }
 
+bool isSuccess(int status)
+{
+    return status >= 200 && status < 300;
+}
+
+// Moves what the reply holds into `sink`; the first failure is kept in `error`.
+void drainInto(QNetworkReply *reply, QIODevice *sink, QString *error)
+{
+    while (error->isEmpty() && reply->bytesAvailable() > 0) {
+        const QByteArray piece = reply->read(256 * 1024);
+        if (sink->write(piece) != piece.size())
+            *error = u"Cannot write the download: "_s + sink->errorString();
+    }
+}
+
+// A successful body goes to `sink` piece by piece as it arrives; the reply
+// buffers at most a little. Error and redirect bodies stay in the reply.
+// A sink that refuses a write stops the download; the message is returned.
+std::shared_ptr<QString> streamInto(QNetworkReply *reply, QIODevice *sink)
+{
+    auto error = std::make_shared<QString>();
+    if (!sink)
+        return error;
+    reply->setReadBufferSize(1024 * 1024);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, sink, error] {
+        if (!isSuccess(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()))
+            return;
+        drainInto(reply, sink, error.get());
+        if (!error->isEmpty())
+            reply->abort();
+    });
+    return error;
+}
+
 // Errors that Qt derives from an HTTP status of 400 or more: the status tells
 // the caller about those. Any other error means the answer did not arrive
 // whole, whatever its status line said.
@@ -416,6 +450,7 @@ QCoro::Task<RawResponse> VelkariApi::_transmit(const ApiRequest &request, bool a
         }
         ReplyGuard guard{reply};
         const std::shared_ptr<bool> idle = abortWhenIdle(reply, m_idleTimeout);
+        const std::shared_ptr<QString> sinkError = streamInto(reply, request.sink);
         ReplyDone done{reply}; // named: g++ 12 mishandles awaiter temporaries
         co_await done;
         if (!self)
@@ -425,6 +460,8 @@ QCoro::Task<RawResponse> VelkariApi::_transmit(const ApiRequest &request, bool a
         if (*idle)
             throw TransportException(u"No data moved for %1 ms"_s.arg(m_idleTimeout.count()),
                                      QNetworkReply::TimeoutError);
+        if (!sinkError->isEmpty())
+            throw std::runtime_error(sinkError->toStdString());
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid())
             throw TransportException(reply->errorString(), reply->error());
@@ -433,7 +470,13 @@ QCoro::Task<RawResponse> VelkariApi::_transmit(const ApiRequest &request, bool a
         response.status = status.toInt();
         response.url = url;
         response.headers = reply->rawHeaderPairs();
-        response.body = reply->readAll();
+        if (request.sink && isSuccess(response.status)) {
+            drainInto(reply, request.sink, sinkError.get());
+            if (!sinkError->isEmpty())
+                throw std::runtime_error(sinkError->toStdString());
+        } else {
+            response.body = reply->readAll();
+        }
         if (generation == m_sessionGeneration)
             _captureCookies(response);
         // The status line came, but the body may have been cut short: Qt still
@@ -625,6 +668,17 @@ QCoro::Task<QByteArray> VelkariApi::bytes(QString url)
     const RequestBuilder request = [this, url, absolute] { return _request("GET", url, absolute); };
     const RawResponse response = co_await _sendRaw(request, SendOptions{true, true, true, /*throwOnError*/ true});
     co_return response.body;
+}
+
+QCoro::Task<void> VelkariApi::download(QString url, QIODevice *sink)
+{
+    const bool absolute = url.startsWith(u"http"_s);
+    const RequestBuilder request = [this, url, absolute, sink] {
+        ApiRequest built = _request("GET", url, absolute);
+        built.sink = sink;
+        return built;
+    };
+    co_await _sendRaw(request, SendOptions{true, true, true, /*throwOnError*/ true});
 }
 
 } // namespace velkari

@@ -89,6 +89,10 @@ public:
     QCoro::Task<ApiResult<void>> registerNotificationDevice();
     QCoro::Task<RealtimeConfig> realtimeConfig();
     QCoro::Task<QByteArray> bytes(QString url);
+    // The same request as bytes(), with the body written to `sink` as it
+    // arrives, so a large file never sits in memory whole. On a failure the
+    // sink may hold part of the body: the caller discards it.
+    QCoro::Task<void> download(QString url, QIODevice *sink);
 
     // ---- account ----
     QCoro::Task<ApiResult<SecurityChallenge>> securityCode(QString purpose);

@@ -12,6 +12,8 @@
 
 #include "models/api_result.h"
 
+class QIODevice;
+
 namespace velkari {
 
 // Query entries in order; an invalid QVariant (none) is left out.
@@ -30,6 +32,9 @@ struct ApiRequest {
     QList<QPair<QByteArray, QByteArray>> headers;
     std::optional<QByteArray> body;
     std::optional<MultipartForm> multipart;
+    // When set, a successful (2xx) body is written here as it arrives instead
+    // of being kept in memory; it must outlive the request.
+    QIODevice *sink = nullptr;
 
     bool hasHeader(const QByteArray &name) const;
 };

@@ -1,5 +1,6 @@
 // The request pipeline and the session against a scripted server: headers,
 // cookies, the freshness check, refresh and one retry, envelope errors.
+#include <QBuffer>
 #include <QTest>
 #include <vector>
 
@@ -478,6 +479,74 @@ private slots:
         } catch (const ApiException &e) {
             QCOMPARE(e.message(), u"Sunucu 403 hatasi dondu."_s);
             QCOMPARE(e.statusCode(), std::optional<int>(403));
+        }
+    }
+
+    // download() is bytes() with the body written to a sink: what reaches the
+    // sink for each kind of answer, and what the caller hears.
+    void downloadIntoASink_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("writable");
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<QString>("failure"); // empty: succeeds
+        QTest::newRow("whole") << "attachments/1" << true << QByteArray("dosya içeriği") << "";
+        QTest::newRow("error body stays out")
+            << "attachments/missing" << true << QByteArray() << "Sunucu 404 hatasi dondu.";
+        QTest::newRow("redirect body stays out") << "/redirect" << true << QByteArray("dosya içeriği") << "";
+        QTest::newRow("refusing sink") << "attachments/1" << false << QByteArray() << "Cannot write the download";
+    }
+    void downloadIntoASink()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, writable);
+        QFETCH(QByteArray, written);
+        QFETCH(QString, failure);
+        ApiFixture f;
+        f.server.script = [](const Recorded &r) {
+            if (r.path.endsWith(u"/missing"_s))
+                return Scripted::json(404, R"({"success":false})");
+            if (r.path.endsWith(u"/redirect"_s))
+                return Scripted{302, "redirect page", {{"Location", "/api/mobile/attachments/1"}}};
+            return Scripted{200, QByteArray("dosya içeriği"), {{"Content-Type", "application/octet-stream"}}};
+        };
+        f.restoreSession();
+        QByteArray bytes;
+        QBuffer sink(&bytes);
+        sink.open(writable ? QIODevice::WriteOnly : QIODevice::ReadOnly);
+        QString message;
+        try {
+            f.run(f.api->download(path, &sink));
+        } catch (const ApiException &e) {
+            message = e.message();
+        } catch (const std::exception &e) {
+            message = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(failure.isEmpty() ? message.isEmpty() : message.startsWith(failure), qPrintable(message));
+        QCOMPARE(bytes, written);
+    }
+
+    // The body reaches the sink while the rest is still awaited: a large file
+    // is never held in memory whole.
+    void downloadStreamsAsItArrives()
+    {
+        RawServer raw;
+        raw.script = [](const QByteArray &) -> std::optional<RawAnswer> {
+            return RawAnswer{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello", {}, {}, /*keepOpen*/ true};
+        };
+        ApiFixture f(raw.base());
+        f.api->setIdleTimeout(std::chrono::milliseconds(1000));
+        f.restoreSession();
+        QByteArray bytes;
+        QBuffer sink(&bytes);
+        sink.open(QIODevice::WriteOnly);
+        QCoro::Task<void> download = f.api->download(u"attachments/1"_s, &sink);
+        QTRY_COMPARE(bytes, QByteArray("hello"));
+        try {
+            f.run(std::move(download));
+            QFAIL("a download that stopped half way succeeded");
+        } catch (const TransportException &e) {
+            QCOMPARE(e.networkError(), QNetworkReply::TimeoutError);
         }
     }
 

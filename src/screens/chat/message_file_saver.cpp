@@ -75,12 +75,10 @@ QCoro::Task<void> saveMessageFile(QPointer<VelkariApi> api, QPointer<Prompts> pr
         QTemporaryFile download;
         if (!download.open())
             throw std::runtime_error(("Cannot open a temporary file: " + download.errorString()).toStdString());
-        {
-            // The bytes go to disk at once; only the file waits for the dialog.
-            const QByteArray bytes = co_await api->bytes(*url);
-            if (download.write(bytes) != bytes.size() || !download.flush())
-                throw std::runtime_error(("Cannot write the download: " + download.errorString()).toStdString());
-        }
+        // The bytes go to disk as they arrive; only the file waits for the dialog.
+        co_await api->download(*url, &download);
+        if (!download.flush())
+            throw std::runtime_error(("Cannot write the download: " + download.errorString()).toStdString());
         if (!prompts)
             co_return;
         const bool chosen = co_await prompts->saveFileCopy(name, download.fileName());

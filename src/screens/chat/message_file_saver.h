@@ -17,7 +17,7 @@ namespace velkari {
 QString safeFileName(const QString &suggested);
 
 // Downloads the attachment (downloadUrl, else mediaUrl; nothing without
-// either) into a temporary file, then copies it where the user chooses in the
+// either) into a temporary file as it arrives, then copies it where the user chooses in the
 // save dialog. Reports "Dosya kaydedildi." or the failure with a snack; a
 // cancelled dialog says nothing. Never throws.
 QCoro::Task<void> saveMessageFile(QPointer<VelkariApi> api, QPointer<Prompts> prompts, ChatMessage message);
