@@ -11,6 +11,8 @@ Item {
     property bool canUseAdmin: false
     property Component signInComponent: signInPlaceholder
     property Component homeComponent: defaultHome
+    // The active-call bar the home shell shows above its pages.
+    property Component activeCallBar: null
 
     readonly property string screen: bootstrapping ? "loading" : signedIn ? "home" : "signIn"
     readonly property Item currentScreen: loader.item
@@ -29,7 +31,7 @@ Item {
 
     Component {
         id: defaultHome
-        HomeShell { canUseAdmin: gate.canUseAdmin }
+        HomeShell { canUseAdmin: gate.canUseAdmin; activeCallBar: gate.activeCallBar }
     }
 
     Component {

@@ -1,0 +1,156 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Velkari
+import Velkari.Screens
+
+// The call screens as the user meets them inside the application window:
+// the incoming dialog, the call page of a direct call and of a room of three,
+// the inline bar above the pages, and the page never stacked on itself.
+Item {
+    id: root
+    width: 200
+    height: 200
+
+    Component {
+        id: appComponent
+        VelkariApp { visible: true }
+    }
+
+    TestCase {
+        name: "CallScreens"
+        when: windowShown
+
+        property var app: null
+
+        function initTestCase() {
+            compare(Qt.platform.pluginName, "xcb")
+            app = createTemporaryObject(appComponent, root, { width: 1180, height: 780,
+                                                              controller: callDriver.controller })
+            tryCompare(app.gate, "screen", "home", 10000)
+            app.requestActivate()
+        }
+
+        function shoot(name) {
+            waitForRendering(app.contentItem, 2000)
+            wait(300)
+            const image = grabImage(app.contentItem)
+            image.save(screenshotDir + "/" + name + ".png")
+            return image
+        }
+
+        function listener() {
+            const loader = findChild(app, "callListenerLoader")
+            verify(loader && loader.item, "the listener runs while signed in")
+            return loader.item
+        }
+
+        function bar() {
+            return findChild(app.gate.currentScreen, "activeCallBar")
+        }
+
+        function callPageOnTop() {
+            return app.topRouteName() === "velkari-active-call"
+        }
+
+        function test_1_incomingCallAnsweredAndLeftByGoingBack() {
+            const dialog = listener().dialog
+            callDriver.ring()
+            tryVerify(() => dialog.opened, 10000)
+            compare(findChild(dialog.contentItem, "callerName").text, "Burak")
+            shoot("call_incoming_dialog")
+            // Neither Escape nor a click outside closes it.
+            keyClick(Qt.Key_Escape)
+            mouseClick(app.contentItem, 10, 10)
+            wait(200)
+            verify(dialog.opened)
+
+            mouseClick(findChild(dialog.footer, "acceptButton"))
+            tryVerify(() => callPageOnTop(), 20000)
+            tryVerify(() => !dialog.visible)
+            tryVerify(() => callDriver.directAudioFlows(), 20000)
+            const page = app.router.currentItem
+            compare(page.title, "Burak arıyor")
+            compare(findChild(page, "endButton").label, "Kapat")
+            tryCompare(page.pageState, "live", true)
+            shoot("call_page_direct")
+
+            // Back keeps the call; the bar shows it above the home pages.
+            mouseClick(findChild(page, "backButton"))
+            tryCompare(app.router, "depth", 1)
+            tryVerify(() => bar() && bar().visible && bar().height > 0)
+            compare(findChild(bar(), "barTitle").text, "Burak arıyor")
+            verify(callDriver.directAudioFlows())
+            shoot("call_bar_home")
+
+            // Two quick taps on the bar leave one call page.
+            mouseClick(findChild(bar(), "openCallArea"), 200, 20)
+            mouseClick(findChild(bar(), "openCallArea"), 200, 20)
+            tryCompare(app.router, "depth", 2)
+            tryCompare(app.router, "busy", false)
+            compare(app.router.depth, 2)
+
+            mouseClick(findChild(app.router.currentItem, "endButton"))
+            tryCompare(app.router, "depth", 1, 10000)
+            tryCompare(app.controller, "hasActiveCall", false, 10000)
+            tryVerify(() => !bar().visible)
+            callDriver.hangUpAll()
+        }
+
+        function test_2_roomOfThree() {
+            const room = callDriver.roomWithTwo()
+            const state = bar().callState
+            const operation = state.joinRoom(room)
+            tryCompare(operation, "running", false, 20000)
+            verify(!operation.failed, operation.errorMessage)
+            CallPages.openActiveCallPage(bar())
+            tryVerify(() => callPageOnTop())
+            const page = app.router.currentItem
+            tryVerify(() => callDriver.roomAudioFlows(), 30000)
+            compare(page.title, room.name)
+            compare(findChild(page, "endButton").label, "Odadan ayrıl")
+            tryCompare(findChild(page, "volumeRows"), "count", 2)
+            tryCompare(app.router, "busy", false)
+            shoot("call_page_room")
+            // The page's own opener does nothing while it is on top.
+            verify(CallPages.openActiveCallPage(page) === null)
+            compare(app.router.depth, 2)
+            mouseClick(findChild(page, "backButton"))
+            tryCompare(app.router, "depth", 1)
+            tryVerify(() => bar().visible)
+            shoot("call_bar_room")
+            state.endCall()
+            tryCompare(app.controller, "hasActiveCall", false, 10000)
+            callDriver.hangUpAll()
+        }
+
+        function test_3_idlePage() {
+            CallPages.openActiveCallPage(app.gate.currentScreen)
+            tryVerify(() => callPageOnTop())
+            tryCompare(app.router, "busy", false)
+            const page = app.router.currentItem
+            compare(page.title, "Aktif arama")
+            compare(findChild(page, "status").text, "Hazırlanıyor")
+            verify(!findChild(page, "progress").visible)
+            verify(!findChild(page, "muteButton").enabled)
+            shoot("call_page_idle")
+            mouseClick(findChild(page, "backButton"))
+            tryCompare(app.router, "depth", 1)
+        }
+
+        // Last: the session ends under a running call with its page open.
+        function test_9_lostSessionEndsTheCallAndClosesThePages() {
+            const dialog = listener().dialog
+            callDriver.ring()
+            tryVerify(() => dialog.opened, 10000)
+            mouseClick(findChild(dialog.footer, "acceptButton"))
+            tryVerify(() => callPageOnTop(), 20000)
+            tryVerify(() => callDriver.directAudioFlows(), 20000)
+            callDriver.loseSession()
+            tryCompare(app.gate, "screen", "signIn", 10000)
+            tryCompare(app.router, "depth", 1)
+            tryCompare(app.controller, "hasActiveCall", false, 10000)
+            tryVerify(() => callDriver.callerStatus() === "Arama sonlandı", 10000)
+        }
+    }
+}
