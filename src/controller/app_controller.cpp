@@ -143,7 +143,7 @@ void VelkariController::_publish()
     QPointer<VelkariController> self(this);
     const auto emitIf = [&self](bool differs, auto signal) {
         if (self && differs)
-            emit(self->*signal)();
+            emit(self.data()->*signal)();
     };
     emitIf(before.user != now.user, &VelkariController::userChanged);
     emitIf(before.signedIn != now.signedIn, &VelkariController::signedInChanged);
