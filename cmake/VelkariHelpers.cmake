@@ -9,7 +9,7 @@ function(velkari_add_layers)
 endfunction()
 
 # velkari_add_test(NAME SOURCES a.cpp ... LIBS lib ... [LABELS l ...] [ENV K=V ...] [TIMEOUT s])
-# One Qt Test executable registered with CTest.
+# One Qt Test executable registered with CTest. ENV QT_QPA_PLATFORM=xcb makes it a window test.
 function(velkari_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -20,6 +20,14 @@ function(velkari_add_test name)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:detect_odr_violation=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;QT_QPA_PLATFORM=offscreen;${T_ENV}")
+  # Window tests share ctest's one X server, which has no window manager: a
+  # window that another test process activates takes the keyboard focus from
+  # ours, and typed keys go nowhere. They hold one lock so that they never
+  # overlap; other tests still run beside them. `ctest -L window` runs them.
+  if("QT_QPA_PLATFORM=xcb" IN_LIST T_ENV)
+    list(APPEND T_LABELS window)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK velkari_x_display)
+  endif()
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()

@@ -130,8 +130,9 @@ Reply refresh(ServerCore &core, Request &r)
     Transaction tx(core.db);
     if (!q.value(2).isNull()) {
         // A rotated token used again: allowed briefly, because a client may refresh twice
-        // at once; later it means the token leaked, so the whole session ends.
-        if (now - q.value(2).toLongLong() > kRotationGraceMs) {
+        // at once; later (or at once, when strict) it means the token leaked, so the
+        // whole session ends.
+        if (core.options.strictRefresh || now - q.value(2).toLongLong() > kRotationGraceMs) {
             core.db.exec(QStringLiteral("DELETE FROM sessions WHERE id = ?"), {session});
             tx.commit();
             throw HttpError{401, msg::kRefreshInvalid};

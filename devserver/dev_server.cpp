@@ -1,6 +1,7 @@
 #include "dev_server.h"
 
 #include "database.h"
+#include "hub.h"
 #include "server_core.h"
 
 #include <QDebug>
@@ -81,6 +82,11 @@ bool DevServer::makeFriends(qint64 userA, qint64 userB)
 std::optional<QString> DevServer::latestOutboxToken(const QString &email, const QString &kind) const
 {
     return m_core->outbox.latestToken(email, kind);
+}
+
+int DevServer::hubInvocations(const QString &method) const
+{
+    return m_core->hub ? m_core->hub->invocationCount(method) : 0;
 }
 
 } // namespace velkari::devserver

@@ -23,6 +23,9 @@ public:
         QHostAddress host = QHostAddress::LocalHost;
         quint16 port = 0; // 0: any free port
         int accessTtlSeconds = 15 * 60;
+        // Reuse of a rotated refresh token ends that session at once (as servers
+        // that take it for theft do); by default a reuse within 30 s is allowed.
+        bool strictRefresh = false;
         QString botCheckSiteKey; // non-empty: challenges name "turnstile"
         QString botCheckToken; // the bot-check token that is accepted
         int maxUploadMb = 10;
@@ -60,6 +63,8 @@ public:
     // The newest confirmation or reset token written to outbox.log for the e-mail
     // (kind "confirm-email" or "reset-password"; empty kind: either).
     std::optional<QString> latestOutboxToken(const QString &email, const QString &kind = {}) const;
+    // How many invocations of the hub method arrived so far, answered or refused.
+    int hubInvocations(const QString &method) const;
 
 private:
     std::unique_ptr<ServerCore> m_core;

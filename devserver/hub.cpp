@@ -181,6 +181,10 @@ void Hub::onRecord(Connection &c, const QJsonObject &message)
     case hubproto::Invocation: {
         const QString target = message.value(QStringLiteral("target")).toString();
         const QJsonArray args = message.value(QStringLiteral("arguments")).toArray();
+        // Counted by name for tests; a client inventing names cannot grow it much.
+        const QString counted = target.left(64);
+        if (m_invocationCounts.size() < 64 || m_invocationCounts.contains(counted))
+            ++m_invocationCounts[counted];
         QString error;
         try {
             dispatch(c, target, args);

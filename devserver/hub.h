@@ -38,6 +38,8 @@ public:
     void sendToUser(qint64 userId, const QString &target, const QJsonArray &arguments);
     bool isOnline(qint64 userId) const;
     int connectionCount() const { return int(m_connections.size()); }
+    // How many invocations of `method` arrived, answered or refused (for tests).
+    int invocationCount(const QString &method) const { return m_invocationCounts.value(method); }
 
     // Called by the REST side when rights change.
     void disconnectUser(qint64 userId);
@@ -45,6 +47,8 @@ public:
     void closeRoom(qint64 roomId);
 
 private:
+    QHash<QString, int> m_invocationCounts;
+
     struct Connection {
         QString id;
         qint64 userId = 0;

@@ -57,6 +57,10 @@ int main(int argc, char **argv)
     const QCommandLineOption accessTtl(QStringLiteral("access-ttl"),
                                        QStringLiteral("Access-token lifetime in seconds (default 900)."),
                                        QStringLiteral("seconds"), QStringLiteral("900"));
+    const QCommandLineOption strictRefresh(
+        QStringLiteral("strict-refresh"),
+        QStringLiteral("End a session when one of its rotated refresh tokens is used again (default: allowed "
+                       "within 30 s)."));
     const QCommandLineOption botCheck(
         QStringLiteral("bot-check"),
         QStringLiteral("Ask for a \"turnstile\" bot-check token with this site key instead of codes."),
@@ -67,7 +71,8 @@ int main(int argc, char **argv)
     const QCommandLineOption maxUpload(QStringLiteral("max-upload-mb"),
                                        QStringLiteral("Largest accepted upload in MB (default 10)."),
                                        QStringLiteral("mb"), QStringLiteral("10"));
-    parser.addOptions({port, data, host, seed, demoPasswordFile, accessTtl, botCheck, botTokenFile, maxUpload});
+    parser.addOptions(
+        {port, data, host, seed, demoPasswordFile, accessTtl, strictRefresh, botCheck, botTokenFile, maxUpload});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -91,6 +96,7 @@ int main(int argc, char **argv)
     options.accessTtlSeconds = parser.value(accessTtl).toInt(&ok);
     if (!ok)
         return fail(QStringLiteral("--access-ttl must be a number of seconds"));
+    options.strictRefresh = parser.isSet(strictRefresh);
     options.maxUploadMb = parser.value(maxUpload).toInt(&ok);
     if (!ok)
         return fail(QStringLiteral("--max-upload-mb must be a number"));

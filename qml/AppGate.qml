@@ -9,6 +9,7 @@ Item {
     property bool bootstrapping: false
     property bool signedIn: false
     property bool canUseAdmin: false
+    property QtObject controller: null
     property Component signInComponent: signInPlaceholder
     property Component homeComponent: defaultHome
     // The active-call bar the home shell shows above its pages.
@@ -31,7 +32,7 @@ Item {
 
     Component {
         id: defaultHome
-        HomeShell { canUseAdmin: gate.canUseAdmin; activeCallBar: gate.activeCallBar }
+        HomeShell { canUseAdmin: gate.canUseAdmin; controller: gate.controller; activeCallBar: gate.activeCallBar }
     }
 
     Component {

@@ -54,6 +54,7 @@ ApplicationWindow {
             bootstrapping: app.controller ? app.controller.loading : false
             signedIn: app.controller ? app.controller.signedIn : false
             canUseAdmin: app.controller ? app.controller.canUseAdmin : false
+            controller: app.controller
             signInComponent: Component { AuthScreen { controller: app.controller } }
             activeCallBar: Component { ActiveCallInlineBar { controller: app.controller } }
         }

@@ -3,12 +3,17 @@ import QtQuick.Controls
 import Velkari
 
 // A modal dialog in the theme: panel fill, 1 px border, radius 8, centred in
-// the window; tapping outside or Escape dismisses it.
+// the window; tapping outside or Escape dismisses it. It takes the keyboard the
+// moment it shows: a dialog with a field marks that field `focus: true`.
 Dialog {
     id: dialog
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    // Without it the field would only get the focus once the opening animation
+    // ends (keys typed meanwhile went to the form behind), and a dialog closing
+    // while this one opens would hand the focus back to that form.
+    focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     width: Math.min(420, parent ? parent.width - 48 : 420)
     padding: 24

@@ -30,7 +30,6 @@ AppDialog {
         close()
     }
 
-    onOpened: if (repeater.count > 0) repeater.itemAt(0).forceActiveFocus()
     onClosed: if (!_answered) dismissed()
 
     contentItem: ColumnLayout {
@@ -50,6 +49,7 @@ AppDialog {
             model: dialog.fields
             AppTextField {
                 objectName: "field" + index
+                focus: index === 0
                 Layout.fillWidth: true
                 label: modelData.label
                 echoMode: modelData.hidden ? TextInput.Password : TextInput.Normal

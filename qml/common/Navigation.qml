@@ -44,25 +44,8 @@ QtObject {
         }
     }
 
-    readonly property Component directChat: Component {
-        PlaceholderPage {
-            property var user: null
-            readonly property string who: People.displayLabel(user)
-            title: who
-            showBack: true
-            iconName: "chat"
-            message: who + " ile sohbet yakında burada açılacak: mesajlar, dosyalar ve sesli arama bu sayfada olacak."
-        }
-    }
-
-    readonly property Component groupChat: Component {
-        PlaceholderPage {
-            property var group: null
-            readonly property string groupName: group && group.name ? String(group.name) : ""
-            title: groupName
-            showBack: true
-            iconName: "groups"
-            message: groupName + " grubunun sohbeti yakında burada açılacak: mesajlar, üyeler ve sesli oda bu sayfada olacak."
-        }
-    }
+    // By address, not as inline components: the pages use this singleton, so
+    // naming their types here would make the two depend on each other.
+    readonly property url directChat: Qt.resolvedUrl("../chat/DirectChatPage.qml")
+    readonly property url groupChat: Qt.resolvedUrl("../chat/GroupChatPage.qml")
 }

@@ -19,12 +19,12 @@ AppDialog {
         close()
     }
 
-    onOpened: field.forceActiveFocus()
     onClosed: if (!_answered) dismissed()
 
     contentItem: AppTextField {
         id: field
         objectName: "textField"
+        focus: true
         label: dialog.label
         inputMethodHints: Qt.ImhNoPredictiveText
         onAccepted: dialog._accept()

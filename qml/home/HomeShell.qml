@@ -12,9 +12,11 @@ Item {
 
     property bool canUseAdmin: false
     property int selectedIndex: 0
+    // The application controller (VelkariController) the pages work with.
+    property QtObject controller: null
     // The pages; each is created once and kept.
-    property Component dashboardPage: placeholders.dashboard
-    property Component searchPage: placeholders.search
+    property Component dashboardPage: Component { DashboardPage { controller: shell.controller } }
+    property Component searchPage: Component { SearchPage { controller: shell.controller } }
     property Component profilePage: placeholders.profile
     property Component adminPage: placeholders.admin
     // The active-call bar above the pages (none until calls exist).
@@ -105,21 +107,6 @@ Item {
 
     QtObject {
         id: placeholders
-        readonly property Component dashboard: Component {
-            PlaceholderPage {
-                title: "Sohbetler"
-                brandTitle: true
-                iconName: "forum"
-                message: "Sohbetlerin yakında burada olacak: kişilerin, grupların ve grup davetlerin okunmamış mesaj sayılarıyla bu sayfada listelenecek."
-            }
-        }
-        readonly property Component search: Component {
-            PlaceholderPage {
-                title: "Ara"
-                iconName: "manage_search"
-                message: "Kullanıcı araması yakında burada olacak: kişileri bulup sohbet başlatabilecek, arkadaş ekleyip engelleyebileceksin."
-            }
-        }
         readonly property Component profile: Component {
             PlaceholderPage {
                 title: "Profil"

@@ -15,7 +15,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr int refreshMarginSeconds = 45;
-constexpr int maxRedirects = 5;
+// How long sign-out waits for the server before it forgets the session anyway.
+constexpr std::chrono::seconds logoutGrace{3};
 
 TransportException destroyedError()
 {
@@ -57,8 +58,9 @@ QHttpMultiPart *buildMultipart(const MultipartForm &form)
         part.setRawHeader("Content-Disposition",
                           "form-data; name=\"" + dispositionText(file.fieldName) + "\"; filename=\""
                               + dispositionText(file.fileName) + '"');
+        // No Content-Length of its own: RFC 7578 (4.8) allows none in a part,
+        // and some servers refuse a part that has one.
         part.setRawHeader("Content-Type", "application/octet-stream");
-        part.setRawHeader("Content-Length", QByteArray::number(file.bytes.size()));
         part.setBody(file.bytes);
         multi->append(part);
     }
@@ -90,9 +92,37 @@ struct ReplyDone {
     void await_resume() const noexcept {}
 };
 
-bool isRedirect(int status)
+// Aborts the reply when no byte moved either way for `interval`. The flag
+// tells this time-out apart from other ends.
+std::shared_ptr<bool> abortWhenIdle(QNetworkReply *reply, std::chrono::milliseconds interval)
 {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    auto fired = std::make_shared<bool>(false);
+    auto *timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    timer->setInterval(interval);
+    const auto moved = [timer] { timer->start(); };
+    QObject::connect(reply, &QNetworkReply::uploadProgress, timer, moved);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, timer, moved);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, timer, moved);
+    QObject::connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
+    QObject::connect(timer, &QTimer::timeout, reply, [reply, fired] {
+        *fired = true;
+        reply->abort();
+    });
+    timer->start();
+    return fired;
+}
+
+// Errors that Qt derives from an HTTP status of 400 or more: the status tells
+// the caller about those. Any other error means the answer did not arrive
+// whole, whatever its status line said.
+bool isStatusError(QNetworkReply::NetworkError error)
+{
+    if (error == QNetworkReply::ProtocolInvalidOperationError
+        || error == QNetworkReply::ProxyAuthenticationRequiredError)
+        return true;
+    return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
+        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
 }
 
 std::optional<QString> nonEmpty(const std::optional<QString> &text)
@@ -169,6 +199,7 @@ QCoro::Task<void> VelkariApi::loadSession()
 
 void VelkariApi::clearSession()
 {
+    ++m_sessionGeneration;
     m_accessToken.reset();
     m_refreshToken.reset();
     m_accessTokenExpiresAt.reset();
@@ -230,6 +261,23 @@ QCoro::Task<void> VelkariApi::_ensureFreshToken()
 
 QCoro::Task<bool> VelkariApi::_refreshSession()
 {
+    if (m_refreshRun) {
+        detail::SharedOutcome<bool>::Awaiter running{m_refreshRun};
+        const bool refreshed = co_await running;
+        co_return refreshed;
+    }
+    QPointer<VelkariApi> self(this);
+    const auto run = std::make_shared<detail::SharedOutcome<bool>>();
+    m_refreshRun = run;
+    const bool refreshed = co_await _sendRefresh();
+    if (self && m_refreshRun == run)
+        m_refreshRun.reset();
+    run->settle(refreshed);
+    co_return refreshed;
+}
+
+QCoro::Task<bool> VelkariApi::_sendRefresh()
+{
     QPointer<VelkariApi> self(this);
     const QString token = m_refreshToken.value_or(QString());
     if (token.isEmpty())
@@ -238,6 +286,7 @@ QCoro::Task<bool> VelkariApi::_refreshSession()
         clearSession();
         co_return false;
     }
+    const quint64 generation = m_sessionGeneration;
     bool refused = false;
     try {
         const RequestBuilder request = [this, token] {
@@ -249,7 +298,8 @@ QCoro::Task<bool> VelkariApi::_refreshSession()
         };
         const ApiResult<QJsonValue> result = co_await _sendJson(request,
                                                                 /*auth*/ false, /*mobileHeader*/ true, /*retry*/ false);
-        if (!self)
+        // Signed out meanwhile: the new tokens must not bring the session back.
+        if (!self || generation != m_sessionGeneration)
             co_return false;
         _storeTokens(asMap(result.data.value_or(QJsonValue())));
         co_return true;
@@ -259,7 +309,7 @@ QCoro::Task<bool> VelkariApi::_refreshSession()
         if (self)
             debugLog(u"Token refresh failed: "_s + QString::fromUtf8(e.what()));
     }
-    if (self && refused)
+    if (self && refused && generation == m_sessionGeneration)
         clearSession();
     co_return false;
 }
@@ -321,7 +371,7 @@ QNetworkRequest VelkariApi::_applyHeaders(const ApiRequest &request, const QUrl 
         if (auth && m_accessToken && !m_accessToken->isEmpty())
             out.setRawHeader("authorization", "Bearer " + m_accessToken->toUtf8());
         if (m_cookieHeader && !m_cookieHeader->isEmpty())
-            out.setRawHeader("cookie", m_cookieHeader->toUtf8());
+            out.setRawHeader("cookie", m_cookieHeader->toLatin1()); // the bytes as they came
     }
     return out;
 }
@@ -346,6 +396,7 @@ void VelkariApi::_captureCookies(const RawResponse &response)
 QCoro::Task<RawResponse> VelkariApi::_transmit(const ApiRequest &request, bool auth, bool mobileHeader)
 {
     QPointer<VelkariApi> self(this);
+    const quint64 generation = m_sessionGeneration;
     QUrl url = request.url;
     for (int hop = 0;; ++hop) {
         if (!m_client)
@@ -364,12 +415,16 @@ QCoro::Task<RawResponse> VelkariApi::_transmit(const ApiRequest &request, bool a
             reply = m_client->sendCustomRequest(networkRequest, request.method, QByteArray());
         }
         ReplyGuard guard{reply};
+        const std::shared_ptr<bool> idle = abortWhenIdle(reply, m_idleTimeout);
         ReplyDone done{reply}; // named: g++ 12 mishandles awaiter temporaries
         co_await done;
         if (!self)
             throw destroyedError();
         if (!guard.reply)
             throw TransportException(u"Request was aborted"_s, QNetworkReply::OperationCanceledError);
+        if (*idle)
+            throw TransportException(u"No data moved for %1 ms"_s.arg(m_idleTimeout.count()),
+                                     QNetworkReply::TimeoutError);
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid())
             throw TransportException(reply->errorString(), reply->error());
@@ -379,18 +434,20 @@ QCoro::Task<RawResponse> VelkariApi::_transmit(const ApiRequest &request, bool a
         response.url = url;
         response.headers = reply->rawHeaderPairs();
         response.body = reply->readAll();
-        _captureCookies(response);
+        if (generation == m_sessionGeneration)
+            _captureCookies(response);
+        // The status line came, but the body may have been cut short: Qt still
+        // gives the status then, and only the error tells it apart.
+        const QNetworkReply::NetworkError error = reply->error();
+        if (error != QNetworkReply::NoError && !(response.status >= 400 && isStatusError(error)))
+            throw TransportException(reply->errorString(), error);
 
         // Follow redirects of downloads and reads ourselves, so that the
-        // credentials are decided again for every hop.
-        const QByteArray location = response.header("location");
-        if (isRedirect(response.status) && request.method == "GET" && !location.isEmpty() && hop < maxRedirects) {
-            const QUrl next = url.resolved(QUrl::fromEncoded(location));
-            const bool downgrade = url.scheme() == u"https"_s && next.scheme() != u"https"_s;
-            if (next.isValid() && !downgrade) {
-                url = next;
-                continue;
-            }
+        // credentials are decided again for every hop. One that is not
+        // followed is a failure, never its body taken for the answer.
+        if (isRedirect(response.status)) {
+            url = redirectTarget(request.method, url, response.header("location"), hop);
+            continue;
         }
         co_return response;
     }
@@ -422,14 +479,25 @@ QCoro::Task<RawResponse> VelkariApi::_sendRawTask(RequestBuilder builder, SendOp
             throw destroyedError();
     }
     const ApiRequest request = builder();
+    const std::optional<QString> sentToken = m_accessToken;
+    const quint64 generation = m_sessionGeneration;
     RawResponse response = co_await _transmit(request, options.auth, options.mobileHeader);
     if (!self)
         throw destroyedError();
-    if (response.status == 401 && options.auth && options.retry && m_refreshToken && !m_refreshToken->isEmpty()) {
-        const bool refreshed = co_await _refreshSession();
-        if (!self)
-            throw destroyedError();
-        if (refreshed) {
+    // A request of a session that was cleared meanwhile (a late sign-out) is
+    // never resent with the tokens of the next one.
+    if (response.status == 401 && options.auth && options.retry && generation == m_sessionGeneration && m_refreshToken
+        && !m_refreshToken->isEmpty()) {
+        // Tokens that a refresh renewed while this request was out serve its
+        // retry as they are; otherwise refresh (or join the running refresh).
+        bool renewed = m_accessToken != sentToken && hasSession();
+        if (!renewed) {
+            const bool refreshed = co_await _refreshSession();
+            if (!self)
+                throw destroyedError();
+            renewed = refreshed;
+        }
+        if (renewed) {
             options.retry = false;
             co_return co_await _sendRawTask(std::move(builder), options);
         }
@@ -485,6 +553,24 @@ QCoro::Task<ApiResult<AppUser>> VelkariApi::login(QString email, QString passwor
 QCoro::Task<void> VelkariApi::logout()
 {
     QPointer<VelkariApi> self(this);
+    // The local session goes after a few seconds even when the server never
+    // answers: whichever comes first settles the sign-out.
+    const auto outcome = std::make_shared<detail::SharedOutcome<std::exception_ptr>>();
+    QTimer::singleShot(logoutGrace, this, [outcome] {
+        outcome->settle(std::make_exception_ptr(
+            TransportException(u"The server did not confirm the sign-out in time"_s, QNetworkReply::TimeoutError)));
+    });
+    (void)_sendLogout(outcome); // runs on by itself when the time runs out first
+    detail::SharedOutcome<std::exception_ptr>::Awaiter settled{outcome};
+    const std::exception_ptr failure = co_await settled;
+    if (self)
+        clearSession();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> VelkariApi::_sendLogout(std::shared_ptr<detail::SharedOutcome<std::exception_ptr>> outcome)
+{
     std::exception_ptr failure;
     try {
         const RequestBuilder request = [this] { return _request("POST", u"auth/logout"_s); };
@@ -492,10 +578,7 @@ QCoro::Task<void> VelkariApi::logout()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self)
-        clearSession();
-    if (failure)
-        std::rethrow_exception(failure);
+    outcome->settle(failure);
 }
 
 QCoro::Task<AppUser> VelkariApi::me()

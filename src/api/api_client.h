@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <chrono>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -21,6 +23,7 @@
 #include "models/models.h"
 #include "session_key_source.h"
 #include "session_store.h"
+#include "shared_outcome.h"
 
 namespace velkari {
 
@@ -69,6 +72,10 @@ public:
 
     // ---- addresses ----
     QUrl baseUri() const { return m_baseUri; }
+    // A request during which no byte moved either way for this long fails as
+    // a transport error (30 s); one that keeps moving is never cut. Tests
+    // shorten it.
+    void setIdleTimeout(std::chrono::milliseconds timeout) { m_idleTimeout = timeout; }
     QUrl resolveUrl(const QString &path, const Query &query = {}) const;
     // Whether credentials (bearer token, cookies) may go to `url`.
     bool isBaseOrigin(const QUrl &url) const;
@@ -169,7 +176,12 @@ private:
     QNetworkRequest _applyHeaders(const ApiRequest &request, const QUrl &url, bool auth, bool mobileHeader) const;
     void _captureCookies(const RawResponse &response);
     QCoro::Task<void> _ensureFreshToken();
+    // Refreshes the tokens, or waits for the refresh that is already running
+    // and takes its outcome: a server that rotates refresh tokens may take a
+    // second use of one for theft and end the session.
     QCoro::Task<bool> _refreshSession();
+    QCoro::Task<bool> _sendRefresh();
+    QCoro::Task<void> _sendLogout(std::shared_ptr<detail::SharedOutcome<std::exception_ptr>> outcome);
     void _storeTokens(const QJsonObject &object);
     void _storeCurrentUser(const AppUser &user);
     QCoro::Task<void> _openStore();
@@ -184,6 +196,13 @@ private:
     std::optional<QDateTime> m_refreshTokenExpiresAt;
     std::optional<QString> m_cookieHeader;
     std::optional<AppUser> m_currentUser;
+
+    // The refresh in flight, if any.
+    std::shared_ptr<detail::SharedOutcome<bool>> m_refreshRun;
+    // Counts clearSession(): an answer to a request sent before the session
+    // was cleared stores neither tokens nor cookies.
+    quint64 m_sessionGeneration = 0;
+    std::chrono::milliseconds m_idleTimeout{std::chrono::seconds(30)};
 };
 
 } // namespace velkari

@@ -26,8 +26,9 @@ QString n(qint64 value)
 QCoro::Task<DirectThread> VelkariApi::directThread(QString code, std::optional<qint64> beforeId)
 {
     const Query query = pageQuery(beforeId);
-    const RequestBuilder request
-        = [this, code, query] { return _request("GET", u"chats/direct/"_s + code, false, std::nullopt, query); };
+    const RequestBuilder request = [this, code, query] {
+        return _request("GET", u"chats/direct/"_s + userCodeSegment(code), false, std::nullopt, query);
+    };
     const ApiResult<QJsonValue> result = co_await _sendJson(request);
     co_return DirectThread::fromJson(result.data.value_or(QJsonValue()));
 }
@@ -45,7 +46,7 @@ QCoro::Task<GroupThread> VelkariApi::groupThread(qint64 groupId, std::optional<q
 QCoro::Task<ApiResult<void>> VelkariApi::markDirectRead(QString code, qint64 lastMessageId)
 {
     return _empty([this, code, lastMessageId] {
-        return _request("POST", u"chats/direct/"_s + code + u"/read"_s, false,
+        return _request("POST", u"chats/direct/"_s + userCodeSegment(code) + u"/read"_s, false,
                         JsonMembers{{u"lastMessageId"_s, lastMessageId}});
     });
 }
@@ -93,24 +94,24 @@ QCoro::Task<QList<AppUser>> VelkariApi::searchUsers(QString q)
 
 QCoro::Task<AppUser> VelkariApi::addFriend(QString code)
 {
-    const RequestBuilder request = [this, code] { return _request("POST", u"friends/"_s + code); };
+    const RequestBuilder request = [this, code] { return _request("POST", u"friends/"_s + userCodeSegment(code)); };
     const ApiResult<QJsonValue> result = co_await _sendJson(request);
     co_return AppUser::fromJson(result.data.value_or(QJsonValue()));
 }
 
 QCoro::Task<ApiResult<void>> VelkariApi::removeFriend(QString code)
 {
-    return _empty([this, code] { return _request("DELETE", u"friends/"_s + code); });
+    return _empty([this, code] { return _request("DELETE", u"friends/"_s + userCodeSegment(code)); });
 }
 
 QCoro::Task<ApiResult<void>> VelkariApi::block(QString code)
 {
-    return _empty([this, code] { return _request("POST", u"blocks/"_s + code); });
+    return _empty([this, code] { return _request("POST", u"blocks/"_s + userCodeSegment(code)); });
 }
 
 QCoro::Task<ApiResult<void>> VelkariApi::unblock(QString code)
 {
-    return _empty([this, code] { return _request("DELETE", u"blocks/"_s + code); });
+    return _empty([this, code] { return _request("DELETE", u"blocks/"_s + userCodeSegment(code)); });
 }
 
 QCoro::Task<ApiResult<void>> VelkariApi::reportUser(QString code, UploadFile evidence, QString reason)

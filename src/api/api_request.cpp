@@ -1,5 +1,6 @@
 #include "api_request.h"
 
+#include "models/api_exception.h"
 #include "models/json_readers.h"
 
 #include <QJsonArray>
@@ -84,6 +85,13 @@ QUrl resolveApiUrl(const QUrl &baseUri, const QString &path, const Query &query)
     return url;
 }
 
+QString userCodeSegment(const QString &code)
+{
+    if (code.isEmpty() || code == QLatin1String(".") || code == QLatin1String(".."))
+        throw ApiException(QStringLiteral("Geçersiz kullanıcı kodu."));
+    return QString::fromLatin1(QUrl::toPercentEncoding(code));
+}
+
 QByteArray orderedJson(const JsonMembers &members)
 {
     // QJsonObject sorts its keys, so the members are written one by one.
@@ -99,6 +107,37 @@ QByteArray orderedJson(const JsonMembers &members)
     }
     out += '}';
     return out;
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+QUrl redirectTarget(const QByteArray &method, const QUrl &from, const QByteArray &location, int hop)
+{
+    // A redirected POST would have to be sent again without its body, or
+    // with it to another address: neither is what the caller asked for.
+    if (method != "GET")
+        throw TransportException(QStringLiteral("The server redirected a %1 request").arg(QString::fromLatin1(method)),
+                                 QNetworkReply::ProtocolFailure);
+    if (location.isEmpty())
+        throw TransportException(QStringLiteral("The server redirected without a Location"),
+                                 QNetworkReply::ProtocolFailure);
+    if (hop >= maxRedirects)
+        throw TransportException(QStringLiteral("More than %1 redirects in a row").arg(maxRedirects),
+                                 QNetworkReply::TooManyRedirectsError);
+    const QUrl next = from.resolved(QUrl::fromEncoded(location));
+    const QString scheme = next.scheme().toLower();
+    // Only the web: the HTTP client would read a file: address from the disk.
+    if (!next.isValid() || next.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        throw TransportException(QStringLiteral("The server redirected to an unusable address"),
+                                 QNetworkReply::ProtocolFailure);
+    if (from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 && scheme != QLatin1String("https"))
+        throw TransportException(QStringLiteral("The server redirected from https to http"),
+                                 QNetworkReply::InsecureRedirectError);
+    return next;
 }
 
 bool sameOrigin(const QUrl &a, const QUrl &b)

@@ -43,11 +43,29 @@ inline const QString apiPathPrefix = QStringLiteral("api/mobile/");
 // with the query merged in and form-encoded.
 QUrl resolveApiUrl(const QUrl &baseUri, const QString &path, const Query &query = {});
 
+// A user code as one path segment, percent-encoded: "/", "?", "#" or "%" in a
+// code from the server cannot change the target of a request. Letters,
+// digits, "-", ".", "_" and "~" stay as they are, so ordinary codes go out
+// byte for byte. Throws ApiException for "", "." and "..": those would
+// address another resource even encoded (%2E is decoded as ".").
+QString userCodeSegment(const QString &code);
+
 // The JSON text of the members, in their order.
 QByteArray orderedJson(const JsonMembers &members);
 
 // application/x-www-form-urlencoded form of one name or value (space as "+").
 QByteArray formEncode(const QString &text);
+
+// Redirects the pipeline follows in a row before it gives up.
+inline constexpr int maxRedirects = 5;
+
+bool isRedirect(int status);
+
+// Where the redirect of a request to `from` leads (`hop` redirects were
+// followed before it). Throws TransportException when it is not followed:
+// a method other than GET, no Location, more than maxRedirects hops, a target
+// that is not http(s), or https to http.
+QUrl redirectTarget(const QByteArray &method, const QUrl &from, const QByteArray &location, int hop);
 
 // Same scheme, host and port (with the scheme's default port filled in).
 bool sameOrigin(const QUrl &a, const QUrl &b);

@@ -11,7 +11,9 @@ namespace velkari {
 // A value may hold several cookies joined by commas (or by newlines, as Qt
 // joins repeated Set-Cookie headers); a comma inside an Expires date is not a
 // separator. Known cookies keep their place and take the new value; attributes
-// are dropped. None when nothing is set.
+// are dropped. None when nothing is set. Each byte of a value becomes one
+// character (Latin-1), so the header goes back out byte for byte with
+// toLatin1(): a cookie value is bytes, not UTF-8 text.
 std::optional<QString> mergeSetCookies(const std::optional<QString> &current, const QList<QByteArray> &setCookieValues);
 
 } // namespace velkari

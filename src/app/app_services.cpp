@@ -2,6 +2,7 @@
 
 #include "api/http_client_factory.h"
 #include "image_credentials.h"
+#include "picture_loader.h"
 #include "qml_setup.h"
 
 #include <QQmlApplicationEngine>
@@ -24,11 +25,13 @@ AppServices::~AppServices()
     realtime.reset();
     notifications.reset();
     ImageCredentials::instance().clear();
+    PictureLoader::shared().setApi(nullptr);
     api.reset();
 }
 
 void shareSessionWithImages(VelkariApi *api)
 {
+    PictureLoader::shared().setApi(api);
     QObject::connect(api, &VelkariApi::sessionChanged, api, [api] {
         const std::optional<QString> token = api->accessToken();
         if (api->hasSession() && token)

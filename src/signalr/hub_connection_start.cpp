@@ -9,6 +9,8 @@
 #include "signalr/signalr_log.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
@@ -35,6 +37,19 @@ QString describe(std::exception_ptr error)
 QByteArray bearer(const QString &token)
 {
     return QByteArrayLiteral("Bearer ") + token.toUtf8();
+}
+
+// The Cookie header for a WebSocket URL, from the cookies the negotiation
+// answers set (the jar keeps them by domain, path and the Secure flag, so the
+// URL is asked for in its http(s) form).
+QByteArray cookieHeaderFor(QNetworkCookieJar *jar, QUrl url)
+{
+    const QString scheme = url.scheme().toLower();
+    url.setScheme(scheme == QLatin1StringView("wss") ? QStringLiteral("https") : QStringLiteral("http"));
+    QByteArrayList pairs;
+    for (const QNetworkCookie &cookie : jar->cookiesForUrl(url))
+        pairs.append(cookie.toRawForm(QNetworkCookie::NameAndValueOnly));
+    return pairs.join("; ");
 }
 
 } // namespace
@@ -160,6 +175,12 @@ QCoro::Task<void> HubConnection::openWebSocket(std::shared_ptr<Attempt> attempt,
     QNetworkRequest request(url);
     if (!token.isEmpty())
         request.setRawHeader(QByteArrayLiteral("Authorization"), bearer(token));
+    // Cookies that the negotiation set (a load balancer's affinity cookie, for
+    // one) go with the upgrade, as browsers send them: a server behind sticky
+    // sessions refuses an upgrade that lands on another node.
+    const QByteArray cookies = cookieHeaderFor(m_network->cookieJar(), url);
+    if (!cookies.isEmpty())
+        request.setRawHeader(QByteArrayLiteral("Cookie"), cookies);
     qCInfo(lcSignalr).noquote() << "Opening the WebSocket to" << loggableUrl(url);
     socket->open(request);
     co_await step(attempt, opened);

@@ -26,6 +26,13 @@ bool keepsOwnOffer(const QString &ownCode, const QString &theirCode)
 {
     return !ownCode.isEmpty() && ownCode > theirCode;
 }
+
+// The server may count the user among the room's participants; an offer to
+// oneself would only come back as a signal from oneself.
+bool isOwnCode(const RealtimeService *realtime, const QString &code)
+{
+    return realtime && !code.isEmpty() && code == realtime->ownCode();
+}
 } // namespace
 
 QCoro::Task<void> VoiceCallSession::joinGroupRoom(qint64 roomId)
@@ -72,7 +79,7 @@ QCoro::Task<void> VoiceCallSession::_handleRoomEvent(GroupVoiceRoomEvent event)
             const QList<VoiceRoomParticipant> list = event.participants();
             for (const VoiceRoomParticipant &participant : list) {
                 // A participant without a code cannot be addressed.
-                if (participant.velkariCode().isEmpty())
+                if (participant.velkariCode().isEmpty() || isOwnCode(m_realtime, participant.velkariCode()))
                     continue;
                 co_await _connectToParticipant(participant, true);
                 ensureRunning(self);
@@ -81,7 +88,8 @@ QCoro::Task<void> VoiceCallSession::_handleRoomEvent(GroupVoiceRoomEvent event)
         }
         case GroupVoiceRoomEventType::participantJoined: {
             const std::optional<VoiceRoomParticipant> participant = event.participant();
-            if (participant && !participant->velkariCode().isEmpty()) {
+            if (participant && !participant->velkariCode().isEmpty()
+                && !isOwnCode(m_realtime, participant->velkariCode())) {
                 _storeParticipant(*participant);
                 m_status = participant->name() + u" odaya katıldı"_s;
                 co_await _connectToParticipant(*participant, false);
@@ -189,7 +197,8 @@ QCoro::Task<webrtc::PeerConnection *> VoiceCallSession::_connectToParticipant(Vo
 
 QCoro::Task<void> VoiceCallSession::_handleGroupSignal(GroupVoiceSignal signal)
 {
-    if (!m_roomId || signal.roomId() != *m_roomId || signal.fromCode().isEmpty())
+    if (!m_roomId || signal.roomId() != *m_roomId || signal.fromCode().isEmpty()
+        || isOwnCode(m_realtime, signal.fromCode()))
         co_return;
     QPointer<VoiceCallSession> self(this);
     const QString code = signal.fromCode();

@@ -6,16 +6,23 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QList>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
+#include <chrono>
 #include <functional>
+#include <optional>
 
 namespace velkari::test {
 
 struct Recorded {
     QByteArray method;
-    QString path;
+    QString path; // decoded
+    QString rawPath; // as sent, percent-encoding kept
     QUrlQuery query;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
@@ -59,6 +66,7 @@ public:
             Recorded r;
             r.method = methodName(request.method());
             r.path = request.url().path();
+            r.rawPath = request.url().path(QUrl::FullyEncoded);
             r.query = request.query();
             r.headers = request.headers();
             r.body = request.body();
@@ -116,12 +124,80 @@ private:
     quint16 m_port = 0;
 };
 
+// What RawServer writes on one connection once the request head is in.
+struct RawAnswer {
+    QByteArray bytes; // written at once
+    // Then each of these, one every `every`, and the connection is closed
+    // after the last (unless `keepOpen`).
+    QList<QByteArray> trickle;
+    std::chrono::milliseconds every{100};
+    bool keepOpen = false;
+};
+
+// A bare TCP server for answers an HTTP server would never give: a body cut
+// short, a body that trickles in, or no answer at all.
+class RawServer {
+public:
+    // The answer for a request head; none leaves the connection silent and open.
+    using Script = std::function<std::optional<RawAnswer>(const QByteArray &head)>;
+
+    RawServer()
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { onReadyRead(socket); });
+        });
+        m_server.listen(QHostAddress::LocalHost, 0);
+    }
+
+    QUrl base() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort())); }
+
+    QList<QByteArray> heads;
+    Script script;
+
+private:
+    void onReadyRead(QTcpSocket *socket)
+    {
+        const QByteArray seen = socket->property("seen").toByteArray() + socket->readAll();
+        socket->setProperty("seen", seen);
+        const qsizetype end = seen.indexOf("\r\n\r\n");
+        if (end < 0 || socket->property("answered").toBool())
+            return;
+        socket->setProperty("answered", true);
+        heads.append(seen.left(end));
+        const std::optional<RawAnswer> answer = script ? script(seen.left(end)) : std::nullopt;
+        if (!answer)
+            return;
+        socket->write(answer->bytes);
+        if (answer->trickle.isEmpty()) {
+            if (!answer->keepOpen)
+                socket->disconnectFromHost();
+            return;
+        }
+        auto *timer = new QTimer(socket);
+        timer->setInterval(answer->every);
+        QObject::connect(timer, &QTimer::timeout, socket,
+                         [socket, timer, rest = answer->trickle, keepOpen = answer->keepOpen]() mutable {
+                             socket->write(rest.takeFirst());
+                             if (!rest.isEmpty())
+                                 return;
+                             timer->stop();
+                             if (!keepOpen)
+                                 socket->disconnectFromHost();
+                         });
+        timer->start();
+    }
+
+    QTcpServer m_server;
+};
+
 // One part of a multipart/form-data body.
 struct FormPart {
     QString name;
     std::optional<QString> fileName;
     QByteArray contentType;
     QByteArray body;
+    QList<QByteArray> headerNames; // lower case, in order
 };
 
 inline QList<FormPart> parseMultipart(const Recorded &request)
@@ -150,6 +226,8 @@ inline QList<FormPart> parseMultipart(const Recorded &request)
         FormPart part;
         for (const QByteArray &line : request.body.mid(pos, headerEnd - pos).split('\n')) {
             const QByteArray l = line.trimmed();
+            if (l.contains(':'))
+                part.headerNames.append(l.left(l.indexOf(':')).trimmed().toLower());
             if (l.toLower().startsWith("content-disposition:")) {
                 const QString text = QString::fromUtf8(l);
                 part.name = nameRe.match(text).captured(1);

@@ -125,6 +125,51 @@ private slots:
         }
     }
 
+    // A user code from the server is one path segment, whatever it holds.
+    void userCodesStayOnePathSegment_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("sent"); // empty: refused before sending
+        QTest::newRow("ordinary code, byte for byte") << u"VK-2a_b.c~"_s << u"VK-2a_b.c~"_s;
+        QTest::newRow("slash") << u"../../admin/users/1"_s << u"..%2F..%2Fadmin%2Fusers%2F1"_s;
+        QTest::newRow("query and fragment") << u"A?x=1#f"_s << u"A%3Fx%3D1%23f"_s;
+        QTest::newRow("percent and space") << u"%2F b"_s << u"%252F%20b"_s;
+        QTest::newRow("non-ASCII") << u"ŞÇ"_s << u"%C5%9E%C3%87"_s;
+        QTest::newRow("dot dot") << u".."_s << QString();
+        QTest::newRow("dot") << u"."_s << QString();
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void userCodesStayOnePathSegment()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, sent);
+        const QList<std::pair<QString, std::function<void(ApiFixture &)>>> calls{
+            {u"chats/direct/%1/read"_s, [code](ApiFixture &f) { f.run(f.api->markDirectRead(code, 1)); }},
+            {u"chats/direct/%1"_s, [code](ApiFixture &f) { f.run(f.api->directThread(code)); }},
+            {u"friends/%1"_s, [code](ApiFixture &f) { f.run(f.api->addFriend(code)); }},
+            {u"friends/%1"_s, [code](ApiFixture &f) { f.run(f.api->removeFriend(code)); }},
+            {u"blocks/%1"_s, [code](ApiFixture &f) { f.run(f.api->block(code)); }},
+            {u"blocks/%1"_s, [code](ApiFixture &f) { f.run(f.api->unblock(code)); }},
+        };
+        for (const auto &[path, call] : calls) {
+            ApiFixture f;
+            f.restoreSession();
+            if (sent.isEmpty()) {
+                try {
+                    call(f);
+                    QFAIL(qPrintable(path + u": sent"_s));
+                } catch (const ApiException &e) {
+                    QCOMPARE(e.message(), u"Geçersiz kullanıcı kodu."_s);
+                }
+                QVERIFY(f.server.requests.isEmpty());
+                continue;
+            }
+            call(f);
+            QCOMPARE(f.server.requests.size(), 1);
+            QCOMPARE(f.server.requests.at(0).rawPath, u"/api/mobile/"_s + path.arg(sent));
+        }
+    }
+
     void registerSendsTheFieldsAndReadsTheCode()
     {
         ApiFixture f;

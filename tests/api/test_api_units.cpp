@@ -58,6 +58,50 @@ private slots:
         QCOMPARE(sameOrigin(QUrl(url), QUrl(u"https://chat.example/"_s)), same);
     }
 
+    void redirects_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QByteArray>("location");
+        QTest::addColumn<int>("hop");
+        QTest::addColumn<QString>("target"); // empty: not followed
+        QTest::addColumn<int>("error");
+        const QString https = u"https://chat.example/api/mobile/files/1"_s;
+        QTest::newRow("relative") << QByteArray("GET") << https << QByteArray("../x/2") << 0
+                                  << u"https://chat.example/api/mobile/x/2"_s << 0;
+        QTest::newRow("fifth hop followed") << QByteArray("GET") << https << QByteArray("https://cdn.example/f") << 4
+                                            << u"https://cdn.example/f"_s << 0;
+        QTest::newRow("http to https") << QByteArray("GET") << u"http://chat.example/a"_s
+                                       << QByteArray("https://chat.example/a") << 0 << u"https://chat.example/a"_s << 0;
+        QTest::newRow("sixth hop") << QByteArray("GET") << https << QByteArray("/y") << 5 << QString()
+                                   << int(QNetworkReply::TooManyRedirectsError);
+        QTest::newRow("https to http") << QByteArray("GET") << https << QByteArray("http://chat.example/a") << 0
+                                       << QString() << int(QNetworkReply::InsecureRedirectError);
+        QTest::newRow("no Location") << QByteArray("GET") << https << QByteArray() << 0 << QString()
+                                     << int(QNetworkReply::ProtocolFailure);
+        QTest::newRow("file scheme") << QByteArray("GET") << u"http://chat.example/a"_s
+                                     << QByteArray("file:///etc/passwd") << 0 << QString()
+                                     << int(QNetworkReply::ProtocolFailure);
+        QTest::newRow("POST") << QByteArray("POST") << https << QByteArray("/y") << 0 << QString()
+                              << int(QNetworkReply::ProtocolFailure);
+    }
+    void redirects()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, from);
+        QFETCH(QByteArray, location);
+        QFETCH(int, hop);
+        QFETCH(QString, target);
+        QFETCH(int, error);
+        try {
+            const QUrl next = redirectTarget(method, QUrl(from), location, hop);
+            QCOMPARE(next.toString(), target);
+        } catch (const TransportException &e) {
+            QVERIFY2(target.isEmpty(), qPrintable(e.message()));
+            QCOMPARE(int(e.networkError()), error);
+        }
+    }
+
     void cookies_data()
     {
         QTest::addColumn<QString>("current"); // "-" = none

@@ -87,10 +87,13 @@ inline void signInApi(VelkariApi &api, const Account &account)
 
 class ControllerFixture {
 public:
-    ControllerFixture()
+    // With `seedDemo`, the server holds the demo accounts (demoAccount()).
+    explicit ControllerFixture(bool seedDemo = false)
     {
         devserver::DevServer::Options options;
         options.dataDir = m_dir.path();
+        options.seedDemo = seedDemo;
+        options.demoPassword = QStringLiteral("demo-parola-1234");
         server = std::make_unique<devserver::DevServer>(options);
         QString error;
         if (!server->start(&error))
@@ -115,6 +118,16 @@ public:
         const auto created = server->createUser(account.email, account.password, name);
         account.id = created.id;
         account.code = created.velkariCode;
+        return account;
+    }
+
+    // A demo account by its e-mail's name ("zeynep"); needs a seeded server.
+    Account demoAccount(const QString &name) const
+    {
+        Account account;
+        account.name = name;
+        account.email = name + QStringLiteral("@velkari.test");
+        account.password = server->demoPassword();
         return account;
     }
 

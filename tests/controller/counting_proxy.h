@@ -39,10 +39,15 @@ public:
 
     // While held, requests are written down but not passed on.
     void hold() { m_held = true; }
+    // Holds only requests whose "METHOD /path?query" starts with `prefix`
+    // (and whatever follows them on their connection), until release().
+    void holdMatching(const QString &prefix) { m_holdPrefix = prefix; }
     void release()
     {
         m_held = false;
+        m_holdPrefix.clear();
         for (const auto &link : m_links) {
+            link->holding = false;
             if (link->upstream && !link->pending.isEmpty())
                 link->upstream->write(link->pending);
             link->pending.clear();
@@ -63,6 +68,7 @@ private:
         QByteArray parseBuffer;
         QByteArray pending;
         bool raw = false;
+        bool holding = false;
     };
 
     // Silences and closes every relayed connection.
@@ -113,10 +119,13 @@ private:
         if (data.isEmpty())
             return;
         if (!link.raw) {
+            const qsizetype seen = m_requests.size();
             link.parseBuffer += data;
             parseRequests(link);
+            for (qsizetype i = seen; i < m_requests.size() && !m_holdPrefix.isEmpty(); ++i)
+                link.holding = link.holding || m_requests.at(i).startsWith(m_holdPrefix);
         }
-        if (m_held)
+        if (m_held || link.holding)
             link.pending += data;
         else
             link.upstream->write(data);
@@ -158,6 +167,7 @@ private:
     QList<std::shared_ptr<Link>> m_links;
     QStringList m_requests;
     bool m_held = false;
+    QString m_holdPrefix;
 };
 
 } // namespace velkari::test

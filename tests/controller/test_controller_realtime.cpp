@@ -273,11 +273,19 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         const int before = fx.proxy->count(kNegotiate);
+        const QString config = QStringLiteral("GET /api/mobile/realtime/config");
+        const int configsBefore = fx.proxy->count(config);
         run(fx.controller->reconnectRealtimeChannels());
         QVERIFY(fx.realtime->connected());
         QCOMPARE(fx.proxy->count(kNegotiate), before + 1);
-        QTest::qWait(300);
+        // The old connection's close armed a retry (5 s away). Let it fire
+        // now: it must find the new connection up and leave it alone.
+        QTRY_VERIFY(fx.realtime->retryPending());
+        fx.realtime->setRetryInterval(std::chrono::milliseconds(10));
+        QTRY_VERIFY(!fx.realtime->retryPending());
+        QTest::qWait(300); // room for a wrong second connection to show
         QCOMPARE(fx.proxy->count(kNegotiate), before + 1);
+        QCOMPARE(fx.proxy->count(config), configsBefore + 1);
         QVERIFY(fx.realtime->connected());
     }
 };

@@ -40,8 +40,10 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
+        // Long enough that slow password hashing on a loaded machine never
+        // outlives a token between two steps; the expiry test has its own server.
         DevServer::Options o;
-        o.accessTtlSeconds = 5;
+        o.accessTtlSeconds = 600;
         m_fx = std::make_unique<ServerFixture>(m_dir.path(), o);
     }
 
@@ -183,7 +185,11 @@ private slots:
 
     void tokensExpireAndRotate()
     {
-        auto s = m_fx->signUp(QStringLiteral("Rota"));
+        QTemporaryDir dir;
+        DevServer::Options o;
+        o.accessTtlSeconds = 5;
+        ServerFixture fx(dir.path(), o);
+        auto s = fx.signUp(QStringLiteral("Rota"));
         RestClient &c = *s.client;
         QCOMPARE(c.get(QStringLiteral("me")).status, 200);
         const QString oldAccess = c.token;
@@ -212,6 +218,29 @@ private slots:
         QCOMPARE(c.post(QStringLiteral("auth/logout")).status, 200);
         QCOMPARE(c.get(QStringLiteral("me")).status, 401);
         QCOMPARE(c.post(QStringLiteral("auth/refresh"), {{QStringLiteral("refreshToken"), newRefresh}}).status, 401);
+    }
+
+    void strictRefreshEndsTheSessionOnReuse()
+    {
+        QTemporaryDir dir;
+        DevServer::Options o;
+        o.strictRefresh = true;
+        ServerFixture fx(dir.path(), o);
+        auto s = fx.signUp(QStringLiteral("Sıkı"));
+        RestClient &c = *s.client;
+        const QString first = c.refreshToken;
+        Response r = c.post(QStringLiteral("auth/refresh"), {{QStringLiteral("refreshToken"), first}});
+        QCOMPARE(r.status, 200);
+        const QString second = r.object().value(QStringLiteral("refreshToken")).toString();
+        c.token = r.object().value(QStringLiteral("accessToken")).toString();
+        QCOMPARE(c.get(QStringLiteral("me")).status, 200);
+
+        // The rotated token again, at once: taken for theft, the whole session ends.
+        r = c.post(QStringLiteral("auth/refresh"), {{QStringLiteral("refreshToken"), first}});
+        QCOMPARE(r.status, 401);
+        QCOMPARE(r.message(), QStringLiteral("Oturum yenilenemedi. Lütfen tekrar giriş yap."));
+        QCOMPARE(c.get(QStringLiteral("me")).status, 401);
+        QCOMPARE(c.post(QStringLiteral("auth/refresh"), {{QStringLiteral("refreshToken"), second}}).status, 401);
     }
 
     void missingOrMalformedTokenIs401_data()

@@ -12,7 +12,17 @@ Item {
     height: 600
 
     Component { id: replyComponent; PromptReply { } }
-    Component { id: hostComponent; Item { anchors.fill: parent; property alias prompts: prompts; PromptsHost { id: prompts; host: parent } } }
+    Component {
+        id: hostComponent
+        Item {
+            anchors.fill: parent
+            property alias prompts: prompts
+            // A form field behind the dialogs.
+            property alias behind: behind
+            AppTextField { id: behind; y: 400; width: 200 }
+            PromptsHost { id: prompts; host: parent }
+        }
+    }
 
     TestCase {
         name: "Prompts"
@@ -40,8 +50,10 @@ Item {
             const host = createTemporaryObject(hostComponent, root)
             const [reply, dialog] = openConfirm(host)
             compare(dialog.title, "Onay")
-            if (data.button === "escape")
+            if (data.button === "escape") {
+                tryVerify(() => dialog.activeFocus, 5000, "the dialog has the keyboard")
                 keyClick(Qt.Key_Escape)
+            }
             else if (data.button === "")
                 mouseClick(root, 5, 5)
             else
@@ -68,6 +80,61 @@ Item {
             tryCompare(reply, "done", true)
             verify(reply.accepted)
             compare(reply.value, "a ")
+        }
+
+        // Keys typed as a dialog appears reach its first field, not the form
+        // behind it nor a dialog that is still closing; the field keeps the
+        // focus once the other dialog has gone.
+        function test_keysReachTheNewDialogAtOnce_data() {
+            return [
+                { tag: "text dialog", form: false, afterAnother: false },
+                { tag: "form dialog", form: true, afterAnother: false },
+                { tag: "form dialog while another closes", form: true, afterAnother: true },
+            ]
+        }
+
+        function test_keysReachTheNewDialogAtOnce(data) {
+            const host = createTemporaryObject(hostComponent, root)
+            host.behind.forceActiveFocus()
+            tryVerify(() => host.behind.activeFocus, 5000, "the window has the keyboard")
+            let first = null
+            // The closing dialog may be gone before the checks (a busy machine): count its keys as they come.
+            let keysToFirst = 0
+            if (data.afterAnother) {
+                host.prompts.textRequested(createTemporaryObject(replyComponent, root), "E-posta", "Şifre yenileme")
+                first = host.prompts.openDialogs[0]
+                tryCompare(first, "opened", true)
+                first.contentItem.textChanged.connect(() => keysToFirst += 1)
+                mouseClick(findChild(first.footer, "okButton"))
+                compare(host.prompts.openDialogs.length, 0)
+            }
+            const reply = createTemporaryObject(replyComponent, root)
+            if (data.form)
+                host.prompts.formRequested(reply, "Güvenlik doğrulaması", "Kod: AB12CD",
+                                           [{ label: "Güvenlik kodu", hidden: false }, { label: "Not", hidden: false }],
+                                           "Devam")
+            else
+                host.prompts.textRequested(reply, "E-posta", "Doğrulama maili gönder")
+            const dialog = host.prompts.openDialogs[0]
+            const field = data.form ? findChild(dialog.contentItem, "field0") : dialog.contentItem
+            // No event has run since open(): the opening animation has not even started.
+            verify(!dialog.opened)
+            verify(field.activeFocus, "the field has the keyboard as the dialog shows")
+            keyClick(Qt.Key_A)
+            compare(field.text, "a")
+            compare(host.behind.text, "")
+            compare(keysToFirst, 0)
+            tryCompare(dialog, "opened", true)
+            // A closing dialog hands the focus on as it ends; it must not take it from this one.
+            tryVerify(() => !first || !first.visible, 5000)
+            verify(field.activeFocus, "the field keeps the keyboard")
+            keyClick(Qt.Key_B)
+            compare(field.text, "ab")
+            compare(host.behind.text, "")
+            compare(keysToFirst, 0)
+            mouseClick(findChild(dialog.footer, "okButton"))
+            tryCompare(reply, "done", true)
+            compare(JSON.stringify(reply.value), JSON.stringify(data.form ? ["ab", ""] : "ab"))
         }
 
         function test_hostGoneDismisses() {

@@ -132,7 +132,10 @@ void hubEventsRows()
         << u"GroupSignal"_s << QByteArray("[]")
         << QByteArray(R"([["groupSignals",{"roomId":0,"fromCode":"","fromName":null,"kind":"","payload":""}]])");
     QTest::newRow("unknown event") << u"SomethingNew"_s << QByteArray("[1]") << QByteArray("[]");
-    QTest::newRow("names match exactly") << u"incomingcall"_s << QByteArray(R"(["VK1"])") << QByteArray("[]");
+    // The decoder takes the names as the service registers them; the hub
+    // connection matches what the server sends without regard to case, as
+    // SignalR clients do (test_realtime_scripted shows that path).
+    QTest::newRow("decoder takes the registered spelling") << u"incomingcall"_s << QByteArray(R"(["VK1"])") << QByteArray("[]");
 }
 
 void changeKeysRows()

@@ -173,6 +173,25 @@ private slots:
         QCOMPARE(f->seen(1), expected);
     }
 
+    // Event names from the server match without regard to case, as in the
+    // SignalR clients; any other difference is another event.
+    void eventNamesMatchWithoutRegardToCase()
+    {
+        f->signIn();
+        f->record();
+        runTask(f->service->start());
+        QVERIFY(f->service->connected());
+        f->hub.sendText(invocation(u"incomingcall"_s, {u"VK1"_s, u"Ayşe"_s, u"{}"_s})
+                        + invocation(u"INCOMINGCALL"_s, {u"VK1"_s, u"Ayşe"_s, u"{}"_s})
+                        + invocation(u"IncomingCalls"_s, {u"VK1"_s, u"Ayşe"_s, u"{}"_s})
+                        + invocation(u"Incoming_Call"_s, {u"VK1"_s, u"Ayşe"_s, u"{}"_s})
+                        + invocation(u"RefreshRequested"_s, {QJsonObject{{u"changeId"_s, u"end"_s}}}));
+        const QStringList expected{u"directSignals:IncomingCall"_s, u"changes:call"_s, u"directSignals:IncomingCall"_s,
+                                   u"changes:call"_s, u"changes:refresh"_s};
+        QTRY_COMPARE_WITH_TIMEOUT(f->seen(0).size(), expected.size(), 5000);
+        QCOMPARE(f->seen(0), expected);
+    }
+
     void invocationsSendTheirArgumentsInOrder()
     {
         f->signIn();

@@ -83,11 +83,12 @@ void ScriptedHub::onReadyRead(QTcpSocket *socket)
         upgrades.append(request);
         // From here the socket belongs to the WebSocket side (or stays silent).
         disconnect(socket, nullptr, nullptr, nullptr);
-        if (upgradeStatus == 0)
+        const int status = upgradeStatusFor ? upgradeStatusFor(request) : upgradeStatus;
+        if (status == 0)
             return;
-        if (upgradeStatus != 101) {
+        if (status != 101) {
             socket->readAll();
-            answerHttp(socket, HttpAnswer{upgradeStatus, QByteArrayLiteral("refused")});
+            answerHttp(socket, HttpAnswer{status, QByteArrayLiteral("refused")});
             return;
         }
         if (rawMode) {
@@ -122,8 +123,10 @@ void ScriptedHub::answerHttp(QTcpSocket *socket, const HttpAnswer &answer)
     if (answer.silent)
         return;
     QByteArray response = "HTTP/1.1 " + QByteArray::number(answer.status) + " Scripted\r\n"
-        + "Content-Type: application/json\r\nConnection: close\r\nContent-Length: "
-        + QByteArray::number(answer.body.size()) + "\r\n\r\n" + answer.body;
+        + "Content-Type: application/json\r\nConnection: close\r\n";
+    for (const auto &[name, value] : answer.headers)
+        response += name + ": " + value + "\r\n";
+    response += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n\r\n" + answer.body;
     socket->write(response);
     socket->disconnectFromHost();
 }

@@ -34,6 +34,7 @@ struct HttpAnswer {
     int status = 200;
     QByteArray body;
     bool silent = false; // never answer
+    QList<QPair<QByteArray, QByteArray>> headers; // added to the answer's
 };
 
 class ScriptedHub : public QObject {
@@ -51,6 +52,8 @@ public:
 
     // Upgrade: 101 accepts, another status refuses, 0 never answers.
     int upgradeStatus = 101;
+    // When set, decides the upgrade status per request instead.
+    std::function<int(const HttpRequest &)> upgradeStatusFor;
     bool rawMode = false;
     QList<HttpRequest> upgrades;
 

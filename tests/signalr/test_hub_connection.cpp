@@ -543,6 +543,40 @@ private slots:
         QCOMPARE(connection.state(), HubConnection::State::Disconnected);
     }
 
+    // Behind sticky sessions the upgrade must carry the affinity cookie that
+    // the negotiation set, or it lands on another node and is refused.
+    void negotiationCookiesGoWithTheUpgrade_data()
+    {
+        QTest::addColumn<QByteArray>("setCookie");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("affinity cookie") << QByteArray("affinity=node-2; Path=/; HttpOnly") << true;
+        QTest::newRow("for another path") << QByteArray("affinity=node-2; Path=/elsewhere") << false;
+        QTest::newRow("secure, over ws") << QByteArray("affinity=node-2; Path=/; Secure") << false;
+    }
+    void negotiationCookiesGoWithTheUpgrade()
+    {
+        QFETCH(QByteArray, setCookie);
+        QFETCH(bool, sent);
+        ScriptedHub hub;
+        hub.negotiate = [setCookie, original = hub.negotiate](const HttpRequest &request) {
+            HttpAnswer answer = original(request);
+            answer.headers.append({"Set-Cookie", setCookie});
+            return answer;
+        };
+        hub.upgradeStatusFor
+            = [](const HttpRequest &request) { return request.header("cookie") == "affinity=node-2" ? 101 : 403; };
+        HubConnection connection(hub.url(), Tokens().provider(), fastOptions());
+        const QString seen = failureOf(connection.start());
+        QCOMPARE(hub.upgrades.size(), 1);
+        if (sent) {
+            QCOMPARE(seen, QStringLiteral("no failure"));
+            QCOMPARE(connection.state(), HubConnection::State::Connected);
+        } else {
+            QVERIFY2(seen.contains("The WebSocket connection failed"), qPrintable(seen));
+            QVERIFY(!hub.upgrades[0].headers.contains("cookie"));
+        }
+    }
+
     void redirectWithAccessToken()
     {
         ScriptedHub entry;

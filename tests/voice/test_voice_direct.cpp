@@ -56,7 +56,6 @@ private slots:
         User &b = m_world[1];
         auto caller = a.session();
         auto callee = b.session();
-        QSignalSpy callerChanged(caller.get(), &VoiceCallSession::changed);
         connectCall(*caller, *callee);
         VOICE_HEARS(*callee, a.code, a.toneHz, 20000);
         VOICE_HEARS(*caller, b.code, b.toneHz, 20000);
@@ -66,8 +65,6 @@ private slots:
         QCOMPARE(callee->participants(), QList<VoiceRoomParticipant>{VoiceRoomParticipant(a.code, a.name)});
         QCOMPARE(caller->remoteRenderers().size(), 1);
         QVERIFY(caller->active() && callee->active());
-        // Notifications are coalesced: far fewer than the changes they carried.
-        QVERIFY(callerChanged.size() >= 1);
 
         if (!callerEnds) {
             // Mute silences A at B; unmute brings it back.
@@ -79,8 +76,16 @@ private slots:
             QVERIFY(!caller->muted());
             VOICE_HEARS(*callee, a.code, a.toneHz, 5000);
         } else {
+            // Changes in one turn of the loop make one notification after it.
+            QCoreApplication::sendPostedEvents(callee.get(), QEvent::MetaCall);
+            QSignalSpy calleeChanged(callee.get(), &VoiceCallSession::changed);
+            QCoro::Task<void> louder = callee->setParticipantVolume(a.code, 0.9);
+            QCoro::Task<void> quieter = callee->setParticipantVolume(a.code, 0.2);
             // A volume of 0 silences only that participant, at that side.
-            runTask(callee->setParticipantVolume(a.code, -3));
+            QCoro::Task<void> silent = callee->setParticipantVolume(a.code, -3);
+            QCOMPARE(calleeChanged.size(), 0);
+            QCoreApplication::sendPostedEvents(callee.get(), QEvent::MetaCall);
+            QCOMPARE(calleeChanged.size(), 1);
             QCOMPARE(callee->volumeFor(a.code), 0.0);
             VOICE_SILENT(*callee, a.code, 5000);
             VOICE_HEARS(*caller, b.code, b.toneHz, 5000);
@@ -90,7 +95,9 @@ private slots:
 
         VoiceCallSession &ender = callerEnds ? *caller : *callee;
         VoiceCallSession &other = callerEnds ? *callee : *caller;
+        const int endCalls = m_world.server->hubInvocations(QStringLiteral("EndCall"));
         runTask(ender.end(), 20s);
+        QCOMPARE(m_world.server->hubInvocations(QStringLiteral("EndCall")), endCalls + 1);
         QVERIFY(ender.isClosed() && !ender.active());
         QTRY_COMPARE_WITH_TIMEOUT(other.status(), QStringLiteral("Arama sonlandı"), 10000);
         QVERIFY(other.isClosed() && !other.active());
@@ -99,6 +106,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(MediaDevices::livePipelineCount(), 0, 10000);
         // A later end() of the other side signals again and releases nothing more.
         runTask(other.end(), 20s);
+        QCOMPARE(m_world.server->hubInvocations(QStringLiteral("EndCall")), endCalls + 2);
         QCOMPARE(other.status(), QStringLiteral("Arama sonlandı"));
         caller->dispose();
         callee->dispose();
@@ -118,7 +126,9 @@ private slots:
         // Ending afterwards still signals "EndCall" (the hub accepts it and,
         // the call being over, relays nothing).
         velkari::test::LogCapture log;
+        const int endCalls = m_world.server->hubInvocations(QStringLiteral("EndCall"));
         runTask(caller->end(), 20s);
+        QCOMPARE(m_world.server->hubInvocations(QStringLiteral("EndCall")), endCalls + 1);
         QCOMPARE(log.count(QStringLiteral("Voice session end signal skipped")), 0);
         QVERIFY(caller->isClosed());
         QCOMPARE(caller->status(), QStringLiteral("Arama reddedildi"));

@@ -89,6 +89,24 @@ private slots:
         leaveAndRelease({sa.get(), sb.get(), sc.get()});
     }
 
+    // A server that counts the user among the room's participants must not
+    // make the client offer to itself.
+    void ownCodeInTheParticipantListIsSkipped()
+    {
+        User &a = m_world[0];
+        auto sa = a.session();
+        runTask(sa->joinGroupRoom(m_roomId), 30s);
+        const VoiceRoomParticipant self(a.code, a.name);
+        emit a.realtime->groupRoomEvents(GroupVoiceRoomEvent::participants(m_roomId, {self}));
+        emit a.realtime->groupRoomEvents(GroupVoiceRoomEvent::participantJoined(m_roomId, self));
+        emit a.realtime->groupSignals(GroupVoiceSignal(m_roomId, a.code, a.name, "offer", "v=0"));
+        // Each handler stores a participant before its first wait, so none was.
+        QVERIFY(sa->participants().isEmpty());
+        QVERIFY(!sa->rendererFor(a.code));
+        QVERIFY(!sa->error());
+        leaveAndRelease({sa.get()});
+    }
+
     void simultaneousJoinsRecoverFromCollidingOffers()
     {
         // Both hub connections are in the room already, so each session's join

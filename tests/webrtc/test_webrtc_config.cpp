@@ -31,9 +31,33 @@ private Q_SLOTS:
     {
         QFETCH(QVariantList, servers);
         QFETCH(QString, expected);
-        const auto config = PeerConnectionConfig::fromMap({{"iceServers", servers}, {"sdpSemantics", "unified-plan"}});
+        const auto config = PeerConnectionConfig::fromMap({{"iceServers", servers}});
         QCOMPARE(config.webrtcbinStunServer(), expected);
-        QCOMPARE(config.sdpSemantics, QStringLiteral("unified-plan"));
+    }
+
+    // Values other than the defaults, so that a field that is not read shows.
+    void semanticsAndBundleFromMap_data()
+    {
+        QTest::addColumn<QVariantMap>("map");
+        QTest::addColumn<QString>("semantics");
+        QTest::addColumn<int>("bundle");
+        QTest::newRow("defaults") << QVariantMap{} << "unified-plan"
+                                  << int(PeerConnectionConfig::BundlePolicy::MaxBundle);
+        QTest::newRow("plan-b, balanced") << QVariantMap{{"sdpSemantics", "plan-b"}, {"bundlePolicy", "balanced"}}
+                                          << "plan-b" << int(PeerConnectionConfig::BundlePolicy::Balanced);
+        QTest::newRow("max-compat") << QVariantMap{{"bundlePolicy", "max-compat"}} << "unified-plan"
+                                    << int(PeerConnectionConfig::BundlePolicy::MaxCompat);
+        QTest::newRow("unknown policy") << QVariantMap{{"bundlePolicy", "sometimes"}} << "unified-plan"
+                                        << int(PeerConnectionConfig::BundlePolicy::MaxBundle);
+    }
+    void semanticsAndBundleFromMap()
+    {
+        QFETCH(QVariantMap, map);
+        QFETCH(QString, semantics);
+        QFETCH(int, bundle);
+        const auto config = PeerConnectionConfig::fromMap(map);
+        QCOMPARE(config.sdpSemantics, semantics);
+        QCOMPARE(int(config.bundlePolicy), bundle);
     }
 
     void constraintsFromMap_data()
@@ -66,9 +90,13 @@ private Q_SLOTS:
 
     void offerOptionsFromMap()
     {
-        const auto o = OfferOptions::fromMap({{"offerToReceiveAudio", true}, {"offerToReceiveVideo", false}});
-        QVERIFY(o.offerToReceiveAudio);
-        QVERIFY(!o.offerToReceiveVideo);
+        // The opposite of the defaults, then the defaults for an empty map.
+        const auto o = OfferOptions::fromMap({{"offerToReceiveAudio", false}, {"offerToReceiveVideo", true}});
+        QVERIFY(!o.offerToReceiveAudio);
+        QVERIFY(o.offerToReceiveVideo);
+        const auto d = OfferOptions::fromMap({});
+        QVERIFY(d.offerToReceiveAudio);
+        QVERIFY(!d.offerToReceiveVideo);
     }
 };
 

@@ -105,10 +105,10 @@ QCoro::Task<std::optional<PickedFile>> DialogPrompts::pickUpload(FileKind kind)
     co_return PickedFile{QFileInfo(path).fileName(), std::move(*bytes)};
 }
 
-QCoro::Task<bool> DialogPrompts::saveFile(QString suggestedName, QByteArray bytes)
+QCoro::Task<std::optional<QString>> DialogPrompts::chooseSaveTarget(QString suggestedName)
 {
     if (!hasView(QMetaMethod::fromSignal(&DialogPrompts::saveFileRequested), "File save"))
-        co_return false;
+        co_return std::nullopt;
     auto reply = newReply();
     // The name comes from the server: only its last part may steer the suggestion.
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
@@ -117,10 +117,27 @@ QCoro::Task<bool> DialogPrompts::saveFile(QString suggestedName, QByteArray byte
     const auto answer = co_await answerOf(std::move(reply));
     const QUrl url = answer ? answer->toUrl() : QUrl();
     if (url.isEmpty())
-        co_return false;
+        co_return std::nullopt;
     if (!url.isLocalFile())
         throw std::runtime_error(("Not a local file: " + url.toString()).toStdString());
-    writeWholeFile(url.toLocalFile(), bytes);
+    co_return url.toLocalFile();
+}
+
+QCoro::Task<bool> DialogPrompts::saveFile(QString suggestedName, QByteArray bytes)
+{
+    const std::optional<QString> target = co_await chooseSaveTarget(suggestedName);
+    if (!target)
+        co_return false;
+    writeWholeFile(*target, bytes);
+    co_return true;
+}
+
+QCoro::Task<bool> DialogPrompts::saveFileCopy(QString suggestedName, QString sourcePath)
+{
+    const std::optional<QString> target = co_await chooseSaveTarget(suggestedName);
+    if (!target)
+        co_return false;
+    copyWholeFile(sourcePath, *target);
     co_return true;
 }
 

@@ -24,6 +24,7 @@ public:
                                                        QString acceptLabel) override;
     QCoro::Task<std::optional<PickedFile>> pickUpload(FileKind kind = FileKind::Any) override;
     QCoro::Task<bool> saveFile(QString suggestedName, QByteArray bytes) override;
+    QCoro::Task<bool> saveFileCopy(QString suggestedName, QString sourcePath) override;
     void showSnack(const QString &message, bool isError = false) override;
 
 signals:
@@ -47,6 +48,8 @@ private:
     bool hasView(const QMetaMethod &signal, const char *what) const;
     static ReplyPtr newReply();
     static QCoro::Task<std::optional<QVariant>> answerOf(ReplyPtr reply);
+    // The local path the user chose in the save dialog, or nothing when cancelled.
+    QCoro::Task<std::optional<QString>> chooseSaveTarget(QString suggestedName);
 };
 
 } // namespace velkari

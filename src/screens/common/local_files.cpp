@@ -30,4 +30,23 @@ void writeWholeFile(const QString &path, const QByteArray &bytes)
         throw std::runtime_error(("Cannot write " + path + ": " + file.errorString()).toStdString());
 }
 
+void copyWholeFile(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw std::runtime_error(("Cannot read " + source + ": " + in.errorString()).toStdString());
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        throw std::runtime_error(("Cannot write " + target + ": " + out.errorString()).toStdString());
+    QByteArray chunk;
+    while (!(chunk = in.read(256 * 1024)).isEmpty()) {
+        if (out.write(chunk) != chunk.size())
+            throw std::runtime_error(("Cannot write " + target + ": " + out.errorString()).toStdString());
+    }
+    if (in.error() != QFileDevice::NoError)
+        throw std::runtime_error(("Cannot read " + source + ": " + in.errorString()).toStdString());
+    if (!out.commit())
+        throw std::runtime_error(("Cannot write " + target + ": " + out.errorString()).toStdString());
+}
+
 } // namespace velkari

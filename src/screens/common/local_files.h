@@ -12,4 +12,8 @@ std::optional<QByteArray> readWholeFile(const QString &path, QString *error);
 // with the reason when that fails, leaving any existing file untouched.
 void writeWholeFile(const QString &path, const QByteArray &bytes);
 
+// Replaces the file at `target` with a copy of `source`, read and written in
+// pieces; throws std::runtime_error with the reason, leaving `target` untouched.
+void copyWholeFile(const QString &source, const QString &target);
+
 } // namespace velkari

@@ -51,6 +51,10 @@ public:
     virtual QCoro::Task<std::optional<PickedFile>> pickUpload(FileKind kind = FileKind::Any) = 0;
     // Platform save dialog; false when cancelled, throws when the bytes cannot be written.
     virtual QCoro::Task<bool> saveFile(QString suggestedName, QByteArray bytes) = 0;
+    // The same for content that waits in a local file (a download): copied to
+    // the chosen place, so it never sits whole in memory. The default reads it
+    // into memory and calls saveFile.
+    virtual QCoro::Task<bool> saveFileCopy(QString suggestedName, QString sourcePath);
     // Floating snack bar; red for errors.
     virtual void showSnack(const QString &message, bool isError = false) = 0;
 };

@@ -2,6 +2,7 @@
 // Prompts with answers scripted by a test: each dialog takes the next queued
 // answer of its kind (an empty queue answers like a cancelled dialog), and
 // every dialog shown and snack bar raised is recorded for the test to read.
+#include "local_files.h"
 #include "prompts.h"
 
 #include <QList>
@@ -65,6 +66,19 @@ public:
         co_return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.dequeue();
     }
     QCoro::Task<bool> saveFile(QString, QByteArray) override { co_return false; }
+    // Save dialogs take the next queued target path (nothing: cancelled); the
+    // suggested names are recorded.
+    QQueue<std::optional<QString>> saveTargets;
+    QStringList suggestedNames;
+    QCoro::Task<bool> saveFileCopy(QString suggestedName, QString sourcePath) override
+    {
+        suggestedNames.append(suggestedName);
+        const auto target = saveTargets.isEmpty() ? std::nullopt : saveTargets.dequeue();
+        if (!target)
+            co_return false;
+        copyWholeFile(sourcePath, *target);
+        co_return true;
+    }
     void showSnack(const QString &message, bool isError) override { snacks.append(Snack{message, isError}); }
 
     // Challenge dialogs are answered with the code they show, or with `botToken` when they show none.

@@ -43,10 +43,10 @@ protected:
 };
 
 // "a b c" → rows with those keys; "b:3" gives b three unread.
-QList<Row> rows(const QString &spec)
+QList<Row> rows(const QString &words)
 {
     QList<Row> out;
-    for (const QString &word : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString &word : words.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QStringList parts = word.split(QLatin1Char(':'));
         out.append({parts.at(0), parts.at(0).toUpper(), parts.size() > 1 ? parts.at(1).toInt() : 0});
     }

@@ -38,8 +38,12 @@ Item {
         function open(width, height, controller) {
             const window = createTemporaryObject(windowComponent, root,
                                                  { width: width, height: height, controller: controller })
+            // `active` says nothing here: the window is a transient child of the test's
+            // own window and reports that one's state. Until the X server has moved the
+            // keyboard focus to it, no item in it gets the active focus and typed keys
+            // go nowhere; then the window has an active focus item.
             window.requestActivate()
-            tryCompare(window, "active", true)
+            tryVerify(() => window.activeFocusItem !== null, 10000, "the window has the keyboard")
             const security = window.screen.loginPanel.panelState.security
             tryCompare(security, "loading", false, 10000)
             return window
@@ -53,13 +57,30 @@ Item {
             tryVerify(() => screen.registerPanel !== null)
             tryCompare(screen.registerPanel.panelState.security, "loading", false, 10000)
             // Let the swipe to the tab finish before pressing into it.
-            tryVerify(() => !findChild(screen, "authPages").contentItem.moving)
-            wait(400)
+            const pages = findChild(screen, "authPages").contentItem
+            tryVerify(() => Math.abs(screen.registerPanel.mapToItem(pages, 0, 0).x) < 0.5, 5000,
+                      "the registration tab is in place")
             return screen.registerPanel
+        }
+
+        // Scrolls `list` to its end until `item` lies wholly inside it.
+        function scrollToEnd(list, item) {
+            tryVerify(() => {
+                list.contentY = Math.max(0, list.contentHeight - list.height)
+                const top = item.mapToItem(list, 0, 0).y
+                return top >= 0 && top + item.height <= list.height
+            }, 5000, item.objectName + " is in view")
+        }
+
+        // Clicks into a field and waits until it takes the keys.
+        function focusField(field) {
+            mouseClick(field)
+            tryVerify(() => field.activeFocus, 5000, field.objectName + " takes the focus")
         }
 
         function shoot(window, name) {
             waitForRendering(window.contentItem, 2000)
+            // Only for the picture's looks (a click's ripple fading); nothing is checked on it.
             wait(300)
             const image = grabImage(window.contentItem)
             image.save(screenshotDir + "/" + name + ".png")
@@ -114,8 +135,7 @@ Item {
         function test_registrationTab() {
             const window = open(1180, 780, codeController)
             const panel = showRegistration(window)
-            const name = findChild(panel, "nameField")
-            mouseClick(name)
+            focusField(findChild(panel, "nameField"))
             typeText(window, "a")
             compare(panel.panelState.name, "a")
             panel.panelState.name = "Ada Lovelace"
@@ -130,10 +150,9 @@ Item {
             panel.panelState.passwordRepeat = "x"
             panel.panelState.security.code = panel.panelState.security.codeText
             // The button is below the visible part of the list.
-            const list = panel.contentItem
-            list.contentY = list.contentHeight - list.height
-            wait(100)
-            mouseClick(findChild(panel, "registerButton"))
+            const button = findChild(panel, "registerButton")
+            scrollToEnd(panel.contentItem, button)
+            mouseClick(button)
             tryCompare(window.snackHost, "message", "Profil fotoğrafı gerekli.")
             verify(window.snackHost.isError)
             window.snackHost.dismiss()
@@ -151,9 +170,7 @@ Item {
             state.password = "Deniz-sifre-7"
             state.passwordRepeat = "Deniz-sifre-7"
             state.security.code = state.security.codeText
-            const list = panel.contentItem
-            list.contentY = list.contentHeight - list.height
-            wait(100)
+            scrollToEnd(panel.contentItem, findChild(panel, "registerButton"))
             mouseClick(findChild(panel, "photoButton"))
             tryCompare(state.prompts.openDialogs, "length", 1)
             const picker = state.prompts.openDialogs[0]
@@ -174,12 +191,12 @@ Item {
             const window = open(1180, 780, codeController)
             const panel = window.screen.loginPanel
             const first = panel.panelState.security.codeText
-            mouseClick(findChild(panel, "emailField"))
+            focusField(findChild(panel, "emailField"))
             typeText(window, "kimse@velkari.test")
-            mouseClick(findChild(panel, "passwordField"))
+            focusField(findChild(panel, "passwordField"))
             typeText(window, "yanlis")
             const codeField = findChild(panel, "codeField")
-            mouseClick(codeField)
+            focusField(codeField)
             typeText(window, first)
             compare(panel.panelState.security.code, first)
             mouseClick(findChild(panel, "signInButton"))
@@ -193,8 +210,7 @@ Item {
             // The field still feeds the state after the reset.
             // Two quick clicks would count as a double click.
             wait(Qt.styleHints.mouseDoubleClickInterval + 50)
-            mouseClick(codeField)
-            tryVerify(() => codeField.activeFocus, 1000, "the code field takes the focus")
+            focusField(codeField)
             typeText(window, "b")
             compare(panel.panelState.security.code, "b")
         }
@@ -252,8 +268,9 @@ Item {
             const emailDialog = prompts.openDialogs[0]
             tryCompare(emailDialog, "opened", true)
             compare(emailDialog.title, "Şifre yenileme")
+            // The dialog's field has the keyboard from the moment the dialog shows.
             const emailField = emailDialog.contentItem
-            tryVerify(() => emailField.activeFocus, 5000, "the e-mail field takes the focus")
+            verify(emailField.activeFocus, "the e-mail field has the focus")
             typeText(window, "ada@velkari.test")
             compare(emailField.text, "ada@velkari.test")
             mouseClick(findChild(emailDialog.footer, "okButton"))
@@ -280,7 +297,7 @@ Item {
                 verify(!window.snackHost.showing)
             } else {
                 // The shown code, typed back, gets the server's answer as an informational snack.
-                tryVerify(() => field.activeFocus, 5000, "the code field takes the focus")
+                verify(field.activeFocus, "the code field has the focus")
                 const code = highlight.text.substring(5)
                 typeText(window, code)
                 compare(field.text, code)

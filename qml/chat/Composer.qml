@@ -1,0 +1,132 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velkari
+import Velkari.Screens
+
+// The input bar: the picked file's strip (while one is picked), then attach,
+// a 1–4 line text field where Enter starts a new line, and send (a spinner
+// while the page sends). Text and file stay after a refused send.
+Rectangle {
+    id: composer
+
+    property var conversation: null     // the page's ConversationState
+    property var prompts: null
+    readonly property bool sending: !!conversation && conversation.sending
+    readonly property alias composerState: composerState
+    readonly property alias field: field
+
+    implicitHeight: column.implicitHeight + 16
+    color: Theme.background
+
+    ComposerState {
+        id: composerState
+        conversation: composer.conversation
+        prompts: composer.prompts
+    }
+
+    Rectangle {
+        width: parent.width
+        height: 1
+        color: Theme.border
+    }
+
+    ColumnLayout {
+        id: column
+        anchors.fill: parent
+        anchors.margins: 8
+        anchors.topMargin: 9
+        spacing: 6
+
+        RowLayout {
+            objectName: "pickedStrip"
+            visible: composerState.hasPickedFile
+            Layout.fillWidth: true
+            spacing: 8
+            Icon { name: "attach_file"; color: Theme.dimText; size: 20 }
+            Label {
+                objectName: "pickedName"
+                Layout.fillWidth: true
+                text: composerState.pickedFileName
+                color: Theme.text
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            ToolButton {
+                objectName: "removePicked"
+                Accessible.name: "Dosyayı kaldır"
+                contentItem: Icon { name: "close"; size: 20 }
+                onClicked: composerState.removePickedFile()
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 4
+
+            AsyncIconButton {
+                objectName: "attachButton"
+                iconName: "attach_file"
+                tooltip: "Dosya ekle"
+                task: composer.sending ? null : () => composerState.pickFile()
+            }
+
+            ScrollView {
+                id: fieldScroll
+                Layout.fillWidth: true
+                // One line at first, growing to four.
+                Layout.preferredHeight: Math.min(field.implicitHeight, metrics.height * 4 + field.topPadding
+                                                 + field.bottomPadding)
+                contentWidth: availableWidth
+                TextArea {
+                    id: field
+                    objectName: "messageField"
+                    placeholderText: "Mesaj yaz"
+                    wrapMode: TextEdit.Wrap
+                    color: Theme.text
+                    font.pixelSize: Theme.bodyLarge
+                    background: null
+                    text: composerState.text
+                    onTextChanged: if (text !== composerState.text) composerState.text = text
+                    // Enter inserts a line break: TextArea's own behaviour; nothing sends on Enter.
+                }
+            }
+            FontMetrics { id: metrics; font: field.font }
+
+            RoundButton {
+                id: sendButton
+                objectName: "sendButton"
+                enabled: !composer.sending
+                implicitWidth: 44
+                implicitHeight: 44
+                ToolTip.visible: hovered
+                ToolTip.text: "Gönder"
+                ToolTip.delay: 500
+                Accessible.name: "Gönder"
+                background: Rectangle {
+                    radius: width / 2
+                    color: sendButton.enabled ? Theme.accent : Qt.rgba(1, 1, 1, 0.12)
+                }
+                contentItem: Item {
+                    Icon {
+                        anchors.centerIn: parent
+                        name: "send"
+                        size: 20
+                        color: Theme.accentContent
+                        visible: !composer.sending
+                    }
+                    Spinner {
+                        objectName: "sendSpinner"
+                        anchors.centerIn: parent
+                        width: 18
+                        height: 18
+                        strokeWidth: 2
+                        color: Theme.text
+                        visible: composer.sending
+                    }
+                }
+                onClicked: composerState.send()
+            }
+        }
+    }
+}

@@ -1,0 +1,117 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velkari
+import Velkari.Screens
+
+// The conversation of one group: the group in the title and its information
+// sheet, the messages and the composer. The flows live in GroupChatPageState.
+Page {
+    id: page
+
+    property var group: null   // the group, as the opener knew it
+    property QtObject controller: ApplicationWindow.window ? ApplicationWindow.window.controller : null
+    readonly property alias chatState: chatState
+    readonly property alias messageList: messageList
+    readonly property alias composer: composer
+    readonly property alias sheet: sheet
+    property bool _closing: false
+
+    background: Rectangle { color: Theme.background }
+
+    GroupChatPageState {
+        id: chatState
+        controller: page.controller
+        group: page.group
+        prompts: PromptsHost { host: page }
+        // Left or deleted: this sheet and this page go, whatever lies above them.
+        onCloseRequested: page._close()
+    }
+
+    function _close() {
+        sheet.close()
+        _closing = true
+        const stack = page.StackView.view
+        if (stack && stack.currentItem === page)
+            stack.pop()
+    }
+
+    StackView.onActivated: {
+        if (_closing)
+            Qt.callLater(_close)
+        else
+            chatState.activate()
+    }
+
+    header: AppBar {
+        leading: Component {
+            ToolButton {
+                objectName: "backButton"
+                Accessible.name: "Geri"
+                contentItem: Icon { name: "arrow_back" }
+                onClicked: Navigation.back(page)
+            }
+        }
+        titleItem: Component {
+            RowLayout {
+                spacing: 10
+                GroupAvatar { group: chatState.shownGroup; radius: 18 }
+                Label {
+                    objectName: "titleLabel"
+                    Layout.fillWidth: true
+                    text: chatState.shownGroup.name
+                    color: Theme.text
+                    elide: Text.ElideRight
+                    font.pixelSize: Theme.titleMedium
+                    font.weight: Font.Medium
+                }
+            }
+        }
+
+        AsyncIconButton {
+            objectName: "infoButton"
+            iconName: "info"
+            tooltip: "Grup bilgisi"
+            task: () => { if (chatState.hasThread) sheet.open() }
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        ProgressBar {
+            objectName: "loadingBar"
+            Layout.fillWidth: true
+            visible: chatState.loading
+            indeterminate: true
+        }
+
+        MessageList {
+            id: messageList
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            model: chatState.messages
+            canLoadMore: chatState.canLoadMore
+            loadMore: () => chatState.loadMore()
+            currentUserId: page.controller ? page.controller.currentUserId : null
+            deleteAction: id => chatState.confirmDelete(id)
+            saveAction: id => chatState.saveAttachment(id)
+        }
+
+        Composer {
+            id: composer
+            Layout.fillWidth: true
+            conversation: chatState
+            prompts: chatState.prompts
+        }
+    }
+
+    GroupInfoSheet {
+        id: sheet
+        objectName: "groupInfoSheet"
+        anchors.fill: parent
+        chatState: chatState
+        onOpenMember: user => Navigation.openDirect(page, user)
+    }
+}

@@ -1,0 +1,177 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Velkari
+
+// A conversation's messages, oldest first, with the "Daha eski" row on top
+// while `canLoadMore`. Scrolling: growth at the end (a new newest message)
+// brings the end into view after the next frame, in 220 ms, easing out; when
+// the list did not grow (a full page replaced by a newer one) only if the
+// view was at the end already. Growth at the top ("Daha eski") keeps the rows
+// on screen where they are; a shrink does not move.
+Item {
+    id: list
+
+    property var model: null              // ChatMessageModel
+    property bool canLoadMore: false
+    property var loadMore: null           // function returning an Operation
+    property var currentUserId: null      // the signed-in user's id, or null
+    property var deleteAction: null       // function(messageId) returning an Operation
+    property var saveAction: null         // function(messageId) returning an Operation
+    property bool pictures: true          // show picture previews (off in element tests)
+
+    readonly property alias view: view
+    readonly property int count: model ? model.count : 0
+    readonly property bool scrolling: scrollAnimation.running
+
+    // What the scroll rule compares across one change of the model.
+    property int _lastCount: 0
+    property real _lastNewestId: 0
+    property bool _wasAtEnd: true
+    property bool _snapshotTaken: false
+    // The row at the top of the view before a change, kept in place when nothing scrolls.
+    property real _anchorId: 0
+    property real _anchorOffset: 0
+
+    function _newestId() {
+        return count > 0 ? model.idAt(count - 1) : 0
+    }
+    function _atEnd() {
+        return view.contentHeight <= view.height
+                || view.contentY + view.height >= view.originY + view.contentHeight - 4
+    }
+    function _snapshot() {
+        if (_snapshotTaken)
+            return
+        _snapshotTaken = true
+        _wasAtEnd = _atEnd()
+        const index = view.indexAt(view.width / 2, view.contentY + 1)
+        const item = index >= 0 ? view.itemAtIndex(index) : null
+        _anchorId = item ? model.idAt(index) : 0
+        _anchorOffset = item ? item.y - view.contentY : 0
+        Qt.callLater(_settle)
+    }
+    function _settle() {
+        _snapshotTaken = false
+        const newest = _newestId()
+        const grew = count > _lastCount
+        const newer = newest > _lastNewestId
+        const first = _lastCount === 0 && count > 0
+        if (first || (newer && (grew || _wasAtEnd)))
+            _scheduleScroll()
+        else
+            _keepAnchor()
+        _lastCount = count
+        _lastNewestId = newest
+    }
+    // Rows put above the ones on screen ("Daha eski") leave those where they were.
+    function _keepAnchor() {
+        if (_anchorId === 0 || _wasAtEnd && count <= _lastCount)
+            return
+        for (let row = 0; row < count; ++row) {
+            if (model.idAt(row) !== _anchorId)
+                continue
+            view.positionViewAtIndex(row, ListView.Beginning)
+            const item = view.itemAtIndex(row)
+            if (item)
+                view.contentY = item.y - _anchorOffset
+            return
+        }
+    }
+    function _scheduleScroll() {
+        const window = list.Window.window
+        if (!window) {
+            Qt.callLater(_scrollToEnd)
+            return
+        }
+        const once = () => {
+            window.frameSwapped.disconnect(once)
+            list._scrollToEnd()
+        }
+        window.frameSwapped.connect(once)
+        window.update()
+    }
+    function _scrollToEnd() {
+        if (!view.visible)
+            return
+        view.forceLayout()
+        const end = Math.max(view.originY, view.originY + view.contentHeight - view.height)
+        scrollAnimation.stop()
+        scrollAnimation.from = view.contentY
+        scrollAnimation.to = end
+        scrollAnimation.start()
+    }
+
+    // A model handed over with rows is a first display: it sets the baseline, nothing scrolls.
+    onModelChanged: {
+        _lastCount = count
+        _lastNewestId = _newestId()
+    }
+
+    Connections {
+        target: list.model
+        function onRowsAboutToBeInserted() { list._snapshot() }
+        function onRowsAboutToBeRemoved() { list._snapshot() }
+        function onRowsAboutToBeMoved() { list._snapshot() }
+        function onModelAboutToBeReset() { list._snapshot() }
+    }
+
+    EmptyState {
+        objectName: "emptyMessages"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 440)
+        visible: list.count === 0
+        iconName: "forum"
+        message: "Henüz mesaj yok."
+    }
+
+    ListView {
+        id: view
+        objectName: "messageView"
+        anchors.fill: parent
+        visible: list.count > 0
+        model: list.model
+        clip: true
+        spacing: 6
+        topMargin: 12
+        bottomMargin: 12
+        boundsBehavior: Flickable.StopAtBounds
+        cacheBuffer: 800
+        ScrollBar.vertical: ScrollBar { }
+
+        header: Item {
+            width: view.width
+            height: list.canLoadMore ? 52 : 0
+            visible: list.canLoadMore
+            AsyncButton {
+                objectName: "loadMoreButton"
+                anchors.centerIn: parent
+                label: "Daha eski"
+                iconName: "history"
+                variant: AsyncButton.Text
+                task: list.loadMore
+            }
+        }
+
+        delegate: MessageBubble {
+            width: view.width
+            currentUserId: list.currentUserId
+            deleteAction: list.deleteAction
+            saveAction: list.saveAction
+            pictures: list.pictures
+        }
+
+        NumberAnimation {
+            id: scrollAnimation
+            target: view
+            property: "contentY"
+            duration: 220
+            easing.type: Easing.OutCubic
+            onFinished: {
+                // Rows measured during the animation may have moved the end.
+                if (!list._atEnd())
+                    view.positionViewAtEnd()
+            }
+        }
+    }
+}

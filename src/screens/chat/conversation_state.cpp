@@ -1,0 +1,383 @@
+#include "conversation_state.h"
+
+#include "failure_message.h"
+#include "ignore_future.h"
+#include "models/debug_log.h"
+#include "operation.h"
+#include "message_file_saver.h"
+
+#include <stdexcept>
+
+namespace velkari {
+
+ConversationState::ConversationState(QObject *parent)
+    : QObject(parent)
+    , m_messages(new ChatMessageModel(this))
+{
+}
+
+ConversationState::~ConversationState() = default;
+
+void ConversationState::close()
+{
+    if (!m_started)
+        return;
+    m_started = false;
+    disconnect(m_realtime);
+    unregisterOpen();
+}
+
+void ConversationState::setController(VelkariController *controller)
+{
+    if (controller == m_controller)
+        return;
+    m_controller = controller;
+    emit controllerChanged();
+    start();
+}
+
+void ConversationState::setPrompts(Prompts *prompts)
+{
+    if (prompts == m_prompts)
+        return;
+    m_prompts = prompts;
+    emit promptsChanged();
+}
+
+void ConversationState::componentComplete()
+{
+    m_complete = true;
+    start();
+}
+
+void ConversationState::start()
+{
+    if (!m_complete || m_started || !m_controller || !hasTarget())
+        return;
+    m_started = true;
+    registerOpen();
+    m_realtime = connect(m_controller, &VelkariController::realtimeChanges, this, &ConversationState::onRealtimeChange);
+    startLoad(false);
+}
+
+void ConversationState::activate()
+{
+    if (m_started && m_controller)
+        registerOpen();
+}
+
+void ConversationState::onRealtimeChange(const RealtimeMessageChange &change)
+{
+    // Any event type counts: also changes the signed-in user caused elsewhere.
+    if (concerns(change))
+        startLoad(true);
+}
+
+void ConversationState::startLoad(bool silent)
+{
+    // load() never throws; it stops by itself once the page is gone.
+    ignoreFuture(load(silent), QStringLiteral("Conversation load skipped"));
+}
+
+VelkariApi *ConversationState::api() const
+{
+    return m_controller ? m_controller->api() : nullptr;
+}
+
+qint64 ConversationState::currentUserId() const
+{
+    if (!m_controller)
+        return 0;
+    const auto user = m_controller->user();
+    return user ? user->id() : 0;
+}
+
+void ConversationState::snack(const QString &message, bool isError)
+{
+    if (m_prompts)
+        m_prompts->showSnack(message, isError);
+    else
+        debugLog(message);
+}
+
+void ConversationState::reportFailure(std::exception_ptr failure)
+{
+    snack(screenFailureMessage(failure), true);
+}
+
+Operation *ConversationState::loadMore()
+{
+    return Operation::start(loadOlder());
+}
+
+Operation *ConversationState::deleteMessage(qint64 messageId)
+{
+    return Operation::start(remove(messageId));
+}
+
+Operation *ConversationState::confirmDelete(qint64 messageId)
+{
+    return Operation::start(askAndRemove(messageId));
+}
+
+Operation *ConversationState::saveAttachment(qint64 messageId)
+{
+    return Operation::start(saveAttachmentFlow(messageId));
+}
+
+QCoro::Task<void> ConversationState::askAndRemove(qint64 messageId)
+{
+    QPointer<ConversationState> self(this);
+    QPointer<Prompts> prompts = m_prompts;
+    const int row = m_messages->rowOf(messageId);
+    // Only own messages can be deleted from here.
+    if (!prompts || row < 0 || m_messages->at(row).senderId() != currentUserId() || currentUserId() == 0)
+        co_return;
+    const std::optional<bool> sure = co_await prompts->confirm(QStringLiteral("Mesaj silinsin mi?"));
+    if (!self || sure != std::optional<bool>(true))
+        co_return;
+    co_await remove(messageId);
+}
+
+QCoro::Task<void> ConversationState::saveAttachmentFlow(qint64 messageId)
+{
+    const int row = m_messages->rowOf(messageId);
+    if (row < 0)
+        co_return;
+    co_await saveMessageFile(api(), m_prompts, m_messages->at(row));
+}
+
+void ConversationState::setSending(bool sending)
+{
+    if (sending == m_sending)
+        return;
+    m_sending = sending;
+    emit sendingChanged();
+}
+
+void ConversationState::setLoadingMore(bool loadingMore)
+{
+    if (loadingMore == m_loadingMore)
+        return;
+    m_loadingMore = loadingMore;
+    emit loadingMoreChanged();
+    updateCanLoadMore();
+}
+
+void ConversationState::updateCanLoadMore()
+{
+    if (canLoadMore() == m_canLoadMore)
+        return;
+    m_canLoadMore = canLoadMore();
+    emit canLoadMoreChanged();
+}
+
+void ConversationState::setPaging(bool hasMore, std::optional<qint64> nextBeforeId)
+{
+    const bool first = !m_hasThread;
+    m_hasThread = true;
+    m_hasMore = hasMore;
+    m_nextBeforeId = nextBeforeId;
+    if (first)
+        emit threadChanged();
+    updateCanLoadMore();
+}
+
+QList<ChatMessage> ConversationState::reconciled(QList<ChatMessage> page, int mark) const
+{
+    for (const Change &change : m_changes) {
+        if (change.mark <= mark)
+            continue;
+        const qint64 id = change.id;
+        const auto at = std::find_if(page.begin(), page.end(), [id](const ChatMessage &m) { return m.id() == id; });
+        if (change.deleted) {
+            if (at != page.end())
+                page.erase(at);
+        } else if (at == page.end()) {
+            page.append(change.message);
+        }
+    }
+    return page;
+}
+
+void ConversationState::recordChange(Change change)
+{
+    // Only loads that run now can hold a page older than this change.
+    if (m_loadsRunning == 0)
+        return;
+    change.mark = ++m_changeMark;
+    m_changes.append(std::move(change));
+}
+
+void ConversationState::forgetChangesWhenIdle()
+{
+    if (m_loadsRunning == 0)
+        m_changes.clear();
+}
+
+void ConversationState::sendReceiptIfNewer(const QList<ChatMessage> &page)
+{
+    const qint64 largest = ChatMessageModel::largestIncomingId(page, currentUserId());
+    if (largest <= m_lastReceiptId)
+        return;
+    m_lastReceiptId = largest;
+    ignoreFuture(postReadReceipt(largest), receiptLabel());
+}
+
+QCoro::Task<void> ConversationState::load(bool silent)
+{
+    QPointer<ConversationState> self(this);
+    if (!m_started)
+        co_return;
+    const int number = ++m_newestStarted;
+    const int mark = m_changeMark;
+    ++m_loadsRunning;
+    if (!silent && ++m_visibleLoads == 1)
+        emit loadingChanged();
+
+    std::optional<ConversationPage> page;
+    std::exception_ptr failure;
+    try {
+        ConversationPage fetched = co_await fetchPage(std::nullopt);
+        page.emplace(std::move(fetched));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    --m_loadsRunning;
+    if (!silent && --m_visibleLoads == 0)
+        emit loadingChanged();
+
+    // A newer load is on screen already: this older answer says nothing new.
+    if (number < m_newestApplied) {
+        forgetChangesWhenIdle();
+        co_return;
+    }
+    if (failure) {
+        forgetChangesWhenIdle();
+        reportFailure(failure);
+        co_return;
+    }
+    m_newestApplied = number;
+    ++m_pagesApplied;
+    const QList<ChatMessage> shown = reconciled(page->messages, mark);
+    forgetChangesWhenIdle();
+    m_messages->replaceAll(shown);
+    applyThread(page->thread);
+    setPaging(page->hasMore, page->nextBeforeId);
+    sendReceiptIfNewer(page->messages);
+}
+
+QCoro::Task<void> ConversationState::loadOlder()
+{
+    QPointer<ConversationState> self(this);
+    if (!m_started || !m_hasThread || !m_nextBeforeId || m_loadingMore)
+        co_return;
+    const qint64 beforeId = *m_nextBeforeId;
+    const int pagesBefore = m_pagesApplied;
+    const int mark = m_changeMark;
+    ++m_loadsRunning;
+    setLoadingMore(true);
+
+    std::optional<ConversationPage> page;
+    std::exception_ptr failure;
+    try {
+        ConversationPage fetched = co_await fetchPage(beforeId);
+        page.emplace(std::move(fetched));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    --m_loadsRunning;
+    setLoadingMore(false);
+    if (failure) {
+        forgetChangesWhenIdle();
+        reportFailure(failure);
+        co_return;
+    }
+    // A newest page replaced the list meanwhile: this page would leave a gap above it.
+    if (m_pagesApplied != pagesBefore) {
+        forgetChangesWhenIdle();
+        co_return;
+    }
+    QList<ChatMessage> older;
+    for (const ChatMessage &message : page->messages)
+        if (!m_messages->containsKey(message.id()))
+            older.append(message);
+    // Messages deleted meanwhile stay deleted; a send is never older.
+    QList<ChatMessage> kept;
+    for (const ChatMessage &message : older) {
+        const bool deleted = std::any_of(m_changes.cbegin(), m_changes.cend(), [&](const Change &change) {
+            return change.deleted && change.mark > mark && change.id == message.id();
+        });
+        if (!deleted)
+            kept.append(message);
+    }
+    forgetChangesWhenIdle();
+    m_messages->insertAt(0, kept);
+    applyThread(page->thread);
+    setPaging(page->hasMore, page->nextBeforeId);
+}
+
+QCoro::Task<bool> ConversationState::send(QString text, std::optional<UploadFile> file)
+{
+    QPointer<ConversationState> self(this);
+    QPointer<VelkariController> controller = m_controller;
+    if (!m_started || m_sending)
+        co_return false;
+    setSending(true);
+    std::optional<ChatMessage> stored;
+    std::exception_ptr failure;
+    try {
+        ChatMessage message = co_await postMessage(std::move(file), text);
+        stored.emplace(std::move(message));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return false;
+    setSending(false);
+    if (failure) {
+        reportFailure(failure);
+        co_return false;
+    }
+    recordChange(Change{0, false, stored->id(), *stored});
+    // A reload that already holds it changed its row; it is never shown twice.
+    m_messages->upsert(*stored);
+    if (controller)
+        ignoreFuture(controller->refreshDashboard(true), QStringLiteral("Dashboard refresh skipped"));
+    co_return true;
+}
+
+QCoro::Task<void> ConversationState::deleteOnServer(qint64 messageId)
+{
+    QPointer<VelkariApi> api = this->api();
+    if (!api)
+        throw std::logic_error("no API client");
+    co_await api->deleteMessage(messageId);
+}
+
+QCoro::Task<void> ConversationState::remove(qint64 messageId)
+{
+    QPointer<ConversationState> self(this);
+    if (!m_started)
+        co_return;
+    std::exception_ptr failure;
+    try {
+        co_await deleteOnServer(messageId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        reportFailure(failure);
+        co_return;
+    }
+    recordChange(Change{0, true, messageId, {}});
+    m_messages->removeKey(messageId);
+}
+
+} // namespace velkari

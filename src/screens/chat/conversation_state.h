@@ -1,0 +1,176 @@
+#pragma once
+// What the direct and the group chat page share: the messages on screen, the
+// newest-page loads, "Daha eski", sending, deleting, read receipts and the
+// silent reload on every real-time change of this conversation.
+//
+// Loads overlap (a hub change can arrive during a send or "Daha eski"), so
+// each result is reconciled with what happened since it started:
+// - newest-page loads are numbered; a result older than one already applied
+//   is dropped;
+// - ids deleted and messages sent while a load ran are applied on top of its
+//   page, so a slow reload neither revives a deleted message nor hides a sent one;
+// - an older page is dropped when a newest page replaced the list meanwhile,
+//   and messages already on screen are never added twice.
+// A read receipt goes out only when the largest incoming id grew, so a server
+// that answers a receipt with a change cannot start a reload loop.
+#include "chat_message_model.h"
+#include "controller/app_controller.h"
+#include "prompts.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+
+namespace velkari {
+
+class Operation;
+
+// One page of a conversation as the server gave it.
+struct ConversationPage {
+    QList<ChatMessage> messages;
+    bool hasMore = false;
+    std::optional<qint64> nextBeforeId;
+    QVariant thread; // the page's DirectThread or GroupThread
+};
+
+class ConversationState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ANONYMOUS
+    Q_PROPERTY(velkari::VelkariController *controller READ controller WRITE setController NOTIFY controllerChanged)
+    Q_PROPERTY(velkari::Prompts *prompts READ prompts WRITE setPrompts NOTIFY promptsChanged)
+    Q_PROPERTY(velkari::ChatMessageModel *messages READ messages CONSTANT)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY loadingMoreChanged)
+    Q_PROPERTY(bool sending READ sending NOTIFY sendingChanged)
+    Q_PROPERTY(bool hasThread READ hasThread NOTIFY threadChanged)
+    // "Daha eski" is offered: a page is loaded, the server has older ones and none is loading.
+    Q_PROPERTY(bool canLoadMore READ canLoadMore NOTIFY canLoadMoreChanged)
+
+public:
+    ~ConversationState() override;
+
+    VelkariController *controller() const { return m_controller; }
+    void setController(VelkariController *controller);
+    Prompts *prompts() const { return m_prompts; }
+    void setPrompts(Prompts *prompts);
+    ChatMessageModel *messages() const { return m_messages; }
+    bool loading() const { return m_visibleLoads > 0; }
+    bool loadingMore() const { return m_loadingMore; }
+    bool sending() const { return m_sending; }
+    bool hasThread() const { return m_hasThread; }
+    bool canLoadMore() const { return m_hasThread && m_hasMore && m_nextBeforeId && !m_loadingMore; }
+
+    // QML: the page registers itself and starts its first load once complete.
+    void classBegin() override {}
+    void componentComplete() override;
+
+    // The page is on top again (a page opened above it was closed): it is the
+    // open conversation once more.
+    Q_INVOKABLE void activate();
+
+    Q_INVOKABLE velkari::Operation *loadMore();
+    Q_INVOKABLE velkari::Operation *deleteMessage(qint64 messageId);
+    // A long press on an own message: asks "Mesaj silinsin mi?" and deletes on yes.
+    Q_INVOKABLE velkari::Operation *confirmDelete(qint64 messageId);
+    // The file button: downloads the message's attachment and saves it where the user chooses.
+    Q_INVOKABLE velkari::Operation *saveAttachment(qint64 messageId);
+
+    // The flows. Each reports its own failure with a snack and never throws.
+    QCoro::Task<void> load(bool silent = false);
+    QCoro::Task<void> loadOlder();
+    // True when the server stored the message.
+    QCoro::Task<bool> send(QString text, std::optional<UploadFile> file);
+    QCoro::Task<void> remove(qint64 messageId);
+    QCoro::Task<void> askAndRemove(qint64 messageId);
+    QCoro::Task<void> saveAttachmentFlow(qint64 messageId);
+
+signals:
+    void controllerChanged();
+    void promptsChanged();
+    void loadingChanged();
+    void loadingMoreChanged();
+    void sendingChanged();
+    void threadChanged();
+    void canLoadMoreChanged();
+
+protected:
+    explicit ConversationState(QObject *parent = nullptr);
+
+    // The page's own requests.
+    virtual QCoro::Task<ConversationPage> fetchPage(std::optional<qint64> beforeId) = 0;
+    virtual QCoro::Task<ChatMessage> postMessage(std::optional<UploadFile> file, QString text) = 0;
+    virtual QCoro::Task<ApiResult<void>> postReadReceipt(qint64 lastMessageId) = 0;
+    virtual QString receiptLabel() const = 0;
+    virtual QCoro::Task<void> deleteOnServer(qint64 messageId);
+    // Whether a hub change belongs to this conversation.
+    virtual bool concerns(const RealtimeMessageChange &change) const = 0;
+    // The page becomes, or stops being, the conversation on screen.
+    virtual void registerOpen() = 0;
+    virtual void unregisterOpen() = 0;
+    // Takes the thread of a page that was applied.
+    virtual void applyThread(const QVariant &thread) = 0;
+    // Whether the page has what it needs to talk to the server.
+    virtual bool hasTarget() const = 0;
+
+    VelkariApi *api() const;
+    qint64 currentUserId() const;
+    void snack(const QString &message, bool isError);
+    void reportFailure(std::exception_ptr failure);
+    // Starts a full load (with progress bar) without waiting.
+    void startLoad(bool silent);
+    bool started() const { return m_started; }
+    // Registers the page and starts the first load once the view is complete
+    // and the controller and the target are known.
+    void start();
+    // Stops listening and gives up the open-conversation slot; subclasses
+    // call it from their destructor (the hooks are theirs).
+    void close();
+
+private:
+    struct Change {
+        int mark = 0;
+        bool deleted = false; // else sent
+        qint64 id = 0;
+        ChatMessage message; // the sent message
+    };
+
+    void setSending(bool sending);
+    void setLoadingMore(bool loadingMore);
+    void updateCanLoadMore();
+    void setPaging(bool hasMore, std::optional<qint64> nextBeforeId);
+    // `page` with the sends and deletes done after `mark` applied on top.
+    QList<ChatMessage> reconciled(QList<ChatMessage> page, int mark) const;
+    void recordChange(Change change);
+    void forgetChangesWhenIdle();
+    void sendReceiptIfNewer(const QList<ChatMessage> &page);
+    void onRealtimeChange(const RealtimeMessageChange &change);
+
+    QPointer<VelkariController> m_controller;
+    QPointer<Prompts> m_prompts;
+    ChatMessageModel *m_messages;
+    QMetaObject::Connection m_realtime;
+    bool m_complete = false;
+    bool m_started = false;
+
+    int m_visibleLoads = 0;
+    bool m_loadingMore = false;
+    bool m_sending = false;
+    bool m_hasThread = false;
+    bool m_hasMore = false;
+    std::optional<qint64> m_nextBeforeId;
+    bool m_canLoadMore = false;
+
+    int m_newestStarted = 0; // number of the last newest-page load started
+    int m_newestApplied = 0; // number of the newest-page load whose page is on screen
+    int m_pagesApplied = 0; // how many newest pages replaced the list so far
+    int m_loadsRunning = 0;
+    int m_changeMark = 0;
+    QList<Change> m_changes; // sends and deletes while loads ran
+    qint64 m_lastReceiptId = 0;
+};
+
+} // namespace velkari

@@ -1,0 +1,149 @@
+#include "dashboard_page_state.h"
+
+#include "failure_message.h"
+
+namespace velkari {
+
+DashboardPageState::DashboardPageState(QObject *parent)
+    : HomePageState(parent)
+{
+    rebuild();
+}
+
+void DashboardPageState::controllerSet()
+{
+    if (m_controller) {
+        // Only these two change what the page shows; a call's volume or a
+        // voice-room event leaves the rows alone.
+        connect(m_controller, &VelkariController::dashboardChanged, this, &DashboardPageState::rebuild);
+        connect(m_controller, &VelkariController::errorChanged, this, &DashboardPageState::rebuild);
+    }
+    rebuild();
+}
+
+void DashboardPageState::rebuild()
+{
+    m_view.error = m_controller ? m_controller->errorText() : QString();
+    const ChatDashboard dashboard = m_controller ? m_controller->dashboard() : ChatDashboard::empty();
+    m_rows.replaceAll(buildDashboardRows(dashboard, m_view));
+}
+
+void DashboardPageState::setContactsExpanded(bool expanded)
+{
+    if (expanded == m_view.contactsExpanded)
+        return;
+    m_view.contactsExpanded = expanded;
+    rebuild();
+    emit contactsExpandedChanged();
+}
+
+void DashboardPageState::setGroupsExpanded(bool expanded)
+{
+    if (expanded == m_view.groupsExpanded)
+        return;
+    m_view.groupsExpanded = expanded;
+    rebuild();
+    emit groupsExpandedChanged();
+}
+
+QCoro::Task<void> DashboardPageState::refreshFlow()
+{
+    QPointer<VelkariController> controller = m_controller;
+    if (!controller)
+        co_return;
+    // Not silent: the controller's busy flag shows the load.
+    co_await controller->refreshDashboard(false);
+}
+
+QCoro::Task<void> DashboardPageState::acceptInviteFlow(qint64 invitationId)
+{
+    co_await answerInvite(invitationId, InviteAnswer::Accept);
+}
+
+QCoro::Task<void> DashboardPageState::declineInviteFlow(qint64 invitationId)
+{
+    co_await answerInvite(invitationId, InviteAnswer::Decline);
+}
+
+QCoro::Task<void> DashboardPageState::answerInvite(qint64 invitationId, InviteAnswer answer)
+{
+    // One answer per invitation at a time: the tile's two buttons share this.
+    if (m_view.busyInvitations.contains(invitationId))
+        co_return;
+    QPointer<DashboardPageState> self(this);
+    QPointer<VelkariController> controller = m_controller;
+    QPointer<VelkariApi> api = this->api();
+    if (!controller || !api)
+        co_return;
+    m_view.busyInvitations.insert(invitationId);
+    rebuild();
+    std::exception_ptr failure;
+    try {
+        if (answer == InviteAnswer::Accept) {
+            co_await api->acceptInvite(invitationId);
+            if (!self || !controller)
+                co_return;
+            // The hub joins the new group's channel only on a fresh connection.
+            co_await controller->reconnectRealtimeChannels();
+        } else {
+            co_await api->declineInvite(invitationId);
+        }
+        if (!self || !controller)
+            co_return;
+        co_await controller->refreshDashboard(false);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_view.busyInvitations.remove(invitationId);
+    rebuild();
+    if (failure)
+        snack(screenFailureMessage(failure), true);
+}
+
+QCoro::Task<void> DashboardPageState::createGroupFlow(NewGroupDraft *draftObject)
+{
+    QPointer<DashboardPageState> self(this);
+    QPointer<NewGroupDraft> draft(draftObject);
+    QPointer<VelkariController> controller = m_controller;
+    QPointer<VelkariApi> api = this->api();
+    if (!draft || !controller || !api)
+        co_return;
+    const QString name = draft->name().trimmed();
+    if (name.isEmpty()) {
+        snack(QStringLiteral("Grup adı gerekli."), true);
+        co_return;
+    }
+    std::optional<UploadFile> photo;
+    if (const auto picked = draft->photo())
+        photo = UploadFile{QStringLiteral("file"), picked->fileName, picked->bytes};
+
+    bool created = false;
+    std::exception_ptr failure;
+    try {
+        co_await api->createGroup(name, photo);
+        created = true;
+        if (!self || !controller)
+            co_return;
+        co_await controller->reconnectRealtimeChannels();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        // The dialog keeps its entries for another try; a dismissed one says nothing.
+        if (draft && draft->isOpen())
+            snack(screenFailureMessage(failure), true);
+        if (!created)
+            co_return;
+    }
+    if (draft)
+        draft->finish();
+    // The group exists whatever became of the dialog, so the page shows it.
+    if (controller)
+        co_await controller->refreshDashboard(false);
+}
+
+} // namespace velkari

@@ -1,0 +1,141 @@
+// Qt Quick Tests of the chat views in a real window (xcb under Xvfb): the
+// message list's scroll rule and the bubble layout over hand-made models, and
+// the direct and group pages against the in-process development server, with
+// screenshots into <build>/screenshots.
+#include "chat_fixture.h"
+#include "chat_message_model.h"
+#include "picture_loader.h"
+#include "qml_setup.h"
+
+#include <QDir>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QtQuickTest>
+
+using namespace velkari;
+using velkari::test::run;
+
+// Builds message models for the element tests.
+class MessageFactory : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE velkari::ChatMessageModel *newModel() { return new ChatMessageModel(this); }
+
+    // Messages firstId … firstId+count-1, oldest first; every third one from `ownId`.
+    Q_INVOKABLE void replaceAll(velkari::ChatMessageModel *model, int firstId, int count, int ownId)
+    {
+        model->replaceAll(make(firstId, count, ownId));
+    }
+    Q_INVOKABLE void append(velkari::ChatMessageModel *model, int id, int senderId, const QString &text)
+    {
+        model->upsert(one(id, senderId, text));
+    }
+    Q_INVOKABLE void prepend(velkari::ChatMessageModel *model, int firstId, int count, int ownId)
+    {
+        model->insertAt(0, make(firstId, count, ownId));
+    }
+    Q_INVOKABLE void remove(velkari::ChatMessageModel *model, int id) { model->removeKey(id); }
+    Q_INVOKABLE void appendFull(velkari::ChatMessageModel *model, const QVariantMap &fields)
+    {
+        model->upsert(ChatMessage::fromJson(QJsonObject::fromVariantMap(fields)));
+    }
+
+private:
+    static ChatMessage one(int id, int senderId, const QString &text)
+    {
+        return ChatMessage::fromJson(QJsonObject{
+            {QStringLiteral("id"), id},
+            {QStringLiteral("content"), text},
+            {QStringLiteral("senderId"), senderId},
+            {QStringLiteral("sentAt"), QStringLiteral("2026-03-01T09:%1:00Z").arg(id % 60, 2, 10, QLatin1Char('0'))},
+            {QStringLiteral("sender"),
+             QJsonObject{{QStringLiteral("id"), senderId},
+                         {QStringLiteral("name"), QStringLiteral("Kişi %1").arg(senderId)}}}});
+    }
+    static QList<ChatMessage> make(int firstId, int count, int ownId)
+    {
+        QList<ChatMessage> out;
+        for (int i = 0; i < count; ++i) {
+            const int id = firstId + i;
+            out.append(one(id, id % 3 == 0 ? ownId : 7, QStringLiteral("Mesaj %1").arg(id)));
+        }
+        return out;
+    }
+};
+
+class Setup : public QObject {
+    Q_OBJECT
+public slots:
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        velkari::setUpQmlEngine(*engine);
+        QDir().mkpath(QStringLiteral(VELKARI_SCREENSHOT_DIR));
+        m_fixture = std::make_unique<test::ChatFixture>();
+        test::ChatFixture &f = *m_fixture;
+        PictureLoader::shared().setApi(f.api.get());
+        seed(f);
+        QQmlContext *context = engine->rootContext();
+        context->setContextProperty(QStringLiteral("screenshotDir"), QStringLiteral(VELKARI_SCREENSHOT_DIR));
+        context->setContextProperty(QStringLiteral("messageFactory"), new MessageFactory(engine));
+        context->setContextProperty(QStringLiteral("chatController"), f.controller.get());
+        context->setContextProperty(QStringLiteral("bora"), test::ChatFixture::partnerOf(f.bora));
+        context->setContextProperty(QStringLiteral("adaId"), f.ada.id);
+        context->setContextProperty(QStringLiteral("ownGroup"), groupValue(m_own));
+        context->setContextProperty(QStringLiteral("theirGroup"), groupValue(m_theirs));
+    }
+    void cleanupTestCase()
+    {
+        PictureLoader::shared().setApi(nullptr);
+        m_fixture.reset();
+    }
+
+private:
+    static QVariantMap groupValue(const ChatGroup &group)
+    {
+        return {{QStringLiteral("id"), group.id()},
+                {QStringLiteral("name"), group.name()},
+                {QStringLiteral("ownerId"), group.ownerId()}};
+    }
+
+    void seed(test::ChatFixture &f)
+    {
+        f.boraSays(QStringLiteral("Selam Ada! Dünkü toplantının notlarını ve fotoğrafları gönderiyorum."));
+        f.boraSays(QStringLiteral("Sahil"),
+                   UploadFile{QStringLiteral("file"), QStringLiteral("sahil.png"),
+                              test::pngBytes(640, 420, QColor(40, 120, 200))});
+        f.boraSays(
+            QString(),
+            UploadFile{QStringLiteral("file"), QStringLiteral("toplanti-notlari.pdf"), QByteArray("%PDF-1.4 notlar")});
+        run(f.api->sendMessage(std::nullopt, QStringLiteral("Teşekkürler, hemen bakıyorum."), std::nullopt,
+                               f.bora.code));
+        run(f.api->sendMessage(UploadFile{QStringLiteral("file"), QStringLiteral("kroki.png"),
+                                          test::pngBytes(300, 500, QColor(90, 160, 90))},
+                               QStringLiteral("Buluşma yeri burası"), std::nullopt, f.bora.code));
+
+        m_own = run(f.api->createGroup(QStringLiteral("Proje ekibi")));
+        run(f.api->inviteToGroup(m_own.id(), f.bora.code));
+        m_theirs = run(f.boraApi->createGroup(QStringLiteral("Bora'nın kitap kulübü")));
+        run(f.boraApi->inviteToGroup(m_theirs.id(), f.ada.code));
+        const ChatDashboard boraDashboard = run(f.boraApi->chats());
+        for (const GroupInvitation &invitation : boraDashboard.invitations())
+            run(f.boraApi->acceptInvite(invitation.id()));
+        const ChatDashboard adaDashboard = run(f.api->chats());
+        for (const GroupInvitation &invitation : adaDashboard.invitations())
+            run(f.api->acceptInvite(invitation.id()));
+        run(f.api->createVoiceRoom(m_own.id(), QStringLiteral("Toplantı odası")));
+        run(f.api->sendMessage(std::nullopt, QStringLiteral("Yarın 10:00'da toplanıyoruz."), m_own.id(), std::nullopt));
+        run(f.boraApi->sendMessage(std::nullopt, QStringLiteral("Tamam, geliyorum."), m_own.id(), std::nullopt));
+        run(f.boraApi->sendMessage(UploadFile{QStringLiteral("file"), QStringLiteral("plan.png"),
+                                              test::pngBytes(800, 450, QColor(200, 80, 60))},
+                                   QStringLiteral("Plan taslağı"), m_own.id(), std::nullopt));
+    }
+
+    std::unique_ptr<test::ChatFixture> m_fixture;
+    ChatGroup m_own;
+    ChatGroup m_theirs;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(velkari_chat_views, Setup)
+#include "main.moc"

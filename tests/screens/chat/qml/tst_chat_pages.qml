@@ -1,0 +1,163 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Velkari
+import Velkari.Screens
+
+// The direct and group pages in a window like the application's, against the
+// development server: pictures and files, the call button, sending through
+// the composer, the information sheet as owner and as member; screenshots.
+Item {
+    id: root
+    width: 200
+    height: 200
+
+    Component {
+        id: windowComponent
+        ApplicationWindow {
+            id: window
+            property QtObject controller: chatController
+            property alias router: router
+            property alias snackHost: snack
+            width: 1000
+            height: 760
+            visible: true
+            color: Theme.background
+            font.family: Theme.fontFamily
+            function pushPage(component, properties) { return router.push(component, properties || {}) }
+            function popPage() { if (router.depth > 1) router.pop() }
+            StackView {
+                id: router
+                anchors.fill: parent
+                initialItem: Item { }
+            }
+            SnackHost { id: snack; parent: window.Overlay.overlay }
+        }
+    }
+
+    TestCase {
+        name: "ChatPages"
+        when: windowShown
+
+        function initTestCase() {
+            compare(Qt.platform.pluginName, "xcb")
+        }
+
+        function open() {
+            const window = createTemporaryObject(windowComponent, root)
+            window.requestActivate()
+            tryCompare(window, "active", true)
+            return window
+        }
+
+        function loaded(page) {
+            tryVerify(() => page.chatState.hasThread && !page.chatState.loading, 15000)
+            tryVerify(() => !page.StackView.view || !page.StackView.view.busy, 5000)
+        }
+
+        function shoot(window, name) {
+            waitForRendering(window.contentItem, 3000)
+            wait(300)
+            const image = grabImage(window.contentItem)
+            image.save(screenshotDir + "/" + name + ".png")
+            return image
+        }
+
+        function pictures(item, status) {
+            let found = 0
+            const walk = node => {
+                if (node.objectName === "picturePreview" && node.visible && node.status === status)
+                    ++found
+                const children = node.children || []
+                for (let i = 0; i < children.length; ++i)
+                    walk(children[i])
+            }
+            walk(item)
+            return found
+        }
+
+        function test_directChatWithPicturesAndFiles() {
+            const window = open()
+            const page = Navigation.openDirect(window.contentItem, bora)
+            verify(page)
+            loaded(page)
+            compare(findChild(page, "titleLabel").text, "Bora")
+            verify(page.chatState.messages.count >= 5)
+            page.messageList.view.positionViewAtBeginning()
+            tryVerify(() => pictures(page.messageList.view, NetworkPicture.Ready) >= 1, 15000)
+            page.messageList.view.positionViewAtEnd()
+            tryVerify(() => pictures(page.messageList.view, NetworkPicture.Ready) >= 1, 15000)
+            let found = false
+            for (let i = 0; i < page.chatState.messages.count; ++i) {
+                const row = page.messageList.view.itemAtIndex(i)
+                if (row && findChild(row, "fileButton") && findChild(row, "fileButton").visible)
+                    found = found || findChild(row, "fileButton").label === "toplanti-notlari.pdf"
+            }
+            page.messageList.view.positionViewAtBeginning()
+            wait(200)
+            shoot(window, "chat_direct_top")
+            page.messageList.view.positionViewAtEnd()
+            wait(200)
+            const image = shoot(window, "chat_direct")
+            // Own bubbles are orange: the accent shows on the right half.
+            verify(image.pixel(window.width - 60, window.height - 160) !== undefined)
+
+            // Calls come with the call operations: until then "Sesli ara" shows disabled.
+            const call = findChild(page, "callButton")
+            compare(call.tooltip, "Sesli ara")
+            verify(!call.pressable)
+            const menuButton = findChild(page, "menuButton")
+            verify(menuButton.enabled)
+        }
+
+        function test_composerSendsAndClears() {
+            const window = open()
+            const page = Navigation.openDirect(window.contentItem, bora)
+            loaded(page)
+            const before = page.chatState.messages.count
+            const field = findChild(page, "messageField")
+            mouseClick(field)
+            tryVerify(() => field.activeFocus, 3000)
+            field.insert(0, "Pencereden selam")
+            compare(page.composer.composerState.text, "Pencereden selam")
+            mouseClick(findChild(page, "sendButton"))
+            tryCompare(page.chatState.messages, "count", before + 1, 10000)
+            tryCompare(field, "text", "", 5000)
+            const view = page.messageList.view
+            tryVerify(() => view.contentY + view.height >= view.originY + view.contentHeight - 4, 5000)
+        }
+
+        function test_groupChatAndSheetAsOwner() {
+            const window = open()
+            const page = Navigation.openGroup(window.contentItem, ownGroup)
+            loaded(page)
+            compare(findChild(page, "titleLabel").text, "Proje ekibi")
+            tryVerify(() => pictures(page.messageList.view, NetworkPicture.Ready) >= 1, 15000)
+            shoot(window, "chat_group")
+
+            mouseClick(findChild(page, "infoButton"))
+            tryVerify(() => page.sheet.opened, 3000)
+            verify(findChild(page.sheet, "inviteButton").visible)
+            verify(findChild(page.sheet, "createRoomButton").visible)
+            verify(findChild(page.sheet, "deleteGroupButton").visible)
+            verify(!findChild(page.sheet, "leaveButton").visible)
+            compare(findChild(page.sheet, "participants").text, "Bilinen katılımcı yok")
+            verify(!findChild(page.sheet, "noRooms").visible)
+            shoot(window, "chat_group_info_owner")
+        }
+
+        function test_sheetAsMember() {
+            const window = open()
+            const page = Navigation.openGroup(window.contentItem, theirGroup)
+            loaded(page)
+            mouseClick(findChild(page, "infoButton"))
+            tryVerify(() => page.sheet.opened, 3000)
+            verify(findChild(page.sheet, "leaveButton").visible)
+            verify(!findChild(page.sheet, "inviteButton").visible)
+            verify(!findChild(page.sheet, "deleteGroupButton").visible)
+            verify(findChild(page.sheet, "noRooms").visible)
+            compare(findChild(page.sheet, "removeMember"), null)
+            shoot(window, "chat_group_info_member")
+        }
+    }
+}

@@ -1,0 +1,318 @@
+// The conversation flows shared by both chat pages, as Ada against the
+// development server: loading, the hub reload and read receipts, paging back,
+// sending and deleting; and, with a page source the test answers by hand, how
+// overlapping loads, sends and deletes are reconciled.
+#include "chat_fixture.h"
+#include "direct_chat_page_state.h"
+
+#include <QAbstractItemModelTester>
+#include <QCoroSignal>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace velkari;
+using namespace velkari::test;
+
+// Opened by the test to let one hand-fed fetch answer.
+class Gate : public QObject {
+    Q_OBJECT
+signals:
+    void opened();
+};
+
+namespace {
+
+struct DirectRig {
+    ChatFixture f;
+    std::unique_ptr<DirectChatPageState> page;
+
+    void open()
+    {
+        page = std::make_unique<DirectChatPageState>();
+        page->setController(f.controller.get());
+        page->setPrompts(&f.prompts);
+        page->setPartner(ChatFixture::partnerOf(f.bora));
+        page->componentComplete();
+        QTRY_VERIFY_WITH_TIMEOUT(page->hasThread() && !page->loading(), 10000);
+    }
+    QStringList contents() const
+    {
+        QStringList out;
+        for (const ChatMessage &m : page->messages()->items())
+            out.append(m.content().value_or(QString()));
+        return out;
+    }
+    int receipts() const
+    {
+        return f.requests(QStringLiteral("POST /api/mobile/chats/direct/%1/read").arg(f.bora.code));
+    }
+};
+
+ChatMessage message(qint64 id, const QString &text, qint64 senderId = 999999)
+{
+    return ChatMessage::fromJson(QJsonObject{{QStringLiteral("id"), id},
+                                             {QStringLiteral("content"), text},
+                                             {QStringLiteral("senderId"), senderId},
+                                             {QStringLiteral("sentAt"), QStringLiteral("2026-03-01T10:00:00Z")}});
+}
+
+// A page whose server is the test: every fetch waits until the test answers it.
+class HandFedConversation : public ConversationState {
+public:
+    struct Fetch {
+        std::optional<qint64> beforeId;
+        QPointer<Gate> gate;
+        ConversationPage page;
+        bool answered = false;
+    };
+
+    QList<std::shared_ptr<Fetch>> fetches;
+    QList<qint64> receipts;
+    qint64 nextSentId = 1000;
+
+    explicit HandFedConversation(VelkariController *controller)
+    {
+        setController(controller);
+        componentComplete();
+    }
+    ~HandFedConversation() override { close(); }
+
+    void answer(int index, QList<ChatMessage> messages, bool hasMore = false, std::optional<qint64> next = {})
+    {
+        auto fetch = fetches.at(index);
+        fetch->page.messages = std::move(messages);
+        fetch->page.hasMore = hasMore;
+        fetch->page.nextBeforeId = next;
+        fetch->answered = true;
+        emit fetch->gate->opened();
+    }
+    QList<qint64> ids() const
+    {
+        QList<qint64> out;
+        for (const ChatMessage &m : messages()->items())
+            out.append(m.id());
+        return out;
+    }
+
+protected:
+    QCoro::Task<ConversationPage> fetchPage(std::optional<qint64> beforeId) override
+    {
+        auto fetch = std::make_shared<Fetch>();
+        fetch->beforeId = beforeId;
+        fetch->gate = new Gate;
+        fetches.append(fetch);
+        Gate *gate = fetch->gate;
+        co_await qCoro(gate, &Gate::opened);
+        gate->deleteLater();
+        co_return fetch->page;
+    }
+    QCoro::Task<ChatMessage> postMessage(std::optional<UploadFile>, QString text) override
+    {
+        co_return message(nextSentId++, text, 1);
+    }
+    QCoro::Task<ApiResult<void>> postReadReceipt(qint64 id) override
+    {
+        receipts.append(id);
+        co_return ApiResult<void>{};
+    }
+    QCoro::Task<void> deleteOnServer(qint64) override { co_return; }
+    QString receiptLabel() const override { return QStringLiteral("Test receipt skipped"); }
+    bool concerns(const RealtimeMessageChange &) const override { return false; }
+    void registerOpen() override {}
+    void unregisterOpen() override {}
+    void applyThread(const QVariant &) override {}
+    bool hasTarget() const override { return true; }
+};
+
+} // namespace
+
+class ConversationStateTest : public QObject {
+    Q_OBJECT
+private slots:
+    void openPageMarksReadAndFollowsTheHub()
+    {
+        DirectRig rig;
+        for (const QString &text : {QStringLiteral("bir"), QStringLiteral("iki"), QStringLiteral("üç")})
+            rig.f.boraSays(text);
+        QCOMPARE(rig.f.unreadFromBora(), qint64(3));
+        rig.open();
+        QCOMPARE(rig.contents(), (QStringList{"bir", "iki", "üç"}));
+        QCOMPARE(rig.f.controller->activeDirectCode(), std::optional<QString>(rig.f.bora.code));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.f.unreadFromBora(), qint64(0), 10000);
+        QCOMPARE(rig.receipts(), 1);
+
+        QAbstractItemModelTester tester(rig.page->messages());
+        QSignalSpy resets(rig.page->messages(), &QAbstractItemModel::modelReset);
+        QSignalSpy changed(rig.page->messages(), &QAbstractItemModel::dataChanged);
+        rig.f.boraSays(QStringLiteral("dört"));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.page->messages()->count(), 4, 10000);
+        QCOMPARE(rig.contents().last(), QStringLiteral("dört"));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.receipts(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.f.unreadFromBora(), qint64(0), 10000);
+
+        // A reload that finds nothing newer sends no receipt and touches no row.
+        run(rig.page->load(true));
+        QCOMPARE(rig.receipts(), 2);
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(changed.size(), 0);
+
+        rig.page.reset();
+        QCOMPARE(rig.f.controller->activeDirectCode(), std::nullopt);
+    }
+
+    void pagingBackThenAHubChangeShowsTheNewestPage()
+    {
+        DirectRig rig;
+        for (int i = 1; i <= 60; ++i)
+            rig.f.boraSays(QStringLiteral("m%1").arg(i));
+        rig.open();
+        QCOMPARE(rig.page->messages()->count(), 50);
+        QCOMPARE(rig.contents().first(), QStringLiteral("m11"));
+        QVERIFY(rig.page->canLoadMore());
+
+        QAbstractItemModelTester tester(rig.page->messages());
+        QSignalSpy inserted(rig.page->messages(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy resets(rig.page->messages(), &QAbstractItemModel::modelReset);
+        run(rig.page->loadOlder());
+        QCOMPARE(rig.page->messages()->count(), 60);
+        QCOMPARE(rig.contents().first(), QStringLiteral("m1"));
+        QCOMPARE(rig.contents().at(10), QStringLiteral("m11"));
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(inserted.first().at(1).toInt(), 0);
+        QCOMPARE(inserted.first().at(2).toInt(), 9);
+        QCOMPARE(resets.size(), 0);
+        QVERIFY(!rig.page->canLoadMore());
+
+        rig.f.boraSays(QStringLiteral("son"));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.contents().last(), QStringLiteral("son"), 10000);
+        QCOMPARE(rig.page->messages()->count(), 50);
+        QCOMPARE(rig.contents().first(), QStringLiteral("m12"));
+        QCOMPARE(resets.size(), 0);
+    }
+
+    void sendAndDeleteOwnMessages()
+    {
+        DirectRig rig;
+        const ChatMessage theirs = rig.f.boraSays(QStringLiteral("selam"));
+        rig.open();
+        QVERIFY(run(rig.page->send(QStringLiteral("merhaba"), std::nullopt)));
+        QCOMPARE(rig.contents(), (QStringList{"selam", "merhaba"}));
+        const qint64 own = rig.page->messages()->at(1).id();
+        QCOMPARE(rig.page->messages()->at(1).senderId(), rig.f.ada.id);
+
+        // The server refuses an empty message: nothing changes but the snack.
+        QVERIFY(!run(rig.page->send(QString(), std::nullopt)));
+        QVERIFY(rig.f.prompts.lastSnack().isError);
+        QCOMPARE(rig.page->messages()->count(), 2);
+
+        run(rig.page->remove(own));
+        QCOMPARE(rig.contents(), QStringList{"selam"});
+        // Only the sender may delete: Bora's message stays, with the server's reason.
+        rig.f.prompts.snacks.clear();
+        run(rig.page->remove(theirs.id()));
+        QCOMPARE(rig.f.prompts.snacks.size(), 1);
+        QVERIFY(rig.f.prompts.lastSnack().isError);
+        QCOMPARE(rig.contents(), QStringList{"selam"});
+        run(rig.page->load(false));
+        QCOMPARE(rig.contents(), QStringList{"selam"});
+    }
+
+    void overlappingWorkIsReconciled_data()
+    {
+        QTest::addColumn<QString>("story");
+        QTest::addColumn<QList<qint64>>("expected");
+        // A reload that started before a send and ends after it keeps the sent message.
+        QTest::newRow("send during reload") << "send" << QList<qint64>{1, 2, 1000};
+        // ... and one that started before a delete does not bring the message back.
+        QTest::newRow("delete during reload") << "delete" << QList<qint64>{1};
+        // Two reloads: the one started later wins, whichever answers last.
+        QTest::newRow("older reload answers last") << "two reloads" << QList<qint64>{1, 2, 3};
+        // A reload that lands first holds the sent message: it is shown once.
+        QTest::newRow("reload lands before the send's answer") << "duplicate" << QList<qint64>{1, 2, 1000};
+    }
+    void overlappingWorkIsReconciled()
+    {
+        QFETCH(QString, story);
+        QFETCH(QList<qint64>, expected);
+        ChatFixture f;
+        HandFedConversation page(f.controller.get());
+        QCOMPARE(page.fetches.size(), 1);
+        page.answer(0, {message(1, "a"), message(2, "b")});
+        QTRY_COMPARE(page.ids(), (QList<qint64>{1, 2}));
+
+        if (story == QLatin1String("send")) {
+            auto reload = page.load(true);
+            QVERIFY(run(page.send(QStringLiteral("c"), std::nullopt)));
+            page.answer(1, {message(1, "a"), message(2, "b")});
+            run(std::move(reload));
+        } else if (story == QLatin1String("delete")) {
+            auto reload = page.load(true);
+            run(page.remove(2));
+            page.answer(1, {message(1, "a"), message(2, "b")});
+            run(std::move(reload));
+        } else if (story == QLatin1String("two reloads")) {
+            auto first = page.load(true);
+            auto second = page.load(true);
+            page.answer(2, {message(1, "a"), message(2, "b"), message(3, "c")});
+            run(std::move(second));
+            page.answer(1, {message(1, "a")});
+            run(std::move(first));
+        } else if (story == QLatin1String("duplicate")) {
+            auto reload = page.load(true);
+            page.answer(1, {message(1, "a"), message(2, "b"), message(1000, "c", 1)});
+            run(std::move(reload));
+            QVERIFY(run(page.send(QStringLiteral("c"), std::nullopt)));
+        }
+        QCOMPARE(page.ids(), expected);
+    }
+
+    void olderPageRacingAReloadIsDropped()
+    {
+        ChatFixture f;
+        HandFedConversation page(f.controller.get());
+        page.answer(0, {message(51, "a"), message(52, "b")}, true, 51);
+        QTRY_VERIFY(page.canLoadMore());
+
+        // Older page asked for, then a reload replaces the list before it lands.
+        auto older = page.loadOlder();
+        QCOMPARE(page.fetches.last()->beforeId, std::optional<qint64>(51));
+        auto reload = page.load(true);
+        page.answer(2, {message(52, "b"), message(53, "c")}, true, 52);
+        run(std::move(reload));
+        page.answer(1, {message(49, "x"), message(50, "y")}, false, {});
+        run(std::move(older));
+        QCOMPARE(page.ids(), (QList<qint64>{52, 53}));
+        QVERIFY(page.canLoadMore());
+
+        // Undisturbed, the older page goes on top without what is on screen already.
+        auto again = page.loadOlder();
+        page.answer(3, {message(50, "y"), message(51, "a"), message(52, "b")}, false, {});
+        run(std::move(again));
+        QCOMPARE(page.ids(), (QList<qint64>{50, 51, 52, 53}));
+        QVERIFY(!page.canLoadMore());
+    }
+
+    void receiptOnlyWhenTheLargestIncomingIdGrows()
+    {
+        ChatFixture f;
+        const qint64 me = f.ada.id;
+        HandFedConversation page(f.controller.get());
+        // Incoming 10, 42, 17 and own 50, 60: the receipt names 42.
+        page.answer(0,
+                    {message(10, "a"), message(17, "b"), message(42, "c"), message(50, "d", me), message(60, "e", me)});
+        QTRY_COMPARE(page.receipts, QList<qint64>{42});
+        for (int i = 0; i < 2; ++i) {
+            auto reload = page.load(true);
+            page.answer(page.fetches.size() - 1, {message(42, "c"), message(60, "e", me), message(61, "f", me)});
+            run(std::move(reload));
+        }
+        QCOMPARE(page.receipts, QList<qint64>{42});
+        auto reload = page.load(true);
+        page.answer(page.fetches.size() - 1, {message(42, "c"), message(70, "g")});
+        run(std::move(reload));
+        QCOMPARE(page.receipts, (QList<qint64>{42, 70}));
+    }
+};
+
+QTEST_GUILESS_MAIN(ConversationStateTest)
+#include "test_conversation_state.moc"
