@@ -22,7 +22,7 @@ QtObject {
         }
     }
 
-    readonly property Component callPage: Component {
-        CallSessionPage { }
-    }
+    // By address, like Navigation's pages: the page uses this singleton's
+    // neighbours, and naming its type here would tie their loading together.
+    readonly property url callPage: Qt.resolvedUrl("CallSessionPage.qml")
 }

@@ -42,10 +42,12 @@ struct CallsWorld {
 
     CallPeer &peer(int i = 0) { return *peers.at(size_t(i)); }
 
-    // A room of a group everyone belongs to.
-    VoiceRoom room()
+    // A room of a group everyone belongs to; `groupOut` receives the group.
+    VoiceRoom room(ChatGroup *groupOut = nullptr)
     {
         const ChatGroup group = run(peer().api->createGroup(QStringLiteral("Ekip")));
+        if (groupOut)
+            *groupOut = group;
         QList<VelkariApi *> members{fx.api.get()};
         for (size_t i = 1; i < peers.size(); ++i)
             members.append(peers[i]->api.get());

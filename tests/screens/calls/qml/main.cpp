@@ -35,15 +35,41 @@ public:
         return m_caller && hears(m_world->fx.controller->activeCall(), m_world->peer(0).account.code, kPeerTone)
             && hears(m_caller.get(), m_world->me.code, kControllerTone);
     }
-    // Burak and Cem wait in a room; gives {id, name} for the user to join.
+    // Burak and Cem wait in a room; gives {id, name} for the user to join,
+    // and the room's group as {group: {id, name}}.
     Q_INVOKABLE QVariantMap roomWithTwo()
     {
-        const velkari::VoiceRoom room = m_world->room();
+        velkari::ChatGroup group;
+        const velkari::VoiceRoom room = m_world->room(&group);
         m_burak = m_world->peer(0).session();
         m_cem = m_world->peer(1).session(990);
         velkari::test::run(m_burak->joinGroupRoom(room.id()));
         velkari::test::run(m_cem->joinGroupRoom(room.id()));
-        return {{QStringLiteral("id"), room.id()}, {QStringLiteral("name"), room.name()}};
+        return {{QStringLiteral("id"), room.id()},
+                {QStringLiteral("name"), room.name()},
+                {QStringLiteral("group"),
+                 QVariantMap{{QStringLiteral("id"), group.id()}, {QStringLiteral("name"), group.name()}}}};
+    }
+    // Burak as the chat pages know him.
+    Q_INVOKABLE QVariantMap burak() const
+    {
+        const velkari::test::CallPeer &peer = m_world->peer(0);
+        return {{QStringLiteral("id"), peer.account.id},
+                {QStringLiteral("velkariCode"), peer.account.code},
+                {QStringLiteral("name"), peer.account.name}};
+    }
+    // Burak waits for the user's call: rung() turns true when it rings at him,
+    // answer() takes it.
+    Q_INVOKABLE void expectCall() { m_ringsBefore = m_world->peer(0).countOf(QStringLiteral("IncomingCall")); }
+    Q_INVOKABLE bool rung() const { return m_world->peer(0).countOf(QStringLiteral("IncomingCall")) > m_ringsBefore; }
+    Q_INVOKABLE bool answer()
+    {
+        const auto incoming = m_world->peer(0).lastOfType(QStringLiteral("IncomingCall"));
+        if (!incoming)
+            return false;
+        m_caller = m_world->peer(0).session();
+        velkari::test::run(m_caller->answerDirect(*incoming));
+        return m_caller->active();
     }
     Q_INVOKABLE bool roomAudioFlows() const
     {
@@ -68,6 +94,7 @@ private:
     std::unique_ptr<velkari::VoiceCallSession> m_caller;
     std::unique_ptr<velkari::VoiceCallSession> m_burak;
     std::unique_ptr<velkari::VoiceCallSession> m_cem;
+    int m_ringsBefore = 0;
 };
 
 class Setup : public QObject {

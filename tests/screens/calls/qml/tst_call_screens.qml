@@ -25,10 +25,15 @@ Item {
 
         function initTestCase() {
             compare(Qt.platform.pluginName, "xcb")
-            app = createTemporaryObject(appComponent, root, { width: 1180, height: 780,
-                                                              controller: callDriver.controller })
+            // One window for every case (a temporary object would go after the first).
+            app = appComponent.createObject(root, { width: 1180, height: 780, controller: callDriver.controller })
             tryCompare(app.gate, "screen", "home", 10000)
             app.requestActivate()
+        }
+
+        function cleanupTestCase() {
+            if (app)
+                app.destroy()
         }
 
         function shoot(name) {
@@ -136,6 +141,79 @@ Item {
             shoot("call_page_idle")
             mouseClick(findChild(page, "backButton"))
             tryCompare(app.router, "depth", 1)
+        }
+
+        function chatLoaded(page) {
+            tryVerify(() => page.chatState.hasThread && !page.chatState.loading, 15000)
+            tryCompare(app.router, "busy", false)
+        }
+
+        function test_4_callFromTheDirectChatPage() {
+            callDriver.expectCall()
+            const page = Navigation.openDirect(app.gate.currentScreen, callDriver.burak())
+            chatLoaded(page)
+            verify(!page.callBar.visible)
+            const call = findChild(page, "callButton")
+            compare(call.tooltip, "Sesli ara")
+            tryVerify(() => call.pressable)
+            mouseClick(call)
+
+            // The call rings at Burak and its page opens above the chat.
+            tryVerify(() => callDriver.rung(), 20000)
+            tryVerify(() => callPageOnTop(), 20000)
+            compare(app.router.currentItem.title, "Burak ile arama")
+            verify(callDriver.answer())
+            tryVerify(() => callDriver.directAudioFlows(), 20000)
+
+            // Back on the chat: the bar sits above its messages, the button ends the call.
+            mouseClick(findChild(app.router.currentItem, "backButton"))
+            tryCompare(app.router, "currentItem", page)
+            tryCompare(app.router, "busy", false)
+            tryVerify(() => page.callBar.visible && page.callBar.height > 0)
+            compare(findChild(page.callBar, "barTitle").text, "Burak ile arama")
+            verify(page.callBar.y < page.messageList.y)
+            tryCompare(call, "tooltip", "Aramayı kapat")
+            shoot("call_bar_chat")
+            mouseClick(call)
+            tryCompare(app.controller, "hasActiveCall", false, 10000)
+            tryVerify(() => !page.callBar.visible)
+            tryCompare(call, "tooltip", "Sesli ara")
+            mouseClick(findChild(page, "backButton"))
+            tryCompare(app.router, "depth", 1)
+            callDriver.hangUpAll()
+        }
+
+        function test_5_roomJoinedFromTheGroupSheet() {
+            const room = callDriver.roomWithTwo()
+            const page = Navigation.openGroup(app.gate.currentScreen, room.group)
+            chatLoaded(page)
+            mouseClick(findChild(page, "infoButton"))
+            tryVerify(() => page.sheet.opened)
+            const row = findChild(page.sheet, "room_" + room.id)
+            verify(row, "the sheet lists the room")
+            const join = findChild(row, "joinButton")
+            compare(join.tooltip, "Sesli odaya katıl")
+            tryVerify(() => join.pressable)
+            mouseClick(join)
+
+            // The sheet closes, the room is joined and its page opens above the chat.
+            tryVerify(() => !page.sheet.opened)
+            tryVerify(() => callPageOnTop(), 30000)
+            compare(app.router.currentItem.title, room.name)
+            tryVerify(() => callDriver.roomAudioFlows(), 30000)
+
+            mouseClick(findChild(app.router.currentItem, "backButton"))
+            tryCompare(app.router, "currentItem", page)
+            tryCompare(app.router, "busy", false)
+            tryVerify(() => page.callBar.visible && page.callBar.height > 0)
+            compare(findChild(page.callBar, "barTitle").text, room.name)
+            shoot("call_bar_group")
+            mouseClick(findChild(page.callBar, "barEndButton"))
+            tryCompare(app.controller, "hasActiveCall", false, 10000)
+            tryVerify(() => !page.callBar.visible)
+            mouseClick(findChild(page, "backButton"))
+            tryCompare(app.router, "depth", 1)
+            callDriver.hangUpAll()
         }
 
         // Last: the session ends under a running call with its page open.
