@@ -49,24 +49,31 @@ AppDialog {
         }
     }
 
-    footer: RowLayout {
-        spacing: 8
-        Item { Layout.fillWidth: true }
-        AsyncButton {
-            objectName: "rejectButton"
-            label: "Reddet"
-            iconName: "call_end"
-            variant: AsyncButton.Text
-            task: () => dialog.rejectPressed()
-        }
-        AsyncButton {
-            objectName: "acceptButton"
-            label: "Aç"
-            iconName: "call"
-            variant: AsyncButton.Filled
-            task: () => dialog.acceptPressed()
-            Layout.rightMargin: 16
-            Layout.bottomMargin: 16
+    // Both buttons on one line: the margins belong to the row, not to a button.
+    footer: Item {
+        implicitHeight: actions.implicitHeight + 16
+        RowLayout {
+            id: actions
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.rightMargin: 16
+            spacing: 8
+            AsyncButton {
+                objectName: "rejectButton"
+                label: "Reddet"
+                iconName: "call_end"
+                variant: AsyncButton.Text
+                task: () => dialog.rejectPressed()
+                Layout.alignment: Qt.AlignVCenter
+            }
+            AsyncButton {
+                objectName: "acceptButton"
+                label: "Aç"
+                iconName: "call"
+                variant: AsyncButton.Filled
+                task: () => dialog.acceptPressed()
+                Layout.alignment: Qt.AlignVCenter
+            }
         }
     }
 }
