@@ -119,6 +119,12 @@ void seedDemo(ServerCore &core)
             QStringLiteral("notlar.txt"), now - 20 * minute);
     message(ayse, 0, group, QStringLiteral("Herkese merhaba, sesli odada buluşalım."), {}, {}, now - 10 * minute);
     message(admin, 0, group, QStringLiteral("Tamamdır, birazdan geliyorum."), {}, {}, now - 5 * minute);
+    // One open report, so the administration page has something to resolve.
+    const auto evidence = core.files.save(demoPicture(QColor(0xE53935)), QStringLiteral("kanit.png"));
+    core.db.exec(QStringLiteral("INSERT INTO reports (reporter_id, reported_id, reason, evidence_file, evidence_type, "
+                                "created_at) VALUES (?, ?, ?, ?, ?, ?)"),
+                 {zeynep, mehmet, QStringLiteral("Sürekli istenmeyen mesajlar gönderiyor."), evidence.storedName,
+                  evidence.contentType, now - 15 * minute});
     Q_UNUSED(superAdmin);
     tx.commit();
 }

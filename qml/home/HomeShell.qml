@@ -17,8 +17,8 @@ Item {
     // The pages; each is created once and kept.
     property Component dashboardPage: Component { DashboardPage { controller: shell.controller } }
     property Component searchPage: Component { SearchPage { controller: shell.controller } }
-    property Component profilePage: placeholders.profile
-    property Component adminPage: placeholders.admin
+    property Component profilePage: Component { ProfilePage { controller: shell.controller } }
+    property Component adminPage: Component { AdminPage { controller: shell.controller } }
     // The active-call bar above the pages (none until calls exist).
     property Component activeCallBar: null
 
@@ -101,24 +101,6 @@ Item {
                 destinations: shell.destinations
                 currentIndex: shell.selectedIndex
                 onSelected: index => shell.selectedIndex = index
-            }
-        }
-    }
-
-    QtObject {
-        id: placeholders
-        readonly property Component profile: Component {
-            PlaceholderPage {
-                title: "Profil"
-                iconName: "person"
-                message: "Profil ayarların yakında burada olacak: takma adını, fotoğrafını, zil sesini ve şifreni buradan değiştirebileceksin."
-            }
-        }
-        readonly property Component admin: Component {
-            PlaceholderPage {
-                title: "Admin"
-                iconName: "admin_panel_settings"
-                message: "Yönetim paneli yakında burada olacak: kullanıcıları ve şikâyetleri buradan yönetebileceksin."
             }
         }
     }

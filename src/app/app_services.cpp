@@ -1,7 +1,6 @@
 #include "app_services.h"
 
 #include "api/http_client_factory.h"
-#include "image_credentials.h"
 #include "picture_loader.h"
 #include "qml_setup.h"
 
@@ -24,7 +23,6 @@ AppServices::~AppServices()
     controller.reset();
     realtime.reset();
     notifications.reset();
-    ImageCredentials::instance().clear();
     PictureLoader::shared().setApi(nullptr);
     api.reset();
 }
@@ -32,13 +30,6 @@ AppServices::~AppServices()
 void shareSessionWithImages(VelkariApi *api)
 {
     PictureLoader::shared().setApi(api);
-    QObject::connect(api, &VelkariApi::sessionChanged, api, [api] {
-        const std::optional<QString> token = api->accessToken();
-        if (api->hasSession() && token)
-            ImageCredentials::instance().set(api->baseUri(), *token);
-        else
-            ImageCredentials::instance().clear();
-    });
 }
 
 QObject *mountScreens(QQmlApplicationEngine &engine, VelkariController *controller)

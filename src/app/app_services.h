@@ -26,8 +26,8 @@ struct AppServices {
     std::unique_ptr<VelkariController> controller;
 };
 
-// Keeps the pictures' bearer token in step with the session: set for the
-// server's origin while a session exists, cleared when it ends.
+// Pictures are fetched through this client (its token goes to its own server
+// only) and forgotten when its session ends.
 void shareSessionWithImages(VelkariApi *api);
 
 // Loads the root view VelkariApp with the controller as its `controller`

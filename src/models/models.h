@@ -1,6 +1,7 @@
 #pragma once
 // Every record, reader and result type of the client.
 #include "admin_panel_data.h"
+#include "admin_rights.h"
 #include "api_exception.h"
 #include "api_result.h"
 #include "app_user.h"

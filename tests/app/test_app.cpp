@@ -12,7 +12,7 @@
 #include "app/app_services.h"
 #include "dev_server.h"
 #include "app/error_hooks.h"
-#include "image_credentials.h"
+#include "picture_loader.h"
 #include "app/start_options.h"
 #include "task_runner.h"
 
@@ -175,8 +175,8 @@ private slots:
     }
 
     // The client as the entry builds it: a restored session shows the home
-    // shell, pictures carry the token to the server only, sign-out shows the
-    // sign-in screen and takes the token back.
+    // shell, pictures go through the signed-in client, sign-out shows the
+    // sign-in screen.
     void restoredSessionThroughTheViews()
     {
         QTemporaryDir data;
@@ -206,14 +206,12 @@ private slots:
 
         run(services.controller->bootstrap());
         QTRY_COMPARE(gate->property("screen").toString(), QStringLiteral("home"));
-        const QUrl picture = server.baseUrl().resolved(QUrl(QStringLiteral("uploads/a.png")));
-        QVERIFY(ImageCredentials::instance().headersFor(picture).contains(QStringLiteral("Authorization")));
-        QVERIFY(
-            ImageCredentials::instance().headersFor(QUrl(QStringLiteral("https://elsewhere.example/a.png"))).isEmpty());
+        // Pictures go through the signed-in client: relative ones resolve against its server.
+        QCOMPARE(PictureLoader::shared().normalized(QStringLiteral("uploads/a.png")),
+                 services.api->resolveUrl(QStringLiteral("uploads/a.png")).toString());
 
         run(services.controller->logout());
         QTRY_COMPARE(gate->property("screen").toString(), QStringLiteral("signIn"));
-        QVERIFY(ImageCredentials::instance().headersFor(picture).isEmpty());
     }
 };
 

@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 namespace velkari::test {
@@ -37,6 +38,10 @@ public:
         return n;
     }
 
+    // Called with each request as it is written down, before it is passed on
+    // (a test may shut the proxy down right there, so that request fails).
+    std::function<void(const QString &request)> onRequest;
+
     // While held, requests are written down but not passed on.
     void hold() { m_held = true; }
     // Holds only requests whose "METHOD /path?query" starts with `prefix`
@@ -51,6 +56,18 @@ public:
             if (link->upstream && !link->pending.isEmpty())
                 link->upstream->write(link->pending);
             link->pending.clear();
+        }
+    }
+
+    // Passes on only the held requests that start with `prefix` ("GET /api/mobile/admin?q=x"),
+    // so a test can answer a later request before an earlier one; the rest stay held.
+    void releaseMatching(const QString &prefix)
+    {
+        for (const auto &link : m_links) {
+            if (link->upstream && link->pending.startsWith(prefix.toLatin1())) {
+                link->upstream->write(link->pending);
+                link->pending.clear();
+            }
         }
     }
 
@@ -152,8 +169,11 @@ private:
             if (link.parseBuffer.size() < end + 4 + bodyLength)
                 return;
             const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
-            if (requestLine.size() >= 2)
+            if (requestLine.size() >= 2) {
                 m_requests.append(QString::fromLatin1(requestLine[0] + ' ' + requestLine[1]));
+                if (onRequest)
+                    onRequest(m_requests.last());
+            }
             link.parseBuffer.remove(0, end + 4 + bodyLength);
             if (upgrade) {
                 link.raw = true;

@@ -62,7 +62,7 @@ Item {
             compare(labels(shell), ["Sohbetler", "Ara", "Profil", "Admin"])
             mouseClick(findChild(shell, "rail_Admin"))
             compare(shell.selectedIndex, 3)
-            compare(shell.currentPage.title, "Admin")
+            compare(shell.currentPage.title, "Yönetim")
 
             shell.canUseAdmin = false
             compare(shell.selectedIndex, 2, "falls back to the last page left")

@@ -104,15 +104,34 @@ QString PictureLoader::keyOf(const QString &url, QSize box)
     return QStringLiteral("%1x%2 %3").arg(box.width()).arg(box.height()).arg(url);
 }
 
+QString PictureLoader::normalized(const QString &url) const
+{
+    if (!m_api || url.isEmpty() || url.startsWith(QLatin1String("http")))
+        return url;
+    return m_api->resolveUrl(url).toString();
+}
+
 QImage PictureLoader::cached(const QString &url, QSize box) const
 {
-    const QImage *image = m_cache.object(keyOf(url, box));
+    const QImage *image = m_cache.object(keyOf(normalized(url), box));
     return image ? *image : QImage();
 }
 
-PictureTicket *PictureLoader::request(const QString &url, QSize box, QObject *owner)
+void PictureLoader::evict(const QString &url)
+{
+    const QString absolute = normalized(url);
+    const QString suffix = QLatin1Char(' ') + absolute;
+    const QStringList keys = m_cache.keys();
+    for (const QString &key : keys)
+        if (key.endsWith(suffix))
+            m_cache.remove(key);
+    emit evicted(absolute);
+}
+
+PictureTicket *PictureLoader::request(const QString &asGiven, QSize box, QObject *owner)
 {
     auto *ticket = new PictureTicket(owner);
+    const QString url = normalized(asGiven);
     if (url.isEmpty() || !m_api) {
         QMetaObject::invokeMethod(ticket, &PictureTicket::failed, Qt::QueuedConnection);
         return ticket;

@@ -46,11 +46,21 @@ public:
     // The decoded picture if it is cached, else a null image.
     QImage cached(const QString &url, QSize box) const;
 
+    // A server may keep one URL for a picture that changed (a new profile
+    // photo): this forgets every size cached for `url`, and `evicted` tells
+    // the items showing it to ask again.
+    void evict(const QString &url);
+    // The URL as the cache knows it: relative ones resolved against the API.
+    QString normalized(const QString &url) const;
+
     // For tests and benchmarks: network requests started and pictures decoded since start.
     int downloadsStarted() const { return m_downloadsStarted; }
     int decodes() const { return m_decodes; }
 
     static constexpr int cacheLimitKiB = 96 * 1024;
+
+signals:
+    void evicted(const QString &normalizedUrl);
 
 private:
     struct Waiter {

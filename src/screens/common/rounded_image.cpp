@@ -1,45 +1,22 @@
 #include "rounded_image.h"
 
-#include "image_credentials.h"
+#include "picture_loader.h"
 
-#include <QCache>
-#include <QCoreApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QGuiApplication>
 #include <QPainter>
-#include <QPainterPath>
+#include <QQuickWindow>
+#include <QUrl>
+#include <cmath>
 
 namespace velkari {
 
 namespace {
-QNetworkAccessManager *imageNetwork()
+// A resource or local file, as a path QImage reads; empty for anything else.
+QString localPathOf(const QString &source)
 {
-    static QPointer<QNetworkAccessManager> network;
-    if (!network)
-        network = new QNetworkAccessManager(QCoreApplication::instance());
-    return network;
-}
-
-// Decoded images by URL, so lists that rebuild do not fetch avatars again.
-QCache<QString, QImage> &imageCache()
-{
-    static QCache<QString, QImage> cache(48 * 1024); // cost in KiB
-    return cache;
-}
-
-int costOf(const QImage &image)
-{
-    return std::max<int>(1, static_cast<int>(image.sizeInBytes() / 1024));
-}
-
-bool isNetworkUrl(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
-}
-
-QString localPathOf(const QUrl &url)
-{
+    if (source.startsWith(QLatin1String(":/")))
+        return source;
+    const QUrl url(source);
     if (url.scheme() == QLatin1String("qrc"))
         return QLatin1Char(':') + url.path();
     if (url.isLocalFile())
@@ -52,20 +29,58 @@ RoundedImage::RoundedImage(QQuickItem *parent)
     : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
+    connect(&PictureLoader::shared(), &PictureLoader::evicted, this, &RoundedImage::reloadIfShowing);
 }
 
 RoundedImage::~RoundedImage()
 {
-    abortDownload();
+    dropTicket();
 }
 
-void RoundedImage::setSource(const QUrl &source)
+void RoundedImage::setSource(const QString &source)
 {
     if (source == m_source)
         return;
     m_source = source;
     emit sourceChanged();
     load();
+}
+
+void RoundedImage::componentComplete()
+{
+    QQuickPaintedItem::componentComplete();
+    load();
+}
+
+void RoundedImage::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    // Only growing past what was decoded needs the picture again; smaller
+    // sizes scale the one there is.
+    if (m_requestedHeight > 0 && wantedHeight() > m_requestedHeight)
+        load(/*keepShown*/ m_status == Ready);
+}
+
+void RoundedImage::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemSceneChange && value.window && m_requestedHeight > 0 && wantedHeight() > m_requestedHeight)
+        load(/*keepShown*/ m_status == Ready);
+}
+
+int RoundedImage::wantedHeight() const
+{
+    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : (qApp ? qApp->devicePixelRatio() : 1.0);
+    // Cover needs the larger side; before the item has a size, the natural size.
+    return int(std::ceil(std::max(width(), height()) * dpr));
+}
+
+void RoundedImage::reloadIfShowing(const QString &url)
+{
+    if (m_source.isEmpty() || PictureLoader::shared().normalized(m_source) != url)
+        return;
+    // The old picture stays on screen until the new one is there.
+    load(/*keepShown*/ m_status == Ready);
 }
 
 void RoundedImage::setCornerRadius(qreal radius)
@@ -92,74 +107,61 @@ void RoundedImage::setImage(const QImage &image)
     update();
 }
 
-void RoundedImage::abortDownload()
+void RoundedImage::dropTicket()
 {
-    if (!m_reply)
-        return;
-    QNetworkReply *reply = m_reply;
-    m_reply = nullptr;
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
+    if (PictureTicket *ticket = m_ticket) {
+        m_ticket = nullptr;
+        ticket->disconnect(this);
+        ticket->deleteLater();
+    }
 }
 
-void RoundedImage::load()
+void RoundedImage::load(bool keepShown)
 {
-    abortDownload();
-    setImage(QImage());
+    if (!isComponentComplete())
+        return;
+    dropTicket();
+    m_requestedHeight = -1;
+    if (!keepShown)
+        setImage(QImage());
     if (m_source.isEmpty()) {
         setStatus(Null);
         return;
     }
-    const QString key = m_source.toString();
-    if (const QImage *cached = imageCache().object(key)) {
-        setImage(*cached);
-        setStatus(Ready);
-        return;
-    }
-    if (!isNetworkUrl(m_source)) {
-        const QString path = localPathOf(m_source);
-        QImage image(path);
-        if (path.isEmpty() || image.isNull()) {
-            setStatus(Error);
-            return;
-        }
-        imageCache().insert(key, new QImage(image), costOf(image));
+    const QString path = localPathOf(m_source);
+    if (!path.isEmpty()) {
+        const QImage image(path);
         setImage(image);
-        setStatus(Ready);
+        setStatus(image.isNull() ? Error : Ready);
         return;
     }
-
-    QNetworkRequest request(m_source);
-    const QVariantMap headers = ImageCredentials::instance().headersFor(m_source);
-    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
-        request.setRawHeader(it.key().toUtf8(), it.value().toString().toUtf8());
-    // A token must not follow a redirect to another host.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         headers.isEmpty() ? QNetworkRequest::NoLessSafeRedirectPolicy
-                                           : QNetworkRequest::SameOriginRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    setStatus(Loading);
-    m_reply = imageNetwork()->get(request);
-    connect(m_reply, &QNetworkReply::finished, this, &RoundedImage::finishDownload);
-}
-
-void RoundedImage::finishDownload()
-{
-    QNetworkReply *reply = m_reply;
-    m_reply = nullptr;
-    if (!reply)
-        return;
-    reply->deleteLater();
-    const QImage image = reply->error() == QNetworkReply::NoError ? QImage::fromData(reply->readAll()) : QImage();
-    if (image.isNull()) {
+    const QUrl url(m_source);
+    if (!url.scheme().isEmpty() && url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) {
         setStatus(Error);
         return;
     }
-    imageCache().insert(m_source.toString(), new QImage(image), costOf(image));
-    setImage(image);
-    setStatus(Ready);
+    const int height = wantedHeight();
+    m_requestedHeight = height;
+    const QSize box(0, height);
+    const QImage cached = PictureLoader::shared().cached(m_source, box);
+    if (!cached.isNull()) {
+        setImage(cached);
+        setStatus(Ready);
+        return;
+    }
+    if (!keepShown)
+        setStatus(Loading);
+    m_ticket = PictureLoader::shared().request(m_source, box, this);
+    connect(m_ticket, &PictureTicket::ready, this, [this](const QImage &image) {
+        dropTicket();
+        setImage(image);
+        setStatus(Ready);
+    });
+    connect(m_ticket, &PictureTicket::failed, this, [this] {
+        dropTicket();
+        setImage(QImage());
+        setStatus(Error);
+    });
 }
 
 void RoundedImage::paint(QPainter *painter)

@@ -163,8 +163,12 @@ private slots:
     void pagingBackThenAHubChangeShowsTheNewestPage()
     {
         DirectRig rig;
+        QSignalSpy hubChanges(rig.f.controller.get(), &VelkariController::realtimeChanges);
         for (int i = 1; i <= 60; ++i)
             rig.f.boraSays(QStringLiteral("m%1").arg(i));
+        // Each message also reaches the page as a hub change, which reloads the
+        // newest page: paging back must come after the last of them.
+        QTRY_COMPARE_WITH_TIMEOUT(hubChanges.size(), 60, 20000);
         rig.open();
         QCOMPARE(rig.page->messages()->count(), 50);
         QCOMPARE(rig.contents().first(), QStringLiteral("m11"));

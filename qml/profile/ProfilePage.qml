@@ -1,0 +1,107 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velkari.Screens
+import Velkari
+
+// The "Profil" page: the identity card, the nickname, photo, ring tone and
+// password buttons, and "Çıkış yap". The flows live in ProfilePageState; an
+// empty page without a signed-in user.
+Page {
+    id: page
+    property QtObject controller: null
+    readonly property alias pageState: pageState
+    readonly property var user: controller && controller.user ? controller.user : null
+
+    title: "Profil"
+    background: Rectangle { color: Theme.background }
+    header: AppBar { title: page.title; visible: page.user !== null }
+
+    ProfilePageState {
+        id: pageState
+        controller: page.controller
+        prompts: PromptsHost { host: page }
+    }
+
+    ScrollView {
+        id: scroller
+        objectName: "profileList"
+        anchors.fill: parent
+        visible: page.user !== null
+        contentWidth: availableWidth
+        // Fixed, so the page's size does not depend on the content's (which follows the page).
+        implicitWidth: 360
+        implicitHeight: 480
+        clip: true
+
+        ColumnLayout {
+            width: Math.min(scroller.availableWidth, 720)
+            x: Math.max(0, (scroller.availableWidth - width) / 2)
+            spacing: 12
+
+            Item { implicitHeight: 4 }
+
+            ProfileIdentityCard {
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                user: page.user
+                photoUrl: pageState.photoUrl
+            }
+
+            SectionTitle {
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                Layout.topMargin: 8
+                title: "Hesap"
+            }
+
+            AppTextField {
+                objectName: "nicknameField"
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                label: "Nick name"
+                text: pageState.nickname
+                onTextEdited: pageState.nickname = text
+            }
+
+            ProfileButton {
+                objectName: "saveNicknameButton"
+                label: "Nick name kaydet"; iconName: "save"; variant: AsyncButton.Filled
+                task: () => pageState.saveNickname()
+            }
+            ProfileButton {
+                objectName: "photoButton"
+                label: "Profil fotoğrafı değiştir"; iconName: "photo_camera"; variant: AsyncButton.Outlined
+                task: () => pageState.changePhoto()
+            }
+            ProfileButton {
+                objectName: "ringtoneButton"
+                label: "Zil sesi yükle"; iconName: "music_note"; variant: AsyncButton.Outlined
+                task: () => pageState.changeRingtone()
+            }
+            ProfileButton {
+                objectName: "passwordButton"
+                label: "Şifre değiştir"; iconName: "lock"; variant: AsyncButton.Outlined
+                task: () => pageState.changePassword()
+            }
+            // Not tied to the controller's `busy`: a dashboard load must not stop a sign-out.
+            ProfileButton {
+                objectName: "logoutButton"
+                Layout.topMargin: 16
+                label: "Çıkış yap"; iconName: "logout"; variant: AsyncButton.Tonal
+                task: () => pageState.logout()
+            }
+
+            Item { implicitHeight: 12 }
+        }
+    }
+
+    component ProfileButton: AsyncButton {
+        Layout.fillWidth: true
+        Layout.leftMargin: 16
+        Layout.rightMargin: 16
+    }
+}

@@ -1,0 +1,113 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Velkari
+import Velkari.Screens
+
+// The profile page in a window: the identity card with the photo, the field
+// and buttons, the password dialog as the user sees it, and the empty page
+// without a signed-in user.
+Item {
+    id: root
+    width: 200
+    height: 200
+
+    Component {
+        id: windowComponent
+        ApplicationWindow {
+            id: window
+            property alias page: page
+            property alias snackHost: snack
+            property alias controller: page.controller
+            visible: true
+            color: Theme.background
+            font.family: Theme.fontFamily
+            ProfilePage { id: page; anchors.fill: parent }
+            SnackHost { id: snack; parent: window.Overlay.overlay }
+        }
+    }
+
+    TestCase {
+        name: "ProfilePage"
+        when: windowShown
+
+        function open(controller) {
+            const window = createTemporaryObject(windowComponent, root,
+                                                 { width: 1000, height: 760, controller: controller })
+            window.requestActivate()
+            tryCompare(window, "active", true)
+            return window
+        }
+
+        function shoot(window, name) {
+            waitForRendering(window.contentItem, 2000)
+            wait(300)
+            grabImage(window.contentItem).save(screenshotDir + "/" + name + ".png")
+        }
+
+        function test_identityAndAccount() {
+            const window = open(ayseController)
+            const page = window.page
+            compare(findChild(page, "profileName").text, "Ayşe")
+            compare(findChild(page, "profileCode").text, ayseController.user.velkariCode)
+            const email = findChild(page, "profileEmail")
+            verify(email.visible)
+            compare(email.text, "ayse@velkari.test")
+            compare(findChild(page, "nicknameField").text, "Ayşe")
+            // The demo photo, fetched from the server with the session's token.
+            const avatar = findChild(page, "profileAvatar")
+            compare(avatar.radius, 34)
+            tryCompare(avatar, "photoStatus", RoundedImage.Ready, 10000)
+            verify(!avatar.showsFallback)
+            const labels = ["Nick name kaydet", "Profil fotoğrafı değiştir", "Zil sesi yükle", "Şifre değiştir",
+                            "Çıkış yap"]
+            const names = ["saveNicknameButton", "photoButton", "ringtoneButton", "passwordButton", "logoutButton"]
+            for (let i = 0; i < names.length; ++i) {
+                const button = findChild(page, names[i])
+                compare(button.text, labels[i])
+                verify(button.enabled)
+            }
+            shoot(window, "profile_page")
+        }
+
+        function test_typingKeepsTheText() {
+            const window = open(ayseController)
+            const field = findChild(window.page, "nicknameField")
+            mouseClick(field)
+            tryCompare(field, "activeFocus", true)
+            field.cursorPosition = field.text.length
+            windowKeys.type(window, "z")
+            compare(window.page.pageState.nickname, "Ayşez")
+            compare(field.text, "Ayşez")
+        }
+
+        function test_passwordDialogCancelled() {
+            const window = open(ayseController)
+            const page = window.page
+            const prompts = page.pageState.prompts
+            const button = findChild(page, "passwordButton")
+            mouseClick(button)
+            tryCompare(prompts.openDialogs, "length", 1)
+            const dialog = prompts.openDialogs[0]
+            tryCompare(dialog, "opened", true)
+            compare(dialog.title, "Şifre değiştir")
+            compare(findChild(dialog.footer, "okButton").text, "Kaydet")
+            for (let i = 0; i < 3; ++i)
+                compare(findChild(dialog.contentItem, "field" + i).echoMode, TextInput.Password)
+            tryCompare(findChild(dialog.contentItem, "field0"), "activeFocus", true)
+            windowKeys.type(window, "abc")
+            compare(findChild(dialog.contentItem, "field0").text, "abc")
+            shoot(window, "profile_password_dialog")
+            mouseClick(findChild(dialog.footer, "cancelButton"))
+            tryVerify(() => prompts.openDialogs.length === 0)
+            tryCompare(button, "busy", false)
+            verify(!window.snackHost.showing)
+        }
+
+        function test_noSignedInUser() {
+            const window = open(null)
+            verify(!findChild(window.page, "profileList").visible)
+            verify(!window.page.header.visible)
+        }
+    }
+}
