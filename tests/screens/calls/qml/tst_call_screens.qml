@@ -208,6 +208,25 @@ Item {
             tryVerify(() => page.callBar.visible && page.callBar.height > 0)
             compare(findChild(page.callBar, "barTitle").text, room.name)
             shoot("call_bar_group")
+
+            // The sheet's row of the room in use offers "Odadan ayrıl"; a direct chat meanwhile
+            // shows "Aktif arama var", disabled, under the same bar.
+            mouseClick(findChild(page, "infoButton"))
+            tryVerify(() => page.sheet.opened)
+            const inUse = findChild(findChild(page.sheet, "room_" + room.id), "joinButton")
+            tryCompare(inUse, "tooltip", "Odadan ayrıl")
+            verify(inUse.pressable)
+            page.sheet.close()
+            const direct = Navigation.openDirect(app.gate.currentScreen, callDriver.burak())
+            chatLoaded(direct)
+            const call = findChild(direct, "callButton")
+            compare(call.tooltip, "Aktif arama var")
+            verify(!call.pressable)
+            verify(direct.callBar.visible)
+            mouseClick(findChild(direct, "backButton"))
+            tryCompare(app.router, "currentItem", page)
+            tryCompare(app.router, "busy", false)
+
             mouseClick(findChild(page.callBar, "barEndButton"))
             tryCompare(app.controller, "hasActiveCall", false, 10000)
             tryVerify(() => !page.callBar.visible)
