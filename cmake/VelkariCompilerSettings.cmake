@@ -26,4 +26,8 @@ else()
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
   endif()
+  # Coverage for libFuzzer in every library a fuzz target links.
+  if(VELKARI_FUZZ_ENGINE STREQUAL "libfuzzer")
+    add_compile_options(-fsanitize=fuzzer-no-link)
+  endif()
 endif()

@@ -1,0 +1,49 @@
+// The hub's record framing and message decoding. The same bytes fed whole and
+// split at every position must give the same records: the reader may not
+// depend on how the transport cut the stream.
+#include "fuzz_input.h"
+#include "signalr/hub_messages.h"
+#include "signalr/record_codec.h"
+
+#include <cstdlib>
+
+namespace {
+constexpr qsizetype kLimit = 4096;
+
+QList<QByteArray> readIn(const QList<QByteArrayView> &messages, bool *ok)
+{
+    velkari::signalr::RecordReader reader(kLimit);
+    QList<QByteArray> records;
+    QString problem;
+    *ok = true;
+    for (const QByteArrayView message : messages) {
+        if (!reader.feed(message, &records, &problem)) {
+            *ok = false;
+            break;
+        }
+    }
+    return records;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray input = velkari::fuzz::bytesOf(data, size);
+    bool wholeOk = false;
+    const QList<QByteArray> whole = readIn({QByteArrayView(input)}, &wholeOk);
+    // Every split costs a pass; long inputs are checked at a sample of positions.
+    const qsizetype step = std::max<qsizetype>(1, input.size() / 64);
+    for (qsizetype cut = 0; cut <= input.size(); cut += step) {
+        bool ok = false;
+        const QList<QByteArray> split
+            = readIn({QByteArrayView(input).first(cut), QByteArrayView(input).sliced(cut)}, &ok);
+        if (ok != wholeOk || (ok && split != whole))
+            std::abort();
+    }
+    for (const QByteArray &record : whole) {
+        QString problem;
+        (void)velkari::signalr::parseHubMessage(record, &problem);
+        (void)velkari::signalr::parseHandshakeResponse(record, &problem);
+    }
+    return 0;
+}
