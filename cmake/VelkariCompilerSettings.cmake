@@ -25,6 +25,11 @@ else()
   if(VELKARI_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
+    # clang 14's function-type check cannot be emitted for coroutine frames
+    # ("Cannot represent a difference across sections"); g++ has no such check.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      add_compile_options(-fno-sanitize=function)
+    endif()
   endif()
   # Coverage for libFuzzer in every library a fuzz target links.
   if(VELKARI_FUZZ_ENGINE STREQUAL "libfuzzer")
