@@ -1,0 +1,454 @@
+// Faults against a signed-in client, with the development server as a separate
+// process that the test kills, restarts on the same port and data, and freezes:
+// the hub comes back, nothing is delivered twice, no request hangs or fails for
+// a token that expired, nobody is signed out. Durations are the point here, so
+// these run apart from the default suite (scripts/faults); the figures go to
+// the output as "figure:" lines.
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+
+#include "../realtime/log_capture.h"
+#include "api/api_client.h"
+#include "api/http_client_factory.h"
+#include "controller/app_controller.h"
+#include "controller/notification_service.h"
+#include "devserver_process.h"
+#include "realtime/realtime_service.h"
+#include "signalr/hub_connection.h"
+#include "task_runner.h"
+
+using namespace velkari;
+using namespace velkari::test;
+using namespace Qt::StringLiterals;
+using std::chrono::milliseconds;
+
+namespace {
+const QString demoPassword = u"demo-parola-1234"_s;
+const QString starting = u"Starting the hub connection to"_s;
+const QString notified = u"Notification skipped on this desktop platform: "_s;
+
+int envNumber(const char *name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+QString figures(QList<qint64> values)
+{
+    if (values.isEmpty())
+        return u"none"_s;
+    std::sort(values.begin(), values.end());
+    return u"min %1 ms, median %2 ms, max %3 ms (n=%4)"_s.arg(values.first())
+        .arg(values.at(values.size() / 2))
+        .arg(values.last())
+        .arg(values.size());
+}
+
+void figure(const QString &line)
+{
+    qInfo().noquote() << "figure:" << line;
+}
+
+// The outcome of a task started and left to run: settled, and how.
+struct Outcome {
+    bool done = false;
+    QString failure; // empty: success
+    bool transport = false;
+    qint64 settledAt = -1;
+};
+
+template <typename T>
+QCoro::Task<void> track(QCoro::Task<T> task, std::shared_ptr<Outcome> outcome, const QElapsedTimer *clock)
+{
+    try {
+        co_await std::move(task);
+    } catch (const TransportException &e) {
+        outcome->failure = e.message();
+        outcome->transport = true;
+    } catch (const ApiException &e) {
+        outcome->failure = e.message();
+    } catch (const std::exception &e) {
+        outcome->failure = QString::fromUtf8(e.what());
+    }
+    outcome->settledAt = clock->elapsed();
+    outcome->done = true;
+}
+
+struct Tracker {
+    QElapsedTimer clock;
+    QList<std::shared_ptr<Outcome>> all;
+    Tracker() { clock.start(); }
+    template <typename T> std::shared_ptr<Outcome> add(QCoro::Task<T> task)
+    {
+        auto outcome = std::make_shared<Outcome>();
+        all.append(outcome);
+        (void)track<T>(std::move(task), outcome, &clock);
+        return outcome;
+    }
+    int settled() const
+    {
+        return int(std::count_if(all.begin(), all.end(), [](const auto &o) { return o->done; }));
+    }
+    int running() const { return int(all.size()) - settled(); }
+    QStringList failures() const
+    {
+        QStringList out;
+        for (const auto &o : all)
+            if (o->done && !o->failure.isEmpty())
+                out.append(o->failure);
+        return out;
+    }
+};
+
+QCoro::Task<void> sendAndRemember(VelkariApi *api, QString code, QString text, std::shared_ptr<QList<qint64>> ids)
+{
+    const ChatMessage message = co_await api->sendMessage(std::nullopt, text, std::nullopt, code);
+    ids->append(message.id());
+}
+
+std::shared_ptr<SessionKeySource> testKeys()
+{
+    return std::make_shared<FixedKeySource>(QByteArray(32, 'k'));
+}
+
+std::unique_ptr<VelkariApi> signedInApi(const QUrl &base, const QString &email)
+{
+    auto api = std::make_unique<VelkariApi>(std::make_shared<MemoryKeyValueStore>(), createVelkariHttpClient(),
+                                            testKeys(), base);
+    const ApiResult<SecurityChallenge> challenge = runTask(api->securityCode(u"login"_s));
+    runTask(api->login(email, demoPassword, challenge.data->code().value_or(QString())));
+    return api;
+}
+
+// The application's client: API, notifications, hub and controller, signed in
+// through the controller. Counts every message that reached its streams.
+struct Client {
+    std::unique_ptr<VelkariApi> api;
+    std::unique_ptr<NotificationService> notifications;
+    std::unique_ptr<RealtimeService> realtime;
+    std::unique_ptr<VelkariController> controller;
+    QHash<qint64, int> deliveries; // message id -> times it came as message.created
+    int signOuts = 0;
+    int disconnects = 0;
+
+    bool signIn(const QUrl &base, const QString &email)
+    {
+        api = std::make_unique<VelkariApi>(std::make_shared<MemoryKeyValueStore>(), createVelkariHttpClient(),
+                                           testKeys(), base);
+        notifications = std::make_unique<NotificationService>();
+        realtime = std::make_unique<RealtimeService>(api.get());
+        controller = std::make_unique<VelkariController>(api.get(), notifications.get(), realtime.get());
+        QObject::connect(realtime.get(), &RealtimeService::changes, realtime.get(),
+                         [this](const RealtimeMessageChange &c) {
+                             if (c.eventType() == u"message.created"_s && c.messageId())
+                                 ++deliveries[*c.messageId()];
+                         });
+        QObject::connect(realtime.get(), &RealtimeService::connectedChanged, realtime.get(), [this](bool up) {
+            if (!up)
+                ++disconnects;
+        });
+        runTask(controller->bootstrap());
+        const QString code = runTask(api->securityCode(u"login"_s)).data->code().value_or(QString());
+        runTask(controller->login(email, demoPassword, code));
+        QObject::connect(controller.get(), &VelkariController::signedInChanged, controller.get(), [this] {
+            if (!controller->signedIn())
+                ++signOuts;
+        });
+        return QTest::qWaitFor([this] { return realtime->connected(); }, 15000);
+    }
+
+    // Hub connections of the service that are not closed.
+    int liveConnections() const
+    {
+        int live = 0;
+        for (auto *c : realtime->findChildren<signalr::HubConnection *>())
+            live += c->state() != signalr::HubConnection::State::Disconnected ? 1 : 0;
+        return live;
+    }
+
+    QList<qint64> deliveredTwice() const
+    {
+        QList<qint64> out;
+        for (auto it = deliveries.begin(); it != deliveries.end(); ++it)
+            if (it.value() > 1)
+                out.append(it.key());
+        return out;
+    }
+};
+
+QStringList demoArguments(const QTemporaryDir &dir)
+{
+    QFile file(dir.filePath(u"demo-password"_s));
+    file.open(QIODevice::WriteOnly);
+    file.write(demoPassword.toUtf8());
+    file.close();
+    return {u"--seed-demo"_s, u"--demo-password-file"_s, file.fileName()};
+}
+} // namespace
+
+class FaultsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Killed (SIGKILL) and restarted on the same port and data while the client
+    // listens; every third time the server stays down for 3 s.
+    void serverKilledAndRestarted()
+    {
+        const int cycles = envNumber("VELKARI_FAULT_RESTARTS", 20);
+        QTemporaryDir dir;
+        QTemporaryDir data;
+        DevServerProcess server(data.path(), demoArguments(dir));
+        QVERIFY(server.start());
+        Client ayse;
+        QVERIFY(ayse.signIn(server.baseUrl(), u"ayse@velkari.test"_s));
+        const std::unique_ptr<VelkariApi> mehmet = signedInApi(server.baseUrl(), u"mehmet@velkari.test"_s);
+        const QString ayseCode = ayse.api->currentUser()->velkariCode();
+        LogCapture log;
+
+        QElapsedTimer clock;
+        qint64 connectedAt = -1;
+        QObject::connect(ayse.realtime.get(), &RealtimeService::connectedChanged, ayse.realtime.get(),
+                         [&](bool up) {
+                             if (up)
+                                 connectedAt = clock.elapsed();
+                         });
+        QList<qint64> fromKill, fromReady, restartTimes;
+        QStringList problems;
+        QList<qint64> sent;
+        for (int i = 0; i < cycles; ++i) {
+            // A message while the hub is up reaches the listener once.
+            const ChatMessage message
+                = runTask(mehmet->sendMessage(std::nullopt, u"Mesaj %1"_s.arg(i), std::nullopt, ayseCode));
+            sent.append(message.id());
+            QTRY_VERIFY_WITH_TIMEOUT(ayse.deliveries.contains(message.id()), 15000);
+
+            const int startsBefore = log.count(starting);
+            clock.start();
+            connectedAt = -1;
+            server.kill();
+            QTRY_VERIFY_WITH_TIMEOUT(!ayse.realtime->connected(), 10000);
+            QVERIFY(ayse.realtime->retryPending());
+            if (i % 3 == 2)
+                QTest::qWait(3000); // the outage is the point here
+            const qint64 restartBegan = clock.elapsed();
+            QVERIFY(server.start());
+            const qint64 ready = clock.elapsed();
+            restartTimes.append(ready - restartBegan);
+            QTRY_VERIFY_WITH_TIMEOUT(connectedAt >= 0, 30000);
+            fromKill.append(connectedAt);
+            fromReady.append(connectedAt - ready);
+            if (connectedAt - ready > 6000)
+                problems.append(u"cycle %1: back %2 ms after the server"_s.arg(i).arg(connectedAt - ready));
+            const int starts = log.count(starting) - startsBefore;
+            if (starts != 1)
+                problems.append(u"cycle %1: %2 starts for one outage"_s.arg(i).arg(starts));
+            if (ayse.liveConnections() != 1)
+                problems.append(u"cycle %1: %2 live hub connections"_s.arg(i).arg(ayse.liveConnections()));
+            if (ayse.realtime->retryPending())
+                problems.append(u"cycle %1: a retry is still armed while connected"_s.arg(i));
+        }
+        // A last message after the last restart, and time for any late copy.
+        const ChatMessage last = runTask(mehmet->sendMessage(std::nullopt, u"Son"_s, std::nullopt, ayseCode));
+        sent.append(last.id());
+        QTRY_VERIFY_WITH_TIMEOUT(ayse.deliveries.contains(last.id()), 15000);
+        QTest::qWait(1000);
+
+        figure(u"restarts: %1; hub back after the kill: %2"_s.arg(cycles).arg(figures(fromKill)));
+        figure(u"hub back after the server listened again: %1"_s.arg(figures(fromReady)));
+        figure(u"server restart to listening: %1"_s.arg(figures(restartTimes)));
+        figure(u"messages sent %1, delivered %2, twice %3, notifications %4, sign-outs %5"_s.arg(sent.size())
+                   .arg(ayse.deliveries.size())
+                   .arg(ayse.deliveredTwice().size())
+                   .arg(log.count(notified))
+                   .arg(ayse.signOuts));
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u"; "_s)));
+        for (qint64 id : sent)
+            QCOMPARE(ayse.deliveries.value(id), 1);
+        QCOMPARE(ayse.deliveries.size(), sent.size());
+        QCOMPARE(log.count(notified), sent.size());
+        QCOMPARE(ayse.signOuts, 0);
+        QVERIFY(ayse.controller->signedIn());
+    }
+
+    // The hub closes while invocations wait for their completions: a server
+    // frozen with six invocations sent, then killed; and six invocations
+    // started in the very turn of the kill. Each settles, none succeeds
+    // wrongly, and the next connection serves invocations again.
+    void hubClosesUnderInvocations()
+    {
+        QTemporaryDir dir;
+        QTemporaryDir data;
+        DevServerProcess server(data.path(), demoArguments(dir));
+        QVERIFY(server.start());
+        Client ayse;
+        QVERIFY(ayse.signIn(server.baseUrl(), u"ayse@velkari.test"_s));
+        ayse.realtime->setRetryInterval(milliseconds(500));
+        const std::unique_ptr<VelkariApi> mehmet = signedInApi(server.baseUrl(), u"mehmet@velkari.test"_s);
+        const QString mehmetCode = mehmet->currentUser()->velkariCode();
+        QList<qint64> settleTimes;
+        int invocations = 0;
+        int failed = 0;
+        for (int round = 0; round < 6; ++round) {
+            const bool frozen = round % 2 == 0;
+            if (frozen)
+                server.freeze();
+            Tracker tracker;
+            for (int k = 0; k < 6; ++k)
+                tracker.add(ayse.realtime->endCall(mehmetCode));
+            if (frozen)
+                QTest::qWait(200); // the records are out, no completion can come
+            const qint64 killedAt = tracker.clock.elapsed();
+            server.kill();
+            QTRY_VERIFY_WITH_TIMEOUT(tracker.running() == 0, 15000);
+            qint64 latest = 0;
+            for (const auto &o : tracker.all)
+                latest = std::max(latest, o->settledAt - killedAt);
+            settleTimes.append(latest);
+            invocations += int(tracker.all.size());
+            failed += int(tracker.failures().size());
+            if (frozen)
+                QCOMPARE(tracker.failures().size(), tracker.all.size());
+            QVERIFY(server.start());
+            QTRY_VERIFY_WITH_TIMEOUT(ayse.realtime->connected(), 15000);
+            runTask(ayse.realtime->endCall(mehmetCode));
+            QCOMPARE(ayse.liveConnections(), 1);
+        }
+        figure(u"invocations under a closing hub: %1, failed %2, all settled; last settled after the kill: %3"_s
+                   .arg(invocations)
+                   .arg(failed)
+                   .arg(figures(settleTimes)));
+        QCOMPARE(ayse.signOuts, 0);
+        QVERIFY(ayse.controller->signedIn());
+    }
+
+    // The server freezes (SIGSTOP): connections are accepted by the kernel,
+    // nothing answers. Invocations and requests fail within the time-outs
+    // instead of hanging, the session stays, and the thaw brings the hub back.
+    void serverThatNeverAnswers()
+    {
+        QTemporaryDir dir;
+        QTemporaryDir data;
+        DevServerProcess server(data.path(), demoArguments(dir));
+        QVERIFY(server.start());
+        Client ayse;
+        QVERIFY(ayse.signIn(server.baseUrl(), u"ayse@velkari.test"_s));
+        const std::unique_ptr<VelkariApi> mehmet = signedInApi(server.baseUrl(), u"mehmet@velkari.test"_s);
+        const QString mehmetCode = mehmet->currentUser()->velkariCode();
+        LogCapture log;
+
+        server.freeze();
+        Tracker tracker;
+        QList<std::shared_ptr<Outcome>> hub;
+        for (int k = 0; k < 3; ++k)
+            hub.append(tracker.add(ayse.realtime->endCall(mehmetCode)));
+        QList<std::shared_ptr<Outcome>> rest{tracker.add(ayse.api->me()), tracker.add(ayse.api->chats()),
+                                             tracker.add(ayse.api->directThread(mehmetCode))};
+        qint64 hubClosedAt = -1;
+        QObject::connect(ayse.realtime.get(), &RealtimeService::connectedChanged, ayse.realtime.get(),
+                         [&](bool up) {
+                             if (!up && hubClosedAt < 0)
+                                 hubClosedAt = tracker.clock.elapsed();
+                         });
+        QTRY_VERIFY_WITH_TIMEOUT(tracker.running() == 0 && hubClosedAt >= 0, 90000);
+        for (const auto &o : hub)
+            QVERIFY2(!o->failure.isEmpty() && !o->transport, qPrintable(o->failure));
+        for (const auto &o : rest)
+            QVERIFY2(o->transport, qPrintable(o->failure));
+        // Retries go on one at a time while the server stays silent.
+        QTest::qWait(10000);
+        QVERIFY(ayse.liveConnections() <= 1);
+        const qint64 thawedAt = tracker.clock.elapsed();
+        server.thaw();
+        QTRY_VERIFY_WITH_TIMEOUT(ayse.realtime->connected(), 60000);
+        const qint64 backAfterThaw = tracker.clock.elapsed() - thawedAt;
+        runTask(ayse.realtime->endCall(mehmetCode));
+        runTask(ayse.api->me());
+        QList<qint64> hubFailed, restFailed;
+        for (const auto &o : hub)
+            hubFailed.append(o->settledAt);
+        for (const auto &o : rest)
+            restFailed.append(o->settledAt);
+        figure(u"silent server: hub closed after %1 ms; invocations failed: %2; requests failed: %3; "
+               "starts while silent %4; hub back %5 ms after the thaw"_s.arg(hubClosedAt)
+                   .arg(figures(hubFailed))
+                   .arg(figures(restFailed))
+                   .arg(log.count(starting))
+                   .arg(backAfterThaw));
+        QCOMPARE(ayse.signOuts, 0);
+        QVERIFY(ayse.controller->signedIn());
+        QCOMPARE(ayse.liveConnections(), 1);
+    }
+
+    // Access tokens living 5 s, refresh tokens that end the session when one
+    // is reused, and several requests in flight at once for
+    // VELKARI_FAULT_TOKEN_SECONDS (default 60): no sign-out, no failed request,
+    // every message delivered once.
+    void shortLivedTokensUnderLoad()
+    {
+        const int seconds = envNumber("VELKARI_FAULT_TOKEN_SECONDS", 60);
+        QTemporaryDir dir;
+        QTemporaryDir data;
+        DevServerProcess server(data.path(), demoArguments(dir) + QStringList{u"--access-ttl"_s, u"5"_s,
+                                                                             u"--strict-refresh"_s});
+        QVERIFY(server.start());
+        Client ayse;
+        QVERIFY(ayse.signIn(server.baseUrl(), u"ayse@velkari.test"_s));
+        const std::unique_ptr<VelkariApi> mehmet = signedInApi(server.baseUrl(), u"mehmet@velkari.test"_s);
+        const QString ayseCode = ayse.api->currentUser()->velkariCode();
+        const QString mehmetCode = mehmet->currentUser()->velkariCode();
+
+        Tracker tracker;
+        auto sentToAyse = std::make_shared<QList<qint64>>();
+        int maxInFlight = 0;
+        int tick = 0;
+        QTimer load;
+        load.setInterval(200);
+        QObject::connect(&load, &QTimer::timeout, &load, [&] {
+            ++tick;
+            tracker.add(ayse.api->me());
+            tracker.add(ayse.api->chats());
+            tracker.add(ayse.api->directThread(mehmetCode));
+            if (tick % 4 == 0)
+                tracker.add(ayse.api->sendMessage(std::nullopt, u"Yük %1"_s.arg(tick), std::nullopt, mehmetCode));
+            if (tick % 5 == 0) {
+                // The other user's messages come to the listener through the hub.
+                tracker.add(sendAndRemember(mehmet.get(), ayseCode, u"Sana %1"_s.arg(tick), sentToAyse));
+            }
+            if (tick % 25 == 0)
+                tracker.add(ayse.realtime->endCall(mehmetCode));
+            maxInFlight = std::max(maxInFlight, tracker.running());
+        });
+        load.start();
+        QTest::qWait(seconds * 1000); // the duration is the point here
+        load.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(tracker.running() == 0, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(sentToAyse->begin(), sentToAyse->end(),
+                                             [&](qint64 id) { return ayse.deliveries.contains(id); }),
+                                 30000);
+
+        const QStringList failures = tracker.failures();
+        QStringList distinct = failures;
+        distinct.removeDuplicates();
+        figure(u"5 s tokens, strict refresh, %1 s: %2 requests/invocations, %3 failed, at most %4 in flight, "
+               "%5 messages to the listener (twice: %6), hub drops %7, sign-outs %8"_s.arg(seconds)
+                   .arg(tracker.all.size())
+                   .arg(failures.size())
+                   .arg(maxInFlight)
+                   .arg(sentToAyse->size())
+                   .arg(ayse.deliveredTwice().size())
+                   .arg(ayse.disconnects)
+                   .arg(ayse.signOuts));
+        QVERIFY2(failures.isEmpty(), qPrintable(distinct.join(u" | "_s)));
+        QCOMPARE(ayse.signOuts, 0);
+        QVERIFY(ayse.controller->signedIn());
+        QVERIFY(ayse.deliveredTwice().isEmpty());
+        QVERIFY(ayse.realtime->connected());
+    }
+};
+
+QTEST_GUILESS_MAIN(FaultsTest)
+#include "test_faults.moc"
