@@ -25,11 +25,8 @@ public:
     }
     ~DevServerProcess()
     {
-        if (m_process && m_process->state() != QProcess::NotRunning) {
-            thaw();
-            m_process->kill();
-            m_process->waitForFinished(5000);
-        }
+        if (m_process && m_process->state() != QProcess::NotRunning)
+            kill();
     }
 
     quint16 port() const { return m_port; }
@@ -60,12 +57,13 @@ public:
         return true;
     }
 
-    // SIGKILL: no close message, no goodbye, sockets reset by the kernel.
+    // SIGKILL: no close message, no goodbye, sockets reset by the kernel. A
+    // frozen server dies frozen: thawing it first would let it answer.
     void kill()
     {
-        thaw();
         m_process->kill();
         m_process->waitForFinished(5000);
+        m_frozen = false;
     }
     void freeze()
     {
