@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <limits>
 
 #include "../realtime/log_capture.h"
 #include "api/api_client.h"
@@ -58,6 +59,7 @@ struct Outcome {
     bool done = false;
     QString failure; // empty: success
     bool transport = false;
+    qint64 startedAt = -1;
     qint64 settledAt = -1;
 };
 
@@ -85,6 +87,7 @@ struct Tracker {
     template <typename T> std::shared_ptr<Outcome> add(QCoro::Task<T> task)
     {
         auto outcome = std::make_shared<Outcome>();
+        outcome->startedAt = clock.elapsed();
         all.append(outcome);
         (void)track<T>(std::move(task), outcome, &clock);
         return outcome;
@@ -381,6 +384,78 @@ private slots:
         QCOMPARE(ayse.signOuts, 0);
         QVERIFY(ayse.controller->signedIn());
         QCOMPARE(ayse.liveConnections(), 1);
+    }
+
+    // 5 s tokens (every request refreshes first) while the server is killed and
+    // restarted under a stream of requests: a refresh whose answer died with
+    // the server leaves the client holding a rotated refresh token, which the
+    // server's grace still takes. Requests fail while it is down, none that
+    // starts after it is back, and nobody is signed out.
+    void restartsUnderShortLivedTokens()
+    {
+        const int cycles = envNumber("VELKARI_FAULT_TOKEN_RESTARTS", 10);
+        QTemporaryDir dir;
+        QTemporaryDir data;
+        DevServerProcess server(data.path(), demoArguments(dir) + QStringList{u"--access-ttl"_s, u"5"_s});
+        QVERIFY(server.start());
+        Client ayse;
+        QVERIFY(ayse.signIn(server.baseUrl(), u"ayse@velkari.test"_s));
+        ayse.realtime->setRetryInterval(milliseconds(1000));
+
+        Tracker tracker;
+        QTimer load;
+        load.setInterval(50);
+        QObject::connect(&load, &QTimer::timeout, &load, [&] {
+            if (tracker.running() < 6) {
+                tracker.add(ayse.api->me());
+                tracker.add(ayse.api->chats());
+            }
+        });
+        load.start();
+        auto succeededSince = [&tracker](qint64 since) {
+            return std::count_if(tracker.all.begin(), tracker.all.end(), [since](const auto &o) {
+                return o->done && o->failure.isEmpty() && o->startedAt >= since;
+            });
+        };
+        // Up from readyAt[i] until killedAt[i] (the last one until the end).
+        QList<qint64> readyAt{0}, killedAt;
+        for (int i = 0; i < cycles; ++i) {
+            QTRY_VERIFY_WITH_TIMEOUT(succeededSince(readyAt.last()) >= 10 + i, 30000);
+            killedAt.append(tracker.clock.elapsed());
+            server.kill();
+            QVERIFY(server.start());
+            readyAt.append(tracker.clock.elapsed());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(succeededSince(readyAt.last()) >= 10, 30000);
+        load.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(tracker.running() == 0, 60000);
+        killedAt.append(std::numeric_limits<qint64>::max());
+        QTRY_VERIFY_WITH_TIMEOUT(ayse.realtime->connected(), 15000);
+
+        // A failure counts against the client when the request ran entirely
+        // while the server was up.
+        QStringList failedWhileUp;
+        int failedAroundKill = 0;
+        for (const auto &o : tracker.all) {
+            if (o->failure.isEmpty())
+                continue;
+            bool whileUp = false;
+            for (qsizetype k = 0; k < readyAt.size(); ++k)
+                whileUp = whileUp || (o->startedAt >= readyAt.at(k) && o->settledAt < killedAt.at(k));
+            if (whileUp)
+                failedWhileUp.append(o->failure);
+            else
+                ++failedAroundKill;
+        }
+        figure(u"5 s tokens, %1 kills under requests: %2 requests, %3 failed around a kill, %4 failed with the "
+               "server up, sign-outs %5"_s.arg(cycles)
+                   .arg(tracker.all.size())
+                   .arg(failedAroundKill)
+                   .arg(failedWhileUp.size())
+                   .arg(ayse.signOuts));
+        QVERIFY2(failedWhileUp.isEmpty(), qPrintable(failedWhileUp.join(u" | "_s)));
+        QCOMPARE(ayse.signOuts, 0);
+        QVERIFY(ayse.controller->signedIn());
     }
 
     // Access tokens living 5 s, refresh tokens that end the session when one
