@@ -54,6 +54,7 @@ public:
             qWarning("velkari-devserver did not start: %s", m_output.constData());
             return false;
         }
+        qInfo("fault: the development server listens (pid %lld)", m_process->processId());
         return true;
     }
 
@@ -61,6 +62,7 @@ public:
     // frozen server dies frozen: thawing it first would let it answer.
     void kill()
     {
+        qInfo("fault: killing the development server (pid %lld)", m_process->processId());
         m_process->kill();
         m_process->waitForFinished(5000);
         m_frozen = false;

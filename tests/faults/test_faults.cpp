@@ -198,7 +198,8 @@ class FaultsTest : public QObject {
 
 private slots:
     // Killed (SIGKILL) and restarted on the same port and data while the client
-    // listens; every third time the server stays down for 3 s.
+    // listens; every third time the server stays down for 3 s, and every fourth
+    // time it is killed again while the client negotiates its way back.
     void serverKilledAndRestarted()
     {
         const int cycles = envNumber("VELKARI_FAULT_RESTARTS", 20);
@@ -219,6 +220,15 @@ private slots:
                              if (up)
                                  connectedAt = clock.elapsed();
                          });
+        // The retry timer's firings: one timer, one cycle, so never two
+        // within a retry interval.
+        const QList<QTimer *> timers = ayse.realtime->findChildren<QTimer *>(Qt::FindDirectChildrenOnly);
+        QCOMPARE(timers.size(), 1);
+        QList<qint64> retryFired;
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        QObject::connect(timers.first(), &QTimer::timeout, timers.first(),
+                         [&] { retryFired.append(sinceStart.elapsed()); });
         QList<qint64> fromKill, fromReady, restartTimes;
         QStringList problems;
         QList<qint64> sent;
@@ -227,7 +237,12 @@ private slots:
             const ChatMessage message
                 = runTask(mehmet->sendMessage(std::nullopt, u"Mesaj %1"_s.arg(i), std::nullopt, ayseCode));
             sent.append(message.id());
-            QTRY_VERIFY_WITH_TIMEOUT(ayse.deliveries.contains(message.id()), 15000);
+            if (!QTest::qWaitFor([&] { return ayse.deliveries.contains(message.id()); }, 15000)) {
+                for (auto *c : ayse.realtime->findChildren<signalr::HubConnection *>())
+                    qWarning() << "hub connection" << c << c->state() << c->connectionId();
+                qWarning() << "connected flag" << ayse.realtime->connected() << "server:" << server.output();
+                QFAIL("a message sent while the hub was up did not arrive");
+            }
 
             const int startsBefore = log.count(starting);
             clock.start();
@@ -239,15 +254,30 @@ private slots:
                 QTest::qWait(3000); // the outage is the point here
             const qint64 restartBegan = clock.elapsed();
             QVERIFY(server.start());
-            const qint64 ready = clock.elapsed();
+            qint64 ready = clock.elapsed();
             restartTimes.append(ready - restartBegan);
-            QTRY_VERIFY_WITH_TIMEOUT(connectedAt >= 0, 30000);
+            const bool killedAgain = i % 4 == 3;
+            if (killedAgain) {
+                // In turn: while negotiating, while opening the socket, in the
+                // very turn the handshake completes.
+                const QStringList phases{u"Negotiating with"_s, u"Opening the WebSocket"_s,
+                                         u"The hub connection is established."_s};
+                const QString phase = phases.at((i / 4) % phases.size());
+                const int before = log.count(phase);
+                QVERIFY(QTest::qWaitFor([&] { return log.count(phase) > before; }, 15000));
+                server.kill();
+                QVERIFY(server.start());
+                ready = clock.elapsed();
+            }
+            // Back: connected by a start after the server listened again (a
+            // start that completed just before the last kill does not count).
+            QTRY_VERIFY_WITH_TIMEOUT(connectedAt >= ready && ayse.realtime->connected(), 30000);
             fromKill.append(connectedAt);
             fromReady.append(connectedAt - ready);
             if (connectedAt - ready > 6000)
                 problems.append(u"cycle %1: back %2 ms after the server"_s.arg(i).arg(connectedAt - ready));
             const int starts = log.count(starting) - startsBefore;
-            if (starts != 1)
+            if (starts != (killedAgain ? 2 : 1))
                 problems.append(u"cycle %1: %2 starts for one outage"_s.arg(i).arg(starts));
             if (ayse.liveConnections() != 1)
                 problems.append(u"cycle %1: %2 live hub connections"_s.arg(i).arg(ayse.liveConnections()));
@@ -263,6 +293,13 @@ private slots:
         figure(u"restarts: %1; hub back after the kill: %2"_s.arg(cycles).arg(figures(fromKill)));
         figure(u"hub back after the server listened again: %1"_s.arg(figures(fromReady)));
         figure(u"server restart to listening: %1"_s.arg(figures(restartTimes)));
+        QList<qint64> gaps;
+        for (qsizetype k = 1; k < retryFired.size(); ++k)
+            gaps.append(retryFired.at(k) - retryFired.at(k - 1));
+        figure(u"retry timer fired %1 times; gaps between firings: %2"_s.arg(retryFired.size()).arg(figures(gaps)));
+        for (qint64 gap : gaps)
+            if (gap < 4500)
+                problems.append(u"two retries %1 ms apart"_s.arg(gap));
         figure(u"messages sent %1, delivered %2, twice %3, notifications %4, sign-outs %5"_s.arg(sent.size())
                    .arg(ayse.deliveries.size())
                    .arg(ayse.deliveredTwice().size())
