@@ -37,18 +37,16 @@ public:
     {
         m_process = std::make_unique<QProcess>();
         m_process->setProgram(QStringLiteral(VELKARI_DEVSERVER_PATH));
-        m_process->setArguments(QStringList{QStringLiteral("--port"), QString::number(m_port),
-                                            QStringLiteral("--data"), m_dataDir}
-                                + m_extra);
+        m_process->setArguments(
+            QStringList{QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--data"), m_dataDir}
+            + m_extra);
         m_process->setProcessChannelMode(QProcess::MergedChannels);
         m_output.clear();
         QProcess *process = m_process.get();
         QObject::connect(process, &QProcess::readyRead, process, [this, process] { m_output += process->readAll(); });
         m_process->start();
         const bool ready = QTest::qWaitFor(
-            [this] {
-                return m_output.contains("listening on") || m_process->state() == QProcess::NotRunning;
-            },
+            [this] { return m_output.contains("listening on") || m_process->state() == QProcess::NotRunning; },
             timeoutMs);
         if (!ready || !m_output.contains("listening on")) {
             qWarning("velkari-devserver did not start: %s", m_output.constData());

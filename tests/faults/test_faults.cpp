@@ -215,11 +215,10 @@ private slots:
 
         QElapsedTimer clock;
         qint64 connectedAt = -1;
-        QObject::connect(ayse.realtime.get(), &RealtimeService::connectedChanged, ayse.realtime.get(),
-                         [&](bool up) {
-                             if (up)
-                                 connectedAt = clock.elapsed();
-                         });
+        QObject::connect(ayse.realtime.get(), &RealtimeService::connectedChanged, ayse.realtime.get(), [&](bool up) {
+            if (up)
+                connectedAt = clock.elapsed();
+        });
         // The retry timer's firings: one timer, one cycle, so never two
         // within a retry interval.
         const QList<QTimer *> timers = ayse.realtime->findChildren<QTimer *>(Qt::FindDirectChildrenOnly);
@@ -388,11 +387,10 @@ private slots:
         QList<std::shared_ptr<Outcome>> rest{tracker.add(ayse.api->me()), tracker.add(ayse.api->chats()),
                                              tracker.add(ayse.api->directThread(mehmetCode))};
         qint64 hubClosedAt = -1;
-        QObject::connect(ayse.realtime.get(), &RealtimeService::connectedChanged, ayse.realtime.get(),
-                         [&](bool up) {
-                             if (!up && hubClosedAt < 0)
-                                 hubClosedAt = tracker.clock.elapsed();
-                         });
+        QObject::connect(ayse.realtime.get(), &RealtimeService::connectedChanged, ayse.realtime.get(), [&](bool up) {
+            if (!up && hubClosedAt < 0)
+                hubClosedAt = tracker.clock.elapsed();
+        });
         QTRY_VERIFY_WITH_TIMEOUT(tracker.running() == 0 && hubClosedAt >= 0, 90000);
         for (const auto &o : hub)
             QVERIFY2(!o->failure.isEmpty() && !o->transport, qPrintable(o->failure));
@@ -504,8 +502,8 @@ private slots:
         const int seconds = envNumber("VELKARI_FAULT_TOKEN_SECONDS", 60);
         QTemporaryDir dir;
         QTemporaryDir data;
-        DevServerProcess server(data.path(), demoArguments(dir) + QStringList{u"--access-ttl"_s, u"5"_s,
-                                                                             u"--strict-refresh"_s});
+        DevServerProcess server(data.path(),
+                                demoArguments(dir) + QStringList{u"--access-ttl"_s, u"5"_s, u"--strict-refresh"_s});
         QVERIFY(server.start());
         Client ayse;
         QVERIFY(ayse.signIn(server.baseUrl(), u"ayse@velkari.test"_s));
