@@ -231,6 +231,9 @@ private slots:
         QList<qint64> fromKill, fromReady, restartTimes;
         QStringList problems;
         QList<qint64> sent;
+        int sentWhileAway = 0;
+        QVERIFY(QTest::qWaitFor([&] { return !ayse.controller->loading(); }, 10000));
+        const qint64 unreadBefore = ayse.controller->dashboard().unreadTotal();
         for (int i = 0; i < cycles; ++i) {
             // A message while the hub is up reaches the listener once.
             const ChatMessage message
@@ -268,9 +271,21 @@ private slots:
                 QVERIFY(server.start());
                 ready = clock.elapsed();
             }
+            // A message while the server is back but the listener's hub is
+            // not: never delivered through the hub, so the dashboard has to
+            // catch up once the hub is back.
+            if (!ayse.realtime->connected()) {
+                runTask(mehmet->sendMessage(std::nullopt, u"Yokken %1"_s.arg(i), std::nullopt, ayseCode));
+                ++sentWhileAway;
+            }
             // Back: connected by a start after the server listened again (a
             // start that completed just before the last kill does not count).
             QTRY_VERIFY_WITH_TIMEOUT(connectedAt >= ready && ayse.realtime->connected(), 30000);
+            const qint64 unreadNow = unreadBefore + sent.size() + sentWhileAway;
+            if (!QTest::qWaitFor([&] { return ayse.controller->dashboard().unreadTotal() == unreadNow; }, 10000))
+                problems.append(u"cycle %1: the dashboard shows %2 unread, not %3"_s.arg(i)
+                                    .arg(ayse.controller->dashboard().unreadTotal())
+                                    .arg(unreadNow));
             fromKill.append(connectedAt);
             fromReady.append(connectedAt - ready);
             if (connectedAt - ready > 6000)
@@ -299,6 +314,8 @@ private slots:
         for (qint64 gap : gaps)
             if (gap < 4500)
                 problems.append(u"two retries %1 ms apart"_s.arg(gap));
+        figure(u"messages sent while the listener's hub was away: %1 (the dashboard caught up each time unless "
+               "a problem says otherwise)"_s.arg(sentWhileAway));
         figure(u"messages sent %1, delivered %2, twice %3, notifications %4, sign-outs %5"_s.arg(sent.size())
                    .arg(ayse.deliveries.size())
                    .arg(ayse.deliveredTwice().size())
