@@ -22,20 +22,8 @@ VelkariController::VelkariController(VelkariApi *api, NotificationService *notif
     // sign-in would find it still connected and keep receiving the previous
     // account's events.
     connect(m_api, &VelkariApi::sessionChanged, this, [this] {
-        if (!m_api->hasSession()) {
-            _hubLostWhileSignedIn = false;
+        if (!m_api->hasSession())
             startDetached(m_realtime->stop());
-        }
-    });
-    // The server does not send again what happened while the hub was away (a
-    // restart, a dropped network): when it is back, the dashboard catches up.
-    connect(m_realtime, &RealtimeService::connectedChanged, this, [this](bool connected) {
-        if (!connected) {
-            _hubLostWhileSignedIn = _hubLostWhileSignedIn || m_api->hasSession();
-            return;
-        }
-        if (std::exchange(_hubLostWhileSignedIn, false) && m_api->hasSession())
-            startDetached(refreshDashboard(true));
     });
     // Open chat pages listen here rather than on the service.
     connect(m_realtime, &RealtimeService::changes, this, &VelkariController::realtimeChanges);
