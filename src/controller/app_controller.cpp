@@ -22,8 +22,21 @@ VelkariController::VelkariController(VelkariApi *api, NotificationService *notif
     // the microphone would run on under the sign-in screen, and the next
     // sign-in would keep receiving the previous account's events.
     connect(m_api, &VelkariApi::sessionChanged, this, [this] {
-        if (!m_api->hasSession())
+        if (!m_api->hasSession()) {
+            _hubLostWhileSignedIn = false;
             startDetached(_closeLostSession());
+        }
+    });
+    // The server does not send again what happened while the hub was away (a
+    // restart, a dropped network): when it is back, the dashboard catches up
+    // silently, so unread counts and new contacts are not left behind.
+    connect(m_realtime, &RealtimeService::connectedChanged, this, [this](bool connected) {
+        if (!connected) {
+            _hubLostWhileSignedIn = _hubLostWhileSignedIn || m_api->hasSession();
+            return;
+        }
+        if (std::exchange(_hubLostWhileSignedIn, false) && m_api->hasSession())
+            startDetached(refreshDashboard(true));
     });
     // Open chat pages listen here rather than on the service.
     connect(m_realtime, &RealtimeService::changes, this, &VelkariController::realtimeChanges);

@@ -177,6 +177,7 @@ private:
     bool _visibleDashboardLoad = false;
     bool _notifyScheduled = false;
     bool _startingVoiceCall = false;
+    bool _hubLostWhileSignedIn = false; // the hub dropped; reload the dashboard when it is back
 
     QPointer<VoiceCallSession> m_activeCall;
     std::optional<QString> m_activeCallTitle;

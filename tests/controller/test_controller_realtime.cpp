@@ -254,6 +254,28 @@ private slots:
         QCOMPARE(rooms.size(), 1);
     }
 
+    // What the server sent while the hub was away is not sent again: the
+    // dashboard catches up when the hub is back.
+    void dashboardCatchesUpWhenTheHubIsBack()
+    {
+        ControllerFixture fx;
+        const Account ayse = fx.createUser(QStringLiteral("Ayse"));
+        const Account ali = fx.createUser(QStringLiteral("Ali"));
+        fx.server->makeFriends(ayse.id, ali.id);
+        fx.startSignedIn(ayse);
+        if (QTest::currentTestFailed())
+            return;
+        const auto other = fx.otherClient(ali);
+        QCOMPARE(fx.controller->dashboard().unreadTotal(), qint64(0));
+        run(fx.realtime->stop());
+        run(other->sendMessage(std::nullopt, QStringLiteral("Neredesin?"), std::nullopt, ayse.code));
+        const int chatsBefore = fx.proxy->count(kChats);
+        run(fx.realtime->start());
+        QVERIFY(fx.realtime->connected());
+        QTRY_COMPARE_WITH_TIMEOUT(fx.controller->dashboard().unreadTotal(), qint64(1), 10000);
+        QCOMPARE(fx.proxy->count(kChats), chatsBefore + 1);
+    }
+
     void reconnectWhileSignedOutDoesNothing()
     {
         ControllerFixture fx;

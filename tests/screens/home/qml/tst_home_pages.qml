@@ -187,8 +187,11 @@ Item {
             tryCompare(dot, "connected", false)
             compare(dot.tip, "Bağlantı yeniden kuruluyor")
             demoHub.restore()
+            // The dot turns green by itself; the dashboard then catches up with
+            // what the server sent while the hub was away, once and silently.
             tryCompare(dot, "connected", true, 10000)
-            compare(demoHub.requests("GET /api/mobile/chats"), loads)
+            tryVerify(() => demoHub.requests("GET /api/mobile/chats") === loads + 1, 10000)
+            verify(!demoController.busy)
         }
 
         function test_groupDialog() {
