@@ -3,6 +3,7 @@
 #include "dashboard_page_state.h"
 #include "frame_probe.h"
 #include "ignore_future.h"
+#include "login_panel_state.h"
 #include "task_runner.h"
 
 #include <QNetworkAccessManager>
@@ -28,8 +29,19 @@ void BenchApp::signIn(const QString &email, const QString &password)
 {
     if (!spinUntil([this] { return !controller()->loading(); }))
         qFatal("bootstrap did not end");
-    const ApiResult<SecurityChallenge> challenge = test::runTask(api()->securityCode(QStringLiteral("login")));
-    test::runTask(controller()->login(email, password, challenge.data->code().value_or(QString())));
+    // Through the sign-in panel, with the challenge it shows (a second
+    // challenge asked for meanwhile would replace it).
+    LoginPanelState *panel = nullptr;
+    const bool ready = spinUntil([&] {
+        panel = m_root->findChild<LoginPanelState *>();
+        return panel && !panel->security()->loading() && panel->security()->hasChallenge();
+    });
+    if (!ready)
+        qFatal("the sign-in panel did not show its challenge");
+    panel->setEmail(email);
+    panel->setPassword(password);
+    panel->security()->setCode(panel->security()->codeText());
+    test::runTask(panel->loginFlow());
     if (!controller()->signedIn())
         qFatal("sign-in failed");
     const bool shown = spinUntil([this] {

@@ -215,9 +215,10 @@ Figures measureApp(BenchServer &server, const Seed &seed)
         answerNs = -1;
         const qint64 start = FrameProbe::nowNs();
         QVariant pushed;
-        QMetaObject::invokeMethod(app.root(), "pushPage", Q_RETURN_ARG(QVariant, pushed),
-                                  Q_ARG(QVariant, QUrl(QStringLiteral("qrc:/qt/qml/Velkari/chat/DirectChatPage.qml"))),
-                                  Q_ARG(QVariant, QVariantMap{{QStringLiteral("user"), QVariant::fromValue(partner)}}));
+        const QVariant url = QUrl(QStringLiteral("qrc:/qt/qml/Velkari/chat/DirectChatPage.qml"));
+        const QVariant properties = QVariantMap{{QStringLiteral("user"), QVariant::fromValue(partner)}};
+        QMetaObject::invokeMethod(app.root(), "pushPage", Q_RETURN_ARG(QVariant, pushed), Q_ARG(QVariant, url),
+                                  Q_ARG(QVariant, properties));
         page = pushed.value<QObject *>();
         if (!page)
             qFatal("the chat page did not open");
