@@ -163,22 +163,34 @@ Figures measureFloor()
     return f;
 }
 
-// Every picture the view holds has been decoded and shown (or given up: counted in `failed`).
-bool picturesShown(QObject *page, int *failed)
+// Every picture the view holds has been decoded and shown (or given up on:
+// counted in `failed`).
+// Delegates are children of the view's items, not always of its objects.
+void collectPictures(QQuickItem *item, QList<NetworkPicture *> *out)
 {
-    const auto pictures = page->findChildren<NetworkPicture *>();
-    int visible = 0;
+    if (auto *picture = qobject_cast<NetworkPicture *>(item))
+        out->append(picture);
+    for (QQuickItem *child : item->childItems())
+        collectPictures(child, out);
+}
+
+bool picturesShown(QObject *page, int *failed, int *waiting)
+{
+    QList<NetworkPicture *> pictures;
+    collectPictures(qobject_cast<QQuickItem *>(page), &pictures);
+    int wanted = 0;
     *failed = 0;
+    *waiting = 0;
     for (NetworkPicture *picture : pictures) {
-        if (!picture->isVisible())
+        if (picture->source().isEmpty())
             continue;
-        ++visible;
+        ++wanted;
         if (picture->status() == NetworkPicture::Error)
             ++*failed;
         else if (picture->status() != NetworkPicture::Ready)
-            return false;
+            ++*waiting;
     }
-    return visible > 0;
+    return wanted > 0 && *waiting == 0;
 }
 
 Figures measureApp(BenchServer &server, const Seed &seed)
@@ -235,9 +247,9 @@ Figures measureApp(BenchServer &server, const Seed &seed)
         const FrameProbe::Frame frame = probe.waitFrameAfter(appliedMark);
         f.openFrame << ms(start, frame.swappedNs);
         f.openApplied << ms(answerNs, appliedNs);
-        int failed = 0;
-        if (!spinUntil([&] { return picturesShown(page, &failed); }, 60000))
-            qFatal("the pictures did not show");
+        int failed = 0, waiting = 0;
+        if (!spinUntil([&] { return picturesShown(page, &failed, &waiting); }, 60000))
+            qFatal("the pictures did not show (%d waiting, %d failed)", waiting, failed);
         if (failed > 0)
             std::fprintf(stderr, "%d pictures failed to load\n", failed);
         const FrameProbe::Frame pictures = probe.waitFrameAfter(probe.mark());
