@@ -39,6 +39,8 @@ constexpr int kFirstRuns = 3;
 constexpr int kChangeRuns = 10;
 // Rows brought into view per frame while moving through a list.
 constexpr int kRowsPerFrame = 10;
+// One frame at 60 Hz, and a little for the clock.
+constexpr double kOneFrameMs = 1000.0 / 60.0 + 1.0;
 const char kEmail[] = "bench@velkari.test";
 const char kPassword[] = "Bench-sifre-1";
 
@@ -178,9 +180,10 @@ Breakdown measureSteps(const ChatDashboard &dashboard)
 
 struct Figures {
     QList<double> firstApplied, firstFrame, firstLongest;
-    QList<double> changeApplied, changeFrame, changeFrames;
+    QList<double> changeApplied, changeFrame, changeFrames, changeLongest;
     int changeWithinOne = 0;
     Spread flick;
+    int flickEndRow = -1; // the row on top after the flick
     Breakdown steps;
 };
 
@@ -213,10 +216,12 @@ Figures measureFloor()
         f.changeApplied << ms(start, applied);
         f.changeFrame << ms(start, frame.swappedNs);
         f.changeFrames << double(frame.sync - startMark);
-        f.changeWithinOne += frame.sync - startMark <= 1 ? 1 : 0;
+        f.changeLongest << longestGap(probe, start, frame);
+        f.changeWithinOne += f.changeLongest.last() <= kOneFrameMs ? 1 : 0;
     }
     probe.setContinuous(false);
     f.flick = spreadOf(frameGapsMs(flickThrough(floor.list(), probe, kRows / kRowsPerFrame, FlickDirection::Down)));
+    f.flickEndRow = topRow(floor.list());
     return f;
 }
 
@@ -287,7 +292,8 @@ Figures measureApp(BenchServer &server, const Seed &seed)
         f.changeApplied << ms(timing.startNs, timing.appliedNs);
         f.changeFrame << ms(timing.startNs, frame.swappedNs);
         f.changeFrames << double(frame.sync - timing.startMark);
-        f.changeWithinOne += frame.sync - timing.startMark <= 1 ? 1 : 0;
+        f.changeLongest << longestGap(probe, timing.startNs, frame);
+        f.changeWithinOne += f.changeLongest.last() <= kOneFrameMs ? 1 : 0;
     }
     probe.setContinuous(false);
 
@@ -295,6 +301,7 @@ Figures measureApp(BenchServer &server, const Seed &seed)
 
     list->setProperty("contentY", list->property("originY"));
     f.flick = spreadOf(frameGapsMs(flickThrough(list, probe, kRows / kRowsPerFrame, FlickDirection::Down)));
+    f.flickEndRow = topRow(list);
     return f;
 }
 
@@ -318,10 +325,12 @@ int main(int argc, char **argv)
     std::printf("one unread count changed (median of %d; the floor: one row's text set):\n", kChangeRuns);
     printFigure("answer to row changed", medianOf(app.changeApplied), medianOf(floor.changeApplied));
     printFigure("answer to the frame showing it", medianOf(app.changeFrame), medianOf(floor.changeFrame));
-    std::printf("    frames until shown (1 = the next frame): median %.0f, within one frame in %d of %d   floor: "
-                "median %.0f, %d of %d\n",
-                medianOf(app.changeFrames), app.changeWithinOne, kChangeRuns, medianOf(floor.changeFrames),
-                floor.changeWithinOne, kChangeRuns);
+    printFigure("longest frame meanwhile", medianOf(app.changeLongest), medianOf(floor.changeLongest));
+    std::printf("    no frame over one frame (16.7 ms) between the answer and the change on screen: %d of %d runs   "
+                "floor %d of %d\n",
+                app.changeWithinOne, kChangeRuns, floor.changeWithinOne, kChangeRuns);
+    std::printf("    frames from the answer to the one showing the change (1 = the next): median %.0f   floor %.0f\n",
+                medianOf(app.changeFrames), medianOf(floor.changeFrames));
     std::printf("the GUI thread's steps for one such answer, timed apart (median of 5):\n");
     std::printf("  text to records (body, envelope, records)   %8.2f ms\n", app.steps.decode);
     std::printf("  records to rows                              %8.2f ms\n", app.steps.build);
@@ -329,5 +338,6 @@ int main(int argc, char **argv)
     std::printf("  rows into the model, one row changed         %8.2f ms\n", app.steps.changeApply);
     std::printf("moving through the whole list, %d rows per frame:\n", kRowsPerFrame);
     printSpread("frame times", app.flick, floor.flick);
+    std::printf("    row on top at the end: %d   floor %d\n", app.flickEndRow, floor.flickEndRow);
     return 0;
 }

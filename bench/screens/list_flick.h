@@ -14,4 +14,7 @@ enum class FlickDirection { Down, Up };
 // `frames` steps from one end of `list` to the other (a ListView).
 QList<FrameProbe::Frame> flickThrough(QQuickItem *list, FrameProbe &probe, int frames, FlickDirection direction);
 
+// The row at the top of the view (a check that a flick went the whole way).
+int topRow(QQuickItem *list);
+
 } // namespace velkari::bench
