@@ -150,25 +150,32 @@ Breakdown measureSteps(const ChatDashboard &dashboard)
                                                       {QStringLiteral("message"), QStringLiteral("Tamam")},
                                                       {QStringLiteral("data"), dashboard.toJson()}})
                                 .toJson(QJsonDocument::Compact);
+    auto decodeOnce = [&body] {
+        return ChatDashboard::fromJson(
+            decodeEnvelope(decodeBody(body, "application/json; charset=utf-8"), 200).data.value_or(QJsonValue()));
+    };
     QList<double> decode, build, first, change;
     for (int run = 0; run < 5; ++run) {
-        qint64 t = FrameProbe::nowNs();
-        const ApiResult<QJsonValue> result = decodeEnvelope(decodeBody(body, "application/json; charset=utf-8"), 200);
-        const ChatDashboard decoded = ChatDashboard::fromJson(result.data.value_or(QJsonValue()));
-        decode << ms(t, FrameProbe::nowNs());
-        t = FrameProbe::nowNs();
-        const QList<DashboardRow> rows = buildDashboardRows(decoded, DashboardView{});
-        build << ms(t, FrameProbe::nowNs());
         DashboardRowModel model;
-        t = FrameProbe::nowNs();
-        model.replaceAll(rows);
-        first << ms(t, FrameProbe::nowNs());
-        QList<DashboardRow> changed = buildDashboardRows(decoded, DashboardView{});
+        {
+            qint64 t = FrameProbe::nowNs();
+            const ChatDashboard decoded = decodeOnce();
+            decode << ms(t, FrameProbe::nowNs());
+            t = FrameProbe::nowNs();
+            QList<DashboardRow> rows = buildDashboardRows(decoded, DashboardView{});
+            build << ms(t, FrameProbe::nowNs());
+            t = FrameProbe::nowNs();
+            model.replaceAll(std::move(rows));
+            first << ms(t, FrameProbe::nowNs());
+        }
+        // A refresh: a second answer, decoded apart, with one count changed;
+        // the model holds the only copy of the first one, as in the page.
+        QList<DashboardRow> changed = buildDashboardRows(decodeOnce(), DashboardView{});
         for (DashboardRow &row : changed)
             if (row.kind == DashboardRow::Kind::Metrics)
                 row.unreadTotal += 1;
-        t = FrameProbe::nowNs();
-        model.replaceAll(changed);
+        const qint64 t = FrameProbe::nowNs();
+        model.replaceAll(std::move(changed));
         change << ms(t, FrameProbe::nowNs());
     }
     b.decode = medianOf(decode);

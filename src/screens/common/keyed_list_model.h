@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSet>
 #include <algorithm>
+#include <concepts>
 
 namespace velkari {
 
@@ -68,6 +69,13 @@ public:
     // otherwise cost the GUI thread a frame in copies alone.
     void replaceAll(QList<Item> incoming)
     {
+        // The usual refresh brings the same keys in the same order: the rows
+        // are compared in place, with no index built over thousands of keys.
+        if (sameKeys(incoming)) {
+            for (int i = 0; i < incoming.size(); ++i)
+                updateRow(i, std::move(incoming[i]));
+            return;
+        }
         QList<Item> next;
         next.reserve(incoming.size());
         QHash<Key, int> nextRow;
@@ -184,6 +192,17 @@ protected:
     virtual QVariant roleData(const Item &item, int role) const = 0;
 
 private:
+    // Whether `incoming` holds the rows' keys, in their order.
+    bool sameKeys(const QList<Item> &incoming) const
+    {
+        if (incoming.size() != m_items.size())
+            return false;
+        for (int i = 0; i < incoming.size(); ++i)
+            if (keyOf(incoming.at(i)) != keyOf(m_items.at(i)))
+                return false;
+        return true;
+    }
+
     void ensureIndex() const
     {
         if (m_indexValid)
@@ -197,6 +216,12 @@ private:
 
     void updateRow(int row, Item &&item)
     {
+        // An equal row stays as it is: replacing it would release the old
+        // copy's strings, thousands of frees per refresh on the GUI thread.
+        if constexpr (std::equality_comparable<Item>) {
+            if (m_items.at(row) == item)
+                return;
+        }
         const QList<int> roles = changedRoles(m_items.at(row), item);
         m_items[row] = std::move(item);
         if (!roles.isEmpty()) {
