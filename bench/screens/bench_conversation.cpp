@@ -203,7 +203,8 @@ Figures measureApp(BenchServer &server, const Seed &seed)
     FrameProbe probe(app.window());
     app.signIn(QLatin1String(kEmail), QLatin1String(kPassword));
     AppUser partner;
-    for (const AppUser &contact : app.controller()->dashboard().contacts())
+    const ChatDashboard dashboard = app.controller()->dashboard();
+    for (const AppUser &contact : dashboard.contacts())
         if (contact.velkariCode() == seed.partnerCode)
             partner = contact;
     if (partner.id() == 0)
