@@ -122,7 +122,7 @@ struct Figures {
     QList<double> pageApplied, pageFrame, pageLongest;
     long rssBeforeKb = 0, rssAfterKb = 0;
     Spread flick;
-    int flickEndRow = -1; // the row on top after the flick
+    int flickEndRow = -1; // the row in the middle after the flick
     QList<double> reloadLongest;
 };
 
@@ -161,7 +161,7 @@ Figures measureFloor()
     f.rssAfterKb = residentKb();
     probe.setContinuous(false);
     f.flick = spreadOf(frameGapsMs(flickThrough(floor.list(), probe, kMessages / kRowsPerFrame, FlickDirection::Up)));
-    f.flickEndRow = topRow(floor.list());
+    f.flickEndRow = middleRow(floor.list());
     return f;
 }
 
@@ -301,7 +301,7 @@ Figures measureApp(BenchServer &server, const Seed &seed)
     probe.setContinuous(false);
 
     f.flick = spreadOf(frameGapsMs(flickThrough(view, probe, kMessages / kRowsPerFrame, FlickDirection::Up)));
-    f.flickEndRow = topRow(view);
+    f.flickEndRow = middleRow(view);
     return f;
 }
 
@@ -338,6 +338,6 @@ int main(int argc, char **argv)
                 kReloadRuns, medianOf(app.reloadLongest), spreadOf(app.reloadLongest).max);
     std::printf("moving from the newest message to the oldest, %d rows per frame:\n", kRowsPerFrame);
     printSpread("frame times", app.flick, floor.flick);
-    std::printf("    row on top at the end: %d   floor %d\n", app.flickEndRow, floor.flickEndRow);
+    std::printf("    row in the middle at the end: %d   floor %d\n", app.flickEndRow, floor.flickEndRow);
     return 0;
 }

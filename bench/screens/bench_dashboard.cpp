@@ -190,7 +190,7 @@ struct Figures {
     QList<double> changeApplied, changeFrame, changeFrames, changeLongest;
     int changeWithinOne = 0;
     Spread flick;
-    int flickEndRow = -1; // the row on top after the flick
+    int flickEndRow = -1; // the row in the middle after the flick
     Breakdown steps;
 };
 
@@ -228,7 +228,7 @@ Figures measureFloor()
     }
     probe.setContinuous(false);
     f.flick = spreadOf(frameGapsMs(flickThrough(floor.list(), probe, kRows / kRowsPerFrame, FlickDirection::Down)));
-    f.flickEndRow = topRow(floor.list());
+    f.flickEndRow = middleRow(floor.list());
     return f;
 }
 
@@ -308,7 +308,7 @@ Figures measureApp(BenchServer &server, const Seed &seed)
 
     list->setProperty("contentY", list->property("originY"));
     f.flick = spreadOf(frameGapsMs(flickThrough(list, probe, kRows / kRowsPerFrame, FlickDirection::Down)));
-    f.flickEndRow = topRow(list);
+    f.flickEndRow = middleRow(list);
     return f;
 }
 
@@ -345,6 +345,6 @@ int main(int argc, char **argv)
     std::printf("  rows into the model, one row changed         %8.2f ms\n", app.steps.changeApply);
     std::printf("moving through the whole list, %d rows per frame:\n", kRowsPerFrame);
     printSpread("frame times", app.flick, floor.flick);
-    std::printf("    row on top at the end: %d   floor %d\n", app.flickEndRow, floor.flickEndRow);
+    std::printf("    row in the middle at the end: %d   floor %d\n", app.flickEndRow, floor.flickEndRow);
     return 0;
 }

@@ -51,11 +51,11 @@ QList<FrameProbe::Frame> flickThrough(QQuickItem *list, FrameProbe &probe, int f
     return probe.framesSince(started);
 }
 
-int topRow(QQuickItem *list)
+int middleRow(QQuickItem *list)
 {
     int row = -1;
     QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, row), Q_ARG(qreal, list->width() / 2),
-                              Q_ARG(qreal, prop(list, "contentY") + 1));
+                              Q_ARG(qreal, prop(list, "contentY") + list->height() / 2));
     return row;
 }
 

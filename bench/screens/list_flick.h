@@ -14,7 +14,8 @@ enum class FlickDirection { Down, Up };
 // `frames` steps from one end of `list` to the other (a ListView).
 QList<FrameProbe::Frame> flickThrough(QQuickItem *list, FrameProbe &probe, int frames, FlickDirection direction);
 
-// The row at the top of the view (a check that a flick went the whole way).
-int topRow(QQuickItem *list);
+// The row in the middle of the view (a check that a flick went the whole way;
+// the top edge may fall on a margin or a header).
+int middleRow(QQuickItem *list);
 
 } // namespace velkari::bench
