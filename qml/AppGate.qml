@@ -12,6 +12,8 @@ Item {
     property QtObject controller: null
     property Component signInComponent: signInPlaceholder
     property Component homeComponent: defaultHome
+    // The active-call bar the home shell shows above its pages.
+    property Component activeCallBar: null
 
     readonly property string screen: bootstrapping ? "loading" : signedIn ? "home" : "signIn"
     readonly property Item currentScreen: loader.item
@@ -30,7 +32,7 @@ Item {
 
     Component {
         id: defaultHome
-        HomeShell { canUseAdmin: gate.canUseAdmin; controller: gate.controller }
+        HomeShell { canUseAdmin: gate.canUseAdmin; controller: gate.controller; activeCallBar: gate.activeCallBar }
     }
 
     Component {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Velkari.Screens
 
 // The application window: the dark theme, the root switch as the first page,
 // pages pushed above it (Navigation), the snack host and the app's prompts.
@@ -39,6 +40,12 @@ ApplicationWindow {
             router.pop()
     }
 
+    // The route name of the page on top ("" for pages without one).
+    function topRouteName() {
+        const top = router.currentItem
+        return top && typeof top.routeName === "string" ? top.routeName : ""
+    }
+
     StackView {
         id: router
         anchors.fill: parent
@@ -49,7 +56,16 @@ ApplicationWindow {
             canUseAdmin: app.controller ? app.controller.canUseAdmin : false
             controller: app.controller
             signInComponent: Component { AuthScreen { controller: app.controller } }
+            activeCallBar: Component { ActiveCallInlineBar { controller: app.controller } }
         }
+    }
+
+    // Calls: the runtime host serves every page; the listener lives while signed in.
+    CallRuntimeHost { controller: app.controller }
+    Loader {
+        objectName: "callListenerLoader"
+        active: gate.screen === "home"
+        sourceComponent: RealtimeCallListener { controller: app.controller; prompts: app.prompts }
     }
 
     // Pages pushed for a session must not outlive it.

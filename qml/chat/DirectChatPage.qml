@@ -15,6 +15,7 @@ Page {
     readonly property alias chatState: chatState
     readonly property alias messageList: messageList
     readonly property alias composer: composer
+    readonly property alias callBar: callBar
 
     background: Rectangle { color: Theme.background }
 
@@ -23,6 +24,13 @@ Page {
         controller: page.controller
         partner: page.user
         prompts: PromptsHost { host: page }
+    }
+
+    // Calls with the partner; the call page opens once the call is up.
+    ActiveCallState {
+        id: calls
+        controller: page.controller
+        onCallPageWanted: CallPages.openActiveCallPage(page)
     }
 
     // Back on top (a page opened above was closed): this is the open conversation again.
@@ -62,7 +70,7 @@ Page {
             tooltip: mode === DirectChatPageState.EndCall ? "Aramayı kapat"
                    : mode === DirectChatPageState.OtherCall ? "Aktif arama var" : "Sesli ara"
             task: mode === DirectChatPageState.EndCall ? () => chatState.endCall()
-                : mode === DirectChatPageState.Available && chatState.canStartCall ? () => chatState.startCall()
+                : mode === DirectChatPageState.Available ? () => calls.startDirectCall(chatState.shownPartner)
                 : null
         }
 
@@ -94,6 +102,12 @@ Page {
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
+
+        ActiveCallInlineBar {
+            id: callBar
+            Layout.fillWidth: true
+            controller: page.controller
+        }
 
         ProgressBar {
             objectName: "loadingBar"

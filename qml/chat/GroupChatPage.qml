@@ -15,6 +15,7 @@ Page {
     readonly property alias messageList: messageList
     readonly property alias composer: composer
     readonly property alias sheet: sheet
+    readonly property alias callBar: callBar
     property bool _closing: false
 
     background: Rectangle { color: Theme.background }
@@ -26,6 +27,13 @@ Page {
         prompts: PromptsHost { host: page }
         // Left or deleted: this sheet and this page go, whatever lies above them.
         onCloseRequested: page._close()
+    }
+
+    // Voice rooms joined from the sheet; the call page opens once the room is joined.
+    ActiveCallState {
+        id: calls
+        controller: page.controller
+        onCallPageWanted: CallPages.openActiveCallPage(page)
     }
 
     function _close() {
@@ -80,6 +88,12 @@ Page {
         anchors.fill: parent
         spacing: 0
 
+        ActiveCallInlineBar {
+            id: callBar
+            Layout.fillWidth: true
+            controller: page.controller
+        }
+
         ProgressBar {
             objectName: "loadingBar"
             Layout.fillWidth: true
@@ -112,6 +126,7 @@ Page {
         objectName: "groupInfoSheet"
         anchors.fill: parent
         chatState: chatState
+        calls: calls
         onOpenMember: user => Navigation.openDirect(page, user)
     }
 }

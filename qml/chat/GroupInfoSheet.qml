@@ -12,6 +12,7 @@ Item {
     id: sheet
 
     property var chatState: null        // the page's GroupChatPageState
+    property var calls: null            // the page's ActiveCallState: joins rooms
     property var snapshot: ({})
     readonly property bool opened: visible
     readonly property bool isOwner: !!snapshot.isOwner
@@ -172,8 +173,8 @@ Item {
                             tooltip: roomRow.inUse ? "Odadan ayrıl"
                                    : sheet.chatState.hasActiveCall ? "Aktif arama var" : "Sesli odaya katıl"
                             task: roomRow.inUse ? () => sheet.chatState.endCall()
-                                : sheet.chatState.hasActiveCall || !sheet.chatState.canJoinRooms ? null
-                                : () => { sheet.close(); return sheet.chatState.joinRoom(roomRow.roomId) }
+                                : sheet.chatState.hasActiveCall || !sheet.calls ? null
+                                : () => { sheet.close(); return sheet.calls.joinRoom(roomRow.modelData) }
                         }
                         AsyncIconButton {
                             objectName: "deleteRoomButton"

@@ -6,6 +6,7 @@
 
 #include "api/key_value_store.h"
 #include "app_services.h"
+#include "call_level_log.h"
 #include "controller/background_task.h"
 #include "error_hooks.h"
 #include "models/settings.h"
@@ -31,7 +32,15 @@ int main(int argc, char **argv)
     // Everything that reads the setting (the API client, network images) sees the same address.
     Settings::setCurrent(Settings::current().withBaseUri(options.baseUri));
 
-    AppServices services(std::make_shared<SettingsKeyValueStore>(), options.baseUri);
+    // A profile keeps this client's session apart from every other one.
+    std::shared_ptr<KeyValueStore> store = options.profileDir.isEmpty()
+        ? std::make_shared<SettingsKeyValueStore>()
+        : std::make_shared<SettingsKeyValueStore>(profileSessionFile(options.profileDir));
+    AppServices services(store, options.baseUri);
+    services.controller->setVoiceAudio(options.audio);
+    std::unique_ptr<CallLevelLog> levels;
+    if (options.audio.sink == webrtc::AudioConfig::Sink::Measure)
+        levels = std::make_unique<CallLevelLog>(services.controller.get());
 
     QQmlApplicationEngine engine;
     if (!mountScreens(engine, services.controller.get()))

@@ -17,13 +17,13 @@ VelkariController::VelkariController(VelkariApi *api, NotificationService *notif
     // `signedIn` also follows the API client's session: a refused token
     // refresh there signs the user out here.
     connect(m_api, &VelkariApi::sessionChanged, this, &VelkariController::_notifySafely);
-    // A hub connection must not outlive the session it was opened with (the
-    // server refused it, or a token refresh was refused): otherwise the next
-    // sign-in would find it still connected and keep receiving the previous
-    // account's events.
+    // Neither a call nor a hub connection may outlive the session it was
+    // opened with (the server refused it, or a token refresh was refused):
+    // the microphone would run on under the sign-in screen, and the next
+    // sign-in would keep receiving the previous account's events.
     connect(m_api, &VelkariApi::sessionChanged, this, [this] {
         if (!m_api->hasSession())
-            startDetached(m_realtime->stop());
+            startDetached(_closeLostSession());
     });
     // Open chat pages listen here rather than on the service.
     connect(m_realtime, &RealtimeService::changes, this, &VelkariController::realtimeChanges);
@@ -176,24 +176,6 @@ void VelkariController::setActiveGroup(std::optional<qint64> groupId)
         _activeGroupId = groupId;
         _activeDirectCode.reset();
     }
-}
-
-// ---- the active call ----
-
-bool VelkariController::hasActiveCall() const
-{
-    return !m_activeCall.isNull();
-}
-
-QList<VoiceRoomParticipant> VelkariController::participantsForVoiceRoom(qint64 roomId) const
-{
-    return m_voiceRoomParticipants.value(roomId);
-}
-
-QCoro::Task<void> VelkariController::endActiveVoiceCall()
-{
-    // Calls arrive with the voice layer; until then there is never one to end.
-    co_return;
 }
 
 } // namespace velkari

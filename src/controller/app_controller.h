@@ -86,8 +86,17 @@ public:
     std::optional<QString> activeDirectCode() const { return _activeDirectCode; }
     std::optional<qint64> activeGroupId() const { return _activeGroupId; }
 
-    // ---- the active call (operations come with the voice layer) ----
+    // ---- the active call (call_coordination.cpp) ----
     bool hasActiveCall() const;
+    // A call is being prepared, or the active session still runs: an incoming call is refused.
+    bool hasLiveVoiceCall() const;
+    // The starts fail with ApiException; false when the call was ended during its preparation.
+    QCoro::Task<bool> startDirectVoiceCall(AppUser user);
+    QCoro::Task<bool> answerIncomingVoiceCall(DirectCallSignal signal);
+    QCoro::Task<bool> joinVoiceRoom(VoiceRoom room);
+    // The microphone and playback of every call session made from now on.
+    void setVoiceAudio(const webrtc::AudioConfig &audio) { m_voiceAudio = audio; }
+    webrtc::AudioConfig voiceAudio() const { return m_voiceAudio; }
     VoiceCallSession *activeCall() const { return m_activeCall.data(); }
     std::optional<QString> activeCallTitle() const { return m_activeCallTitle; }
     std::optional<qint64> activeCallRoomId() const { return m_activeCallRoomId; }
@@ -143,6 +152,12 @@ private:
     bool _isUserFacingNotification(const RealtimeMessageChange &change) const;
     bool _rememberNotification(const QString &key);
     void _handleVoiceRoomEvent(const velkari::GroupVoiceRoomEvent &event);
+    void _activateVoiceCall(VoiceCallSession *session, QString title, std::optional<qint64> roomId);
+    QCoro::Task<void> _clearActiveVoiceCall(bool sendSignal); // never throws
+    void _handleVoiceCallChanged();
+    QCoro::Task<bool> _finishVoiceStart(QPointer<VoiceCallSession> session, QCoro::Task<void> start,
+                                        std::optional<QString> rejectCode);
+    QCoro::Task<void> _closeLostSession(); // never throws
 
     VelkariApi *m_api;
     NotificationService *_notifications;
@@ -167,6 +182,10 @@ private:
     std::optional<QString> m_activeCallTitle;
     std::optional<qint64> m_activeCallRoomId;
     QHash<qint64, QList<VoiceRoomParticipant>> m_voiceRoomParticipants;
+    webrtc::AudioConfig m_voiceAudio;
+    QPointer<VoiceCallSession> _startingSession; // the session `_startingVoiceCall` is for
+    QList<GroupVoiceRoomEvent> _heldRoomEvents; // for the room the user is in, until the call is cleared
+    bool _realtimeReconnectWanted = false; // asked for while a call ran
 
     // The values as the narrow signals last announced them.
     struct Published {

@@ -65,6 +65,13 @@ QCoro::Task<void> VelkariController::reconnectRealtimeChannels()
 {
     if (!m_api->hasSession())
         co_return;
+    // Closing the hub connection ends this user's calls and room presence at
+    // the server: wait until the call is over.
+    if (hasLiveVoiceCall()) {
+        _realtimeReconnectWanted = true;
+        debugLog(QStringLiteral("Realtime channel reconnect deferred: a call is running"));
+        co_return;
+    }
     QPointer<VelkariController> self(this);
     try {
         co_await m_realtime->stop();
@@ -79,6 +86,14 @@ QCoro::Task<void> VelkariController::reconnectRealtimeChannels()
 void VelkariController::_handleVoiceRoomEvent(const GroupVoiceRoomEvent &event)
 {
     // Every room's list is kept, whether or not the user is in that room.
+    // The room the user is in follows the session (it lists the participants
+    // it is connected to); the hub's events for it wait until the call is cleared.
+    const std::optional<qint64> callRoom
+        = m_activeCall && m_activeCall->roomId() ? m_activeCall->roomId() : m_activeCallRoomId;
+    if (m_activeCall && callRoom == event.roomId()) {
+        _heldRoomEvents.append(event);
+        return;
+    }
     QList<VoiceRoomParticipant> participants = m_voiceRoomParticipants.value(event.roomId());
     switch (event.type()) {
     case GroupVoiceRoomEventType::participants:

@@ -570,7 +570,7 @@ private slots:
         if (QByteArray(QTest::currentDataTag()) == "chunked, cut")
             QSKIP("Qt 6.4 does not always report a chunked body cut by the close (seen once under load)");
         RawServer raw;
-        raw.script = [&](const QByteArray &) { return RawAnswer{answer}; };
+        raw.script = [&](const QByteArray &) { return RawAnswer{answer, {}, std::chrono::milliseconds(100), false}; };
         ApiFixture f(raw.base());
         f.restoreSession();
         try {

@@ -3,6 +3,8 @@
 // development server.
 #include <QQmlApplicationEngine>
 #include <QSettings>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -77,6 +79,76 @@ private slots:
         const StartOptions options = parseStartOptions({QStringLiteral("velkari"), QStringLiteral("--help")}, settings);
         QVERIFY(options.helpShown);
         QVERIFY(options.helpText.contains(QStringLiteral("--base-url")));
+    }
+
+    void audioOptions_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("source"); // webrtc::AudioConfig::Source, -1: a usage error
+        QTest::addColumn<double>("tone");
+        QTest::addColumn<int>("sink");
+        const int system = int(webrtc::AudioConfig::Source::System);
+        const int tone = int(webrtc::AudioConfig::Source::TestTone);
+        const int play = int(webrtc::AudioConfig::Sink::System);
+        const int measure = int(webrtc::AudioConfig::Sink::Measure);
+        QTest::newRow("default") << QStringList() << system << 440.0 << play;
+        QTest::newRow("tone and measure")
+            << QStringList{"--audio-source", "tone:660", "--audio-sink", "measure"} << tone << 660.0 << measure;
+        QTest::newRow("system named") << QStringList{"--audio-source=system", "--audio-sink=system"} << system << 440.0
+                                      << play;
+        QTest::newRow("tone too low") << QStringList{"--audio-source", "tone:5"} << -1 << 0.0 << 0;
+        QTest::newRow("tone not a number") << QStringList{"--audio-source", "tone:la"} << -1 << 0.0 << 0;
+        QTest::newRow("device name") << QStringList{"--audio-source", "hw:0"} << -1 << 0.0 << 0;
+        QTest::newRow("unknown sink") << QStringList{"--audio-sink", "speaker"} << -1 << 0.0 << 0;
+    }
+
+    void audioOptions()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, source);
+        QFETCH(double, tone);
+        QFETCH(int, sink);
+        QTemporaryDir dir;
+        QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+        const StartOptions options = parseStartOptions(QStringList{QStringLiteral("velkari")} + arguments, settings);
+        QCOMPARE(options.usageError.isEmpty(), source >= 0);
+        if (source < 0)
+            return;
+        QCOMPARE(int(options.audio.source), source);
+        QCOMPARE(options.audio.toneFrequency, tone);
+        QCOMPARE(int(options.audio.sink), sink);
+    }
+
+    // Each profile has its own settings and its own session file; the
+    // platform's settings are not read then.
+    void profileKeepsStateApart()
+    {
+        QTemporaryDir dir;
+        QSettings platform(dir.filePath(QStringLiteral("platform.ini")), QSettings::IniFormat);
+        platform.setValue(QStringLiteral("baseUri"), QStringLiteral("https://platform.example/"));
+        const QString first = dir.filePath(QStringLiteral("birinci/profil"));
+        const QString second = dir.filePath(QStringLiteral("ikinci"));
+        QSettings(profileSettingsFile(first), QSettings::IniFormat)
+            .setValue(QStringLiteral("baseUri"), QStringLiteral("http://10.0.0.7:8080"));
+        const StartOptions a = parseStartOptions({"velkari", "--profile", first}, platform);
+        const StartOptions b = parseStartOptions({"velkari", "--profile", second}, platform);
+        QVERIFY2(a.usageError.isEmpty(), qPrintable(a.usageError));
+        QCOMPARE(a.baseUri, QUrl(QStringLiteral("http://10.0.0.7:8080/")));
+        QCOMPARE(b.baseUri, QUrl(QStringLiteral("http://127.0.0.1:8080/")));
+        QVERIFY(QDir(second).exists());
+        QVERIFY(profileSessionFile(a.profileDir) != profileSessionFile(b.profileDir));
+
+        // What one client stores the other does not see.
+        SettingsKeyValueStore(profileSessionFile(a.profileDir))
+            .set(QStringLiteral("velkari.user"), QStringLiteral("x"));
+        QCOMPARE(SettingsKeyValueStore(profileSessionFile(a.profileDir)).get(QStringLiteral("velkari.user")),
+                 std::optional<QString>(QStringLiteral("x")));
+        QCOMPARE(SettingsKeyValueStore(profileSessionFile(b.profileDir)).get(QStringLiteral("velkari.user")),
+                 std::nullopt);
+
+        const QString file = dir.filePath(QStringLiteral("a-file"));
+        QFile(file).open(QIODevice::WriteOnly);
+        QVERIFY(!parseStartOptions({"velkari", "--profile", file}, platform).usageError.isEmpty());
     }
 
     void qtMessagesBecomeOneLine_data()

@@ -7,16 +7,22 @@ set -euo pipefail
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1920x1200x24" bash "$0" "$@"
 fi
+# A session bus of its own, so the keyring started below is this run's only.
+if [ -z "${VELKARI_INSTALLED_CLIENT_BUS:-}" ]; then
+  export VELKARI_INSTALLED_CLIENT_BUS=1
+  exec dbus-run-session -- bash "$0" "$@"
+fi
 cmake_bin="$1"; build="$2"; server_bin="$3"
 work="$(mktemp -d)"
 server_pid=""; client_pid=""
 cleanup() {
-  [ -n "$client_pid" ] && kill "$client_pid" 2>/dev/null && wait "$client_pid" 2>/dev/null
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  # What the stopped processes exit with is not this test's result.
+  if [ -n "$client_pid" ]; then kill "$client_pid" 2>/dev/null || true; wait "$client_pid" 2>/dev/null || true; fi
+  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; for f in install cli server client; do [ -s "$work/$f.log" ] && { echo "-- $f.log"; tail -n 40 "$work/$f.log"; }; done; exit 1; }
+fail() { echo "FAIL: $*"; for f in install cli server keyring client; do [ -s "$work/$f.log" ] && { echo "-- $f.log"; tail -n 40 "$work/$f.log"; }; done; exit 1; }
 
 "$cmake_bin" --install "$build" --prefix "$work/prefix" --component client >"$work/install.log" 2>&1 \
   || fail "install failed"
@@ -38,14 +44,19 @@ for _ in $(seq 1 300); do grep -q "ready in" "$work/server.log" 2>/dev/null && b
 grep -q "ready in" "$work/server.log" || fail "the development server did not start"
 
 # A fresh user: no stored settings or session from the developer's own runs.
+# The client keeps its session key in the system keyring; a fresh user has
+# none, and creating one would open a password prompt that nobody answers
+# here, so an unlocked keyring is made for this user first.
 mkdir -p "$work/home"
-HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share" \
-  XDG_CACHE_HOME="$work/home/.cache" QT_QPA_PLATFORM=xcb \
-  "$client" --base-url "http://127.0.0.1:$port/" >"$work/client.log" 2>&1 &
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share" \
+  XDG_CACHE_HOME="$work/home/.cache"
+printf 'installed-client-test' | gnome-keyring-daemon --unlock --components=secrets >"$work/keyring.log" 2>&1 \
+  || fail "no keyring for the test user"
+QT_QPA_PLATFORM=xcb "$client" --base-url "http://127.0.0.1:$port/" >"$work/client.log" 2>&1 &
 client_pid=$!
 
-# The sign-in view asks the server for a security code as soon as it shows;
-# an open connection from the client's process to the server proves the
+# The sign-in view asks the server for a security code as soon as it shows
+# (after the session key came from the keyring); an open connection from the client's process to the server proves the
 # installed tree started, loaded its views and reached the server.
 connected=0
 deadline=$((SECONDS + 90))

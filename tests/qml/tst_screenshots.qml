@@ -38,6 +38,15 @@ Item {
             compare(Qt.platform.pluginName, "xcb")
         }
 
+        // The colour of the shown snack bar in a picture of the whole window:
+        // a point in its bottom padding, clear of the text and the corners.
+        function snackPixel(image, window) {
+            const bar = findChild(window.snackHost, "snackBar")
+            verify(bar && bar.visible, "no snack bar shown")
+            const point = bar.mapToItem(window.contentItem, bar.width / 2, bar.height - 4)
+            return String(image.pixel(Math.round(point.x), Math.round(point.y)))
+        }
+
         function shoot(window, name) {
             waitForRendering(window.contentItem, 2000)
             wait(300)
@@ -71,7 +80,9 @@ Item {
             tryCompare(app.router, "depth", 2)
             tryCompare(app.router, "busy", false)
             AppSnack.show(app.router.currentItem, "Dosya kaydedildi.")
-            shoot(app, "direct_placeholder")
+            compare(app.snackHost.message, "Dosya kaydedildi.")
+            const image = shoot(app, "direct_placeholder")
+            compare(snackPixel(image, app), String(Theme.panel))
             app.gate.signedIn = false
             tryCompare(app.router, "depth", 1)
         }
@@ -91,7 +102,10 @@ Item {
         function test_elements() {
             const window = createTemporaryObject(galleryComponent, root)
             window.snackHost.show("Sunucuya ulaşılamadı.", true)
-            shoot(window, "elements")
+            const image = shoot(window, "elements")
+            // The window's own background at its edge, and a red error snack bar.
+            compare(String(image.pixel(3, 3)), String(Theme.background))
+            compare(snackPixel(image, window), String(Theme.errorFill))
         }
     }
 

@@ -252,7 +252,7 @@ private slots:
     void invocationGivesUpWhenNoConnectionComes()
     {
         f->signIn();
-        f->hub.negotiate = [](const HttpRequest &) { return HttpAnswer{200, {}, true}; }; // never answers
+        f->hub.negotiate = [](const HttpRequest &) { return HttpAnswer{200, {}, true, {}}; }; // never answers
         QCoro::Task<void> starting = f->service->start();
         try {
             runTask(f->service->leaveGroupRoom(5));
@@ -269,7 +269,7 @@ private slots:
     void refusingHubRetriesOneAtATime()
     {
         f->signIn();
-        f->hub.negotiate = [](const HttpRequest &) { return HttpAnswer{500, "down"}; };
+        f->hub.negotiate = [](const HttpRequest &) { return HttpAnswer{500, "down", false, {}}; };
         f->service->setRetryInterval(milliseconds(200));
         LogCapture log;
         runTask(f->service->start());

@@ -120,17 +120,6 @@ Operation *DirectChatPageState::menu(const QString &value)
     return Operation::start(runMenu(value));
 }
 
-Operation *DirectChatPageState::startCall()
-{
-    // Direct calls start through the controller's call operations; this build
-    // has none yet, so the button that would run this stays disabled.
-    auto refuse = []() -> QCoro::Task<void> {
-        throw std::logic_error("direct calls are not available");
-        co_return;
-    };
-    return Operation::start(refuse());
-}
-
 Operation *DirectChatPageState::endCall()
 {
     QPointer<VelkariController> controller = this->controller();

@@ -19,10 +19,9 @@ class DirectChatPageState : public ConversationState {
     Q_PROPERTY(bool menuBusy READ menuBusy NOTIFY menuBusyChanged)
     // The menu entries in order: [{label, value}].
     Q_PROPERTY(QVariantList menuEntries READ menuEntries NOTIFY menuEntriesChanged)
+    // The call button's mode; the view starts a call through ActiveCallState,
+    // which opens the call page once the call is up.
     Q_PROPERTY(CallMode callMode READ callMode NOTIFY callModeChanged)
-    // Whether this build can start a direct call; until the controller offers
-    // call operations the "Sesli ara" button shows disabled.
-    Q_PROPERTY(bool canStartCall READ canStartCall CONSTANT)
 
 public:
     enum class CallMode {
@@ -45,11 +44,9 @@ public:
     bool menuBusy() const { return m_menuBusy; }
     QVariantList menuEntries() const;
     CallMode callMode() const;
-    bool canStartCall() const { return false; }
 
     // "friend", "removeFriend", "block", "unblock" or "report".
     Q_INVOKABLE velkari::Operation *menu(const QString &value);
-    Q_INVOKABLE velkari::Operation *startCall();
     Q_INVOKABLE velkari::Operation *endCall();
 
     // The flow behind menu(); reports its own failure and never throws.

@@ -146,17 +146,6 @@ Operation *GroupChatPageState::deleteGroup()
     return Operation::start(deleteGroupFlow());
 }
 
-Operation *GroupChatPageState::joinRoom(qint64)
-{
-    // Rooms are joined through the controller's call operations; this build
-    // has none yet, so the button that would run this stays disabled.
-    auto refuse = []() -> QCoro::Task<void> {
-        throw std::logic_error("voice rooms are not available");
-        co_return;
-    };
-    return Operation::start(refuse());
-}
-
 Operation *GroupChatPageState::endCall()
 {
     QPointer<VelkariController> controller = this->controller();

@@ -18,10 +18,8 @@ class GroupChatPageState : public ConversationState {
     Q_PROPERTY(int participantsRevision READ participantsRevision NOTIFY participantsRevisionChanged)
     // The room the active call uses (its own room id, else the controller's), or null.
     Q_PROPERTY(QVariant roomInUse READ roomInUse NOTIFY roomInUseChanged)
+    // Rooms are joined through ActiveCallState, which opens the call page.
     Q_PROPERTY(bool hasActiveCall READ hasActiveCall NOTIFY roomInUseChanged)
-    // Whether this build can join a voice room; until the controller offers
-    // call operations the join button shows disabled.
-    Q_PROPERTY(bool canJoinRooms READ canJoinRooms CONSTANT)
 
 public:
     explicit GroupChatPageState(QObject *parent = nullptr);
@@ -33,7 +31,6 @@ public:
     int participantsRevision() const { return m_participantsRevision; }
     QVariant roomInUse() const;
     bool hasActiveCall() const;
-    bool canJoinRooms() const { return false; }
 
     // The sheet's content as the thread is now (the sheet keeps it while open):
     // {name, isOwner, members: [{user, isSelf}], rooms: [{id, name}]}; an empty
@@ -49,7 +46,6 @@ public:
     Q_INVOKABLE velkari::Operation *removeMember(qint64 userId);
     Q_INVOKABLE velkari::Operation *leave();
     Q_INVOKABLE velkari::Operation *deleteGroup();
-    Q_INVOKABLE velkari::Operation *joinRoom(qint64 roomId);
     Q_INVOKABLE velkari::Operation *endCall();
 
     // The flows behind the operations: each reports its own failure with a snack.

@@ -102,10 +102,11 @@ Item {
             // Own bubbles are orange: the accent shows on the right half.
             verify(image.pixel(window.width - 60, window.height - 160) !== undefined)
 
-            // Calls come with the call operations: until then "Sesli ara" shows disabled.
+            // No call yet: "Sesli ara" is ready (the call itself is tested with the call views).
             const call = findChild(page, "callButton")
             compare(call.tooltip, "Sesli ara")
-            verify(!call.pressable)
+            verify(call.pressable)
+            verify(!page.callBar.visible)
             const menuButton = findChild(page, "menuButton")
             verify(menuButton.enabled)
         }

@@ -1,0 +1,90 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velkari
+import Velkari.Screens
+
+// The active call above the home pages and the chat pages: icon, title,
+// status, mute and end. Takes no space without a call; a tap elsewhere on
+// it opens the call page.
+Item {
+    id: bar
+    objectName: "activeCallBar"
+
+    property alias controller: callState.controller
+    readonly property alias callState: callState
+
+    implicitHeight: callState.hasCall ? 64 : 0
+    visible: callState.hasCall
+
+    ActiveCallState { id: callState }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.panel
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: Theme.borderWidth
+            color: Theme.border
+        }
+    }
+
+    MouseArea {
+        objectName: "openCallArea"
+        anchors.fill: parent
+        onClicked: CallPages.openActiveCallPage(bar)
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 12
+        spacing: 12
+
+        Icon {
+            name: callState.roomCall ? "groups" : "call"
+            color: Theme.accent
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Label {
+                objectName: "barTitle"
+                Layout.fillWidth: true
+                text: callState.title
+                color: Theme.text
+                font.weight: Font.Bold
+                font.pixelSize: Theme.bodyLarge
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Label {
+                objectName: "barStatus"
+                Layout.fillWidth: true
+                text: callState.status
+                color: Theme.dimText
+                font.pixelSize: Theme.bodySmall
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+        }
+        AsyncIconButton {
+            objectName: "barMuteButton"
+            iconName: callState.muted ? "mic_off" : "mic"
+            tooltip: callState.muted ? "Mikrofonu aç" : "Mikrofonu kapat"
+            task: callState.muteEnabled ? () => callState.toggleMute() : null
+        }
+        AsyncIconButton {
+            objectName: "barEndButton"
+            iconName: "call_end"
+            iconColor: Theme.tonalContent
+            tooltip: callState.roomCall ? "Odadan ayrıl" : "Aramayı kapat"
+            task: () => callState.endCall()
+            background: Rectangle {
+                radius: 20
+                color: Theme.tonal
+            }
+        }
+    }
+}

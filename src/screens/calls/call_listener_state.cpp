@@ -1,0 +1,195 @@
+#include "call_listener_state.h"
+
+#include "controller/app_controller.h"
+#include "failure_message.h"
+#include "ignore_future.h"
+#include "prompt_reply.h"
+#include "webrtc/call_sound.h"
+
+#include <QCoroSignal>
+#include <memory>
+#include <utility>
+
+namespace velkari {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+struct DeleteLater {
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+
+void rejectDetached(const QPointer<RealtimeService> &realtime, const QString &code)
+{
+    if (realtime)
+        ignoreFuture(realtime->rejectCall(code), u"Call reject skipped"_s);
+}
+} // namespace
+
+CallListenerState::CallListenerState(QObject *parent)
+    : QObject(parent)
+{
+}
+
+CallListenerState::~CallListenerState()
+{
+    m_ring.reset();
+    // The waiting flow learns in a later turn that the listener has gone,
+    // and rejects the call then.
+    if (PromptReply *reply = m_reply.data())
+        QMetaObject::invokeMethod(reply, &PromptReply::dismiss, Qt::QueuedConnection);
+}
+
+void CallListenerState::setController(VelkariController *controller)
+{
+    if (controller == m_controller)
+        return;
+    disconnect(m_subscription);
+    m_controller = controller;
+    if (controller) {
+        m_subscription = connect(controller->realtime(), &RealtimeService::directSignals, this,
+                                 [this](const DirectCallSignal &signal) { handleSignal(signal); });
+    }
+    emit controllerChanged();
+}
+
+void CallListenerState::setPrompts(Prompts *prompts)
+{
+    if (prompts == m_prompts)
+        return;
+    m_prompts = prompts;
+    emit promptsChanged();
+}
+
+QString CallListenerState::callerName() const
+{
+    if (!m_incoming)
+        return QString();
+    const std::optional<QString> name = m_incoming->fromName();
+    return name && !name->trimmed().isEmpty() ? *name : m_incoming->fromCode();
+}
+
+void CallListenerState::accept()
+{
+    answerDialog(true);
+}
+
+void CallListenerState::reject()
+{
+    answerDialog(false);
+}
+
+void CallListenerState::answerDialog(std::optional<bool> decision)
+{
+    PromptReply *reply = m_reply.data();
+    if (!reply)
+        return;
+    // The dialog closes and the ring stops now; the flow goes on in a later turn.
+    if (m_incoming)
+        setIncoming(std::nullopt);
+    if (decision)
+        reply->accept(*decision);
+    else
+        reply->dismiss();
+}
+
+bool CallListenerState::ringing() const
+{
+    return m_ring && m_ring->playing();
+}
+
+void CallListenerState::setIncoming(std::optional<DirectCallSignal> incoming)
+{
+    m_incoming = std::move(incoming);
+    // Rings exactly while the dialog asks: a decision or a hang-up stops it at once.
+    if (m_incoming) {
+        if (!m_ring && m_controller)
+            m_ring = std::make_unique<webrtc::CallSound>(m_controller->voiceAudio());
+        if (m_ring)
+            m_ring->play(webrtc::CallSound::Kind::Ring);
+    } else if (m_ring) {
+        m_ring->stop();
+    }
+    emit incomingChanged();
+}
+
+void CallListenerState::setDialogOpen(bool open)
+{
+    if (open == m_dialogOpen)
+        return;
+    m_dialogOpen = open;
+    emit dialogOpenChanged();
+}
+
+void CallListenerState::snack(const QString &message, bool isError)
+{
+    if (m_prompts)
+        m_prompts->showSnack(message, isError);
+}
+
+QCoro::Task<void> CallListenerState::handleSignal(DirectCallSignal signal)
+{
+    QPointer<CallListenerState> self(this);
+    QPointer<VelkariController> controller = m_controller;
+    if (!controller)
+        co_return;
+    QPointer<RealtimeService> realtime = controller->realtime();
+    const QString type = signal.type();
+    const QString code = signal.fromCode();
+    // The caller hung up while the dialog asks: the call is gone, so is the dialog.
+    if (type == u"CallEnded"_s && m_incoming && m_incoming->fromCode() == code) {
+        m_cancelled = true;
+        answerDialog(std::nullopt);
+        co_return;
+    }
+    if (type != u"IncomingCall"_s)
+        co_return;
+    if (m_dialogOpen || controller->hasLiveVoiceCall()) {
+        rejectDetached(realtime, code);
+        co_return;
+    }
+    setDialogOpen(true);
+    std::unique_ptr<PromptReply, DeleteLater> reply(new PromptReply);
+    m_reply = reply.get();
+    setIncoming(signal);
+    co_await qCoro(reply.get(), &PromptReply::finished);
+    if (!self) {
+        rejectDetached(realtime, code);
+        co_return;
+    }
+    // The caller hung up: cancelled, nothing to send or show.
+    const bool cancelled = std::exchange(m_cancelled, false);
+    m_reply = nullptr;
+    if (m_incoming)
+        setIncoming(std::nullopt);
+    if (cancelled) {
+        setDialogOpen(false);
+        co_return;
+    }
+    const bool accepted = reply->accepted() && reply->value().toBool();
+    std::exception_ptr failure;
+    try {
+        if (!realtime || !controller)
+            throw ApiException(u"Gerçek zamanlı bağlantı yok."_s);
+        if (!accepted) {
+            co_await realtime->rejectCall(code);
+        } else if (controller->hasLiveVoiceCall()) {
+            co_await realtime->rejectCall(code);
+            if (self)
+                snack(u"Önce aktif aramayı kapatmalısın."_s, true);
+        } else {
+            const bool started = co_await controller->answerIncomingVoiceCall(signal);
+            if (self && started)
+                emit self->callPageWanted();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        snack(screenFailureMessage(failure), true);
+    setDialogOpen(false);
+}
+
+} // namespace velkari

@@ -1,0 +1,80 @@
+#include "call_runtime_host.h"
+
+#include "controller/app_controller.h"
+#include "ignore_future.h"
+#include "voice/voice_call_service.h"
+#include "webrtc/call_sound.h"
+
+#include <QGuiApplication>
+
+namespace velkari {
+
+void keepMicrophoneAcross(VelkariController *controller, Qt::ApplicationState state)
+{
+    if (state != Qt::ApplicationActive && state != Qt::ApplicationInactive && state != Qt::ApplicationSuspended)
+        return;
+    VoiceCallSession *call = controller ? controller->activeCall() : nullptr;
+    if (call)
+        ignoreFuture(call->ensureMicrophoneActive(), QStringLiteral("Microphone resume skipped"));
+}
+
+CallRuntimeHost::CallRuntimeHost(QObject *parent)
+    : QObject(parent)
+{
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::applicationStateChanged, this, &CallRuntimeHost::applicationStateChanged);
+}
+
+CallRuntimeHost::~CallRuntimeHost() = default;
+
+void CallRuntimeHost::setController(VelkariController *controller)
+{
+    if (controller == m_controller)
+        return;
+    disconnect(m_activeConnection);
+    m_controller = controller;
+    if (controller)
+        m_activeConnection
+            = connect(controller, &VelkariController::activeCallChanged, this, &CallRuntimeHost::followActiveCall);
+    emit controllerChanged();
+    followActiveCall();
+}
+
+bool CallRuntimeHost::ringback() const
+{
+    return m_ringback && m_ringback->playing();
+}
+
+void CallRuntimeHost::applicationStateChanged(Qt::ApplicationState state)
+{
+    keepMicrophoneAcross(m_controller, state);
+}
+
+void CallRuntimeHost::followActiveCall()
+{
+    disconnect(m_sessionConnection);
+    m_session = m_controller ? m_controller->activeCall() : nullptr;
+    if (m_session)
+        m_sessionConnection = connect(m_session, &VoiceCallSession::changed, this, &CallRuntimeHost::updateRingback);
+    updateRingback();
+}
+
+void CallRuntimeHost::updateRingback()
+{
+    // The call rings at the other side exactly while it shows "Arama
+    // gönderildi": an answer, a rejection, an end or a failure stop it at once.
+    const bool ringing = m_session && m_controller && m_controller->activeCall() == m_session && m_session->active()
+        && m_session->status() == QStringLiteral("Arama gönderildi");
+    const bool before = ringback();
+    if (ringing) {
+        if (!m_ringback)
+            m_ringback = std::make_unique<webrtc::CallSound>(m_controller->voiceAudio());
+        m_ringback->play(webrtc::CallSound::Kind::Ringback);
+    } else if (m_ringback) {
+        m_ringback->stop();
+    }
+    if (before != ringback())
+        emit ringbackChanged();
+}
+
+} // namespace velkari

@@ -1,0 +1,253 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Velkari
+import Velkari.Screens
+
+// The call screens as the user meets them inside the application window:
+// the incoming dialog, the call page of a direct call and of a room of three,
+// the inline bar above the pages, and the page never stacked on itself.
+Item {
+    id: root
+    width: 200
+    height: 200
+
+    Component {
+        id: appComponent
+        VelkariApp { visible: true }
+    }
+
+    TestCase {
+        name: "CallScreens"
+        when: windowShown
+
+        property var app: null
+
+        function initTestCase() {
+            compare(Qt.platform.pluginName, "xcb")
+            // One window for every case (a temporary object would go after the first).
+            app = appComponent.createObject(root, { width: 1180, height: 780, controller: callDriver.controller })
+            tryCompare(app.gate, "screen", "home", 10000)
+            app.requestActivate()
+        }
+
+        function cleanupTestCase() {
+            if (app)
+                app.destroy()
+        }
+
+        function shoot(name) {
+            waitForRendering(app.contentItem, 2000)
+            wait(300)
+            const image = grabImage(app.contentItem)
+            image.save(screenshotDir + "/" + name + ".png")
+            return image
+        }
+
+        function listener() {
+            const loader = findChild(app, "callListenerLoader")
+            verify(loader && loader.item, "the listener runs while signed in")
+            return loader.item
+        }
+
+        function bar() {
+            return findChild(app.gate.currentScreen, "activeCallBar")
+        }
+
+        function callPageOnTop() {
+            return app.topRouteName() === "velkari-active-call"
+        }
+
+        function test_1_incomingCallAnsweredAndLeftByGoingBack() {
+            const dialog = listener().dialog
+            callDriver.ring()
+            tryVerify(() => dialog.opened, 10000)
+            compare(findChild(dialog.contentItem, "callerName").text, "Burak")
+            shoot("call_incoming_dialog")
+            // Neither Escape nor a click outside closes it.
+            keyClick(Qt.Key_Escape)
+            mouseClick(app.contentItem, 10, 10)
+            wait(200)
+            verify(dialog.opened)
+
+            mouseClick(findChild(dialog.footer, "acceptButton"))
+            tryVerify(() => callPageOnTop(), 20000)
+            tryVerify(() => !dialog.visible)
+            tryVerify(() => callDriver.directAudioFlows(), 20000)
+            const page = app.router.currentItem
+            compare(page.title, "Burak arıyor")
+            compare(findChild(page, "endButton").label, "Kapat")
+            tryCompare(page.pageState, "live", true)
+            shoot("call_page_direct")
+
+            // Back keeps the call; the bar shows it above the home pages.
+            mouseClick(findChild(page, "backButton"))
+            tryCompare(app.router, "depth", 1)
+            tryVerify(() => bar() && bar().visible && bar().height > 0)
+            compare(findChild(bar(), "barTitle").text, "Burak arıyor")
+            verify(callDriver.directAudioFlows())
+            shoot("call_bar_home")
+
+            // Two quick taps on the bar leave one call page.
+            mouseClick(findChild(bar(), "openCallArea"), 200, 20)
+            mouseClick(findChild(bar(), "openCallArea"), 200, 20)
+            tryCompare(app.router, "depth", 2)
+            tryCompare(app.router, "busy", false)
+            compare(app.router.depth, 2)
+
+            mouseClick(findChild(app.router.currentItem, "endButton"))
+            tryCompare(app.router, "depth", 1, 10000)
+            tryCompare(app.controller, "hasActiveCall", false, 10000)
+            tryVerify(() => !bar().visible)
+            callDriver.hangUpAll()
+        }
+
+        function test_2_roomOfThree() {
+            const room = callDriver.roomWithTwo()
+            const state = bar().callState
+            const operation = state.joinRoom(room)
+            tryCompare(operation, "running", false, 20000)
+            verify(!operation.failed, operation.errorMessage)
+            CallPages.openActiveCallPage(bar())
+            tryVerify(() => callPageOnTop())
+            const page = app.router.currentItem
+            tryVerify(() => callDriver.roomAudioFlows(), 30000)
+            compare(page.title, room.name)
+            compare(findChild(page, "endButton").label, "Odadan ayrıl")
+            tryCompare(findChild(page, "volumeRows"), "count", 2)
+            tryCompare(app.router, "busy", false)
+            shoot("call_page_room")
+            // The page's own opener does nothing while it is on top.
+            verify(CallPages.openActiveCallPage(page) === null)
+            compare(app.router.depth, 2)
+            mouseClick(findChild(page, "backButton"))
+            tryCompare(app.router, "depth", 1)
+            tryVerify(() => bar().visible)
+            shoot("call_bar_room")
+            state.endCall()
+            tryCompare(app.controller, "hasActiveCall", false, 10000)
+            callDriver.hangUpAll()
+        }
+
+        function test_3_idlePage() {
+            CallPages.openActiveCallPage(app.gate.currentScreen)
+            tryVerify(() => callPageOnTop())
+            tryCompare(app.router, "busy", false)
+            const page = app.router.currentItem
+            compare(page.title, "Aktif arama")
+            compare(findChild(page, "status").text, "Hazırlanıyor")
+            verify(!findChild(page, "progress").visible)
+            verify(!findChild(page, "muteButton").enabled)
+            shoot("call_page_idle")
+            mouseClick(findChild(page, "backButton"))
+            tryCompare(app.router, "depth", 1)
+        }
+
+        function chatLoaded(page) {
+            tryVerify(() => page.chatState.hasThread && !page.chatState.loading, 15000)
+            tryCompare(app.router, "busy", false)
+        }
+
+        function test_4_callFromTheDirectChatPage() {
+            callDriver.expectCall()
+            const page = Navigation.openDirect(app.gate.currentScreen, callDriver.burak())
+            chatLoaded(page)
+            verify(!page.callBar.visible)
+            const call = findChild(page, "callButton")
+            compare(call.tooltip, "Sesli ara")
+            tryVerify(() => call.pressable)
+            mouseClick(call)
+
+            // The call rings at Burak and its page opens above the chat.
+            tryVerify(() => callDriver.rung(), 20000)
+            tryVerify(() => callPageOnTop(), 20000)
+            compare(app.router.currentItem.title, "Burak ile arama")
+            verify(callDriver.answer())
+            tryVerify(() => callDriver.directAudioFlows(), 20000)
+
+            // Back on the chat: the bar sits above its messages, the button ends the call.
+            mouseClick(findChild(app.router.currentItem, "backButton"))
+            tryCompare(app.router, "currentItem", page)
+            tryCompare(app.router, "busy", false)
+            tryVerify(() => page.callBar.visible && page.callBar.height > 0)
+            compare(findChild(page.callBar, "barTitle").text, "Burak ile arama")
+            verify(page.callBar.y < page.messageList.y)
+            tryCompare(call, "tooltip", "Aramayı kapat")
+            shoot("call_bar_chat")
+            mouseClick(call)
+            tryCompare(app.controller, "hasActiveCall", false, 10000)
+            tryVerify(() => !page.callBar.visible)
+            tryCompare(call, "tooltip", "Sesli ara")
+            mouseClick(findChild(page, "backButton"))
+            tryCompare(app.router, "depth", 1)
+            callDriver.hangUpAll()
+        }
+
+        function test_5_roomJoinedFromTheGroupSheet() {
+            const room = callDriver.roomWithTwo()
+            const page = Navigation.openGroup(app.gate.currentScreen, room.group)
+            chatLoaded(page)
+            mouseClick(findChild(page, "infoButton"))
+            tryVerify(() => page.sheet.opened)
+            const row = findChild(page.sheet, "room_" + room.id)
+            verify(row, "the sheet lists the room")
+            const join = findChild(row, "joinButton")
+            compare(join.tooltip, "Sesli odaya katıl")
+            tryVerify(() => join.pressable)
+            mouseClick(join)
+
+            // The sheet closes, the room is joined and its page opens above the chat.
+            tryVerify(() => !page.sheet.opened)
+            tryVerify(() => callPageOnTop(), 30000)
+            compare(app.router.currentItem.title, room.name)
+            tryVerify(() => callDriver.roomAudioFlows(), 30000)
+
+            mouseClick(findChild(app.router.currentItem, "backButton"))
+            tryCompare(app.router, "currentItem", page)
+            tryCompare(app.router, "busy", false)
+            tryVerify(() => page.callBar.visible && page.callBar.height > 0)
+            compare(findChild(page.callBar, "barTitle").text, room.name)
+            shoot("call_bar_group")
+
+            // The sheet's row of the room in use offers "Odadan ayrıl"; a direct chat meanwhile
+            // shows "Aktif arama var", disabled, under the same bar.
+            mouseClick(findChild(page, "infoButton"))
+            tryVerify(() => page.sheet.opened)
+            const inUse = findChild(findChild(page.sheet, "room_" + room.id), "joinButton")
+            tryCompare(inUse, "tooltip", "Odadan ayrıl")
+            verify(inUse.pressable)
+            page.sheet.close()
+            const direct = Navigation.openDirect(app.gate.currentScreen, callDriver.burak())
+            chatLoaded(direct)
+            const call = findChild(direct, "callButton")
+            compare(call.tooltip, "Aktif arama var")
+            verify(!call.pressable)
+            verify(direct.callBar.visible)
+            mouseClick(findChild(direct, "backButton"))
+            tryCompare(app.router, "currentItem", page)
+            tryCompare(app.router, "busy", false)
+
+            mouseClick(findChild(page.callBar, "barEndButton"))
+            tryCompare(app.controller, "hasActiveCall", false, 10000)
+            tryVerify(() => !page.callBar.visible)
+            mouseClick(findChild(page, "backButton"))
+            tryCompare(app.router, "depth", 1)
+            callDriver.hangUpAll()
+        }
+
+        // Last: the session ends under a running call with its page open.
+        function test_9_lostSessionEndsTheCallAndClosesThePages() {
+            const dialog = listener().dialog
+            callDriver.ring()
+            tryVerify(() => dialog.opened, 10000)
+            mouseClick(findChild(dialog.footer, "acceptButton"))
+            tryVerify(() => callPageOnTop(), 20000)
+            tryVerify(() => callDriver.directAudioFlows(), 20000)
+            callDriver.loseSession()
+            tryCompare(app.gate, "screen", "signIn", 10000)
+            tryCompare(app.router, "depth", 1)
+            tryCompare(app.controller, "hasActiveCall", false, 10000)
+            tryVerify(() => callDriver.callerStatus() === "Arama sonlandı", 10000)
+        }
+    }
+}
