@@ -3,7 +3,9 @@
 
 #include "cookie_header.h"
 #include "envelope.h"
+#include "off_thread.h"
 
+#include <QCoroFuture>
 #include <QHttpMultiPart>
 #include <QJsonDocument>
 #include <QNetworkReply>
@@ -17,6 +19,15 @@ namespace {
 constexpr int refreshMarginSeconds = 45;
 // How long sign-out waits for the server before it forgets the session anyway.
 constexpr std::chrono::seconds logoutGrace{3};
+
+// The answer's JSON envelope; an empty body is a plain success.
+ApiResult<QJsonValue> decodeJsonAnswer(const RawResponse &response)
+{
+    const QString text = decodeBody(response.body, response.header("content-type")).trimmed();
+    if (text.isEmpty())
+        return ApiResult<QJsonValue>{okText(), std::nullopt};
+    return decodeEnvelope(text, response.status);
+}
 
 TransportException destroyedError()
 {
@@ -557,10 +568,7 @@ QCoro::Task<ApiResult<QJsonValue>> VelkariApi::_sendJsonTask(RequestBuilder buil
 {
     const RawResponse response
         = co_await _sendRawTask(std::move(builder), SendOptions{auth, retry, mobileHeader, /*throwOnError*/ false});
-    const QString text = decodeBody(response.body, response.header("content-type")).trimmed();
-    if (text.isEmpty())
-        co_return ApiResult<QJsonValue>{okText(), std::nullopt};
-    co_return decodeEnvelope(text, response.status);
+    co_return decodeJsonAnswer(response);
 }
 
 QCoro::Task<ApiResult<void>> VelkariApi::_emptyTask(RequestBuilder builder, bool auth)
@@ -637,9 +645,20 @@ QCoro::Task<AppUser> VelkariApi::me()
 
 QCoro::Task<ChatDashboard> VelkariApi::chats()
 {
+    QPointer<VelkariApi> self(this);
     const RequestBuilder request = [this] { return _request("GET", u"chats"_s); };
-    const ApiResult<QJsonValue> result = co_await _sendJson(request);
-    co_return ChatDashboard::fromJson(result.data.value_or(QJsonValue()));
+    const RawResponse response = co_await _sendRaw(request, SendOptions{});
+    if (!self)
+        throw destroyedError();
+    // Thousands of contacts take the GUI thread a frame or more to decode:
+    // the records are made on a pool thread and handed back here.
+    const std::function<ChatDashboard()> decode
+        = [response] { return ChatDashboard::fromJson(decodeJsonAnswer(response).data.value_or(QJsonValue())); };
+    QFuture<OffThread<ChatDashboard>> decoding = runOffThread(decode);
+    OffThread<ChatDashboard> decoded = co_await decoding;
+    if (!self)
+        throw destroyedError();
+    co_return decoded.take();
 }
 
 QCoro::Task<ApiResult<void>> VelkariApi::registerNotificationDevice()

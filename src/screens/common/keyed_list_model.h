@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSet>
 #include <algorithm>
+#include <concepts>
 
 namespace velkari {
 
@@ -61,22 +62,32 @@ public:
     }
     bool containsKey(const Key &key) const { return rowOf(key) >= 0; }
 
-    // Makes the model hold `next`, in its order, by removing, inserting, moving
-    // and changing rows; rows whose item did not change emit nothing.
-    // A key listed twice keeps its first place.
-    void replaceAll(const QList<Item> &incoming)
+    // Makes the model hold `incoming`, in its order, by removing, inserting,
+    // moving and changing rows; rows whose item did not change emit nothing.
+    // A key listed twice keeps its first place. The items are moved into the
+    // model, never copied: rows of thousands of items (the dashboard) would
+    // otherwise cost the GUI thread a frame in copies alone.
+    void replaceAll(QList<Item> incoming)
     {
+        // The usual refresh brings the same keys in the same order: the rows
+        // are compared in place, with no index built over thousands of keys.
+        if (sameKeys(incoming)) {
+            for (int i = 0; i < incoming.size(); ++i)
+                updateRow(i, std::move(incoming[i]));
+            return;
+        }
         QList<Item> next;
         next.reserve(incoming.size());
         QHash<Key, int> nextRow;
         nextRow.reserve(incoming.size());
-        for (const Item &item : incoming) {
+        for (Item &item : incoming) {
             const Key key = keyOf(item);
             if (nextRow.contains(key))
                 continue;
             nextRow.insert(key, int(next.size()));
-            next.append(item);
+            next.append(std::move(item));
         }
+        incoming.clear();
 
         // Rows that are gone, removed in runs from the end.
         for (int row = int(m_items.size()) - 1; row >= 0;) {
@@ -93,10 +104,9 @@ public:
 
         QSet<Key> movedDown;
         for (int i = 0; i < next.size();) {
-            const Item &wanted = next.at(i);
-            const Key key = keyOf(wanted);
+            const Key key = keyOf(next.at(i));
             if (i < m_items.size() && keyOf(m_items.at(i)) == key) {
-                updateRow(i, wanted);
+                updateRow(i, std::move(next[i]));
                 ++i;
                 continue;
             }
@@ -106,7 +116,7 @@ public:
                 int last = i;
                 while (last + 1 < next.size() && !containsKey(keyOf(next.at(last + 1))))
                     ++last;
-                insertRowsAt(i, next.mid(i, last - i + 1));
+                insertRowsAt(i, next.begin() + i, next.begin() + last + 1);
                 i = last + 1;
                 continue;
             }
@@ -123,7 +133,7 @@ public:
                 }
             }
             moveRow(from, i);
-            updateRow(i, wanted);
+            updateRow(i, std::move(next[i]));
             ++i;
         }
         announceCount();
@@ -133,10 +143,12 @@ public:
     void upsert(const Item &item)
     {
         const int row = rowOf(keyOf(item));
-        if (row >= 0)
-            updateRow(row, item);
-        else
-            insertRowsAt(int(m_items.size()), {item});
+        if (row >= 0) {
+            updateRow(row, Item(item));
+        } else {
+            QList<Item> one{item};
+            insertRowsAt(int(m_items.size()), one.begin(), one.end());
+        }
         announceCount();
     }
 
@@ -144,7 +156,8 @@ public:
     {
         if (items.isEmpty())
             return;
-        insertRowsAt(std::clamp(row, 0, int(m_items.size())), items);
+        QList<Item> copies = items;
+        insertRowsAt(std::clamp(row, 0, int(m_items.size())), copies.begin(), copies.end());
         announceCount();
     }
 
@@ -179,6 +192,17 @@ protected:
     virtual QVariant roleData(const Item &item, int role) const = 0;
 
 private:
+    // Whether `incoming` holds the rows' keys, in their order.
+    bool sameKeys(const QList<Item> &incoming) const
+    {
+        if (incoming.size() != m_items.size())
+            return false;
+        for (int i = 0; i < incoming.size(); ++i)
+            if (keyOf(incoming.at(i)) != keyOf(m_items.at(i)))
+                return false;
+        return true;
+    }
+
     void ensureIndex() const
     {
         if (m_indexValid)
@@ -190,21 +214,42 @@ private:
         m_indexValid = true;
     }
 
-    void updateRow(int row, const Item &item)
+    void updateRow(int row, Item &&item)
     {
+        // An equal row stays as it is: replacing it would release the old
+        // copy's strings, thousands of frees per refresh on the GUI thread.
+        if constexpr (std::equality_comparable<Item>) {
+            if (m_items.at(row) == item)
+                return;
+        }
         const QList<int> roles = changedRoles(m_items.at(row), item);
-        m_items[row] = item;
+        m_items[row] = std::move(item);
         if (!roles.isEmpty()) {
             const QModelIndex at = index(row);
             emit dataChanged(at, at, roles);
         }
     }
 
-    void insertRowsAt(int row, const QList<Item> &items)
+    // Moves [first, last) in at `row`, in one pass over the rows.
+    template <typename It> void insertRowsAt(int row, It first, It last)
     {
-        beginInsertRows(QModelIndex(), row, row + int(items.size()) - 1);
-        for (int i = 0; i < items.size(); ++i)
-            m_items.insert(row + i, items.at(i));
+        const int count = int(std::distance(first, last));
+        beginInsertRows(QModelIndex(), row, row + count - 1);
+        if (row == m_items.size()) {
+            m_items.reserve(m_items.size() + count);
+            for (It it = first; it != last; ++it)
+                m_items.append(std::move(*it));
+        } else {
+            QList<Item> merged;
+            merged.reserve(m_items.size() + count);
+            for (int i = 0; i < row; ++i)
+                merged.append(std::move(m_items[i]));
+            for (It it = first; it != last; ++it)
+                merged.append(std::move(*it));
+            for (int i = row; i < m_items.size(); ++i)
+                merged.append(std::move(m_items[i]));
+            m_items.swap(merged);
+        }
         m_indexValid = false;
         endInsertRows();
     }

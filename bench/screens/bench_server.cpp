@@ -1,0 +1,96 @@
+#include "bench_server.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace velkari::bench {
+
+BenchServer::BenchServer()
+{
+    m_thread.start();
+    m_context = new QObject;
+    m_context->moveToThread(&m_thread);
+    onServer([this] {
+        devserver::DevServer::Options options;
+        options.dataDir = m_dir.path();
+        m_server = std::make_unique<devserver::DevServer>(options);
+        QString error;
+        if (!m_server->start(&error))
+            qFatal("server: %s", qPrintable(error));
+        m_baseUrl = m_server->baseUrl();
+    });
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-seed"));
+    m_db.setDatabaseName(m_dir.filePath(QStringLiteral("velkari.sqlite3")));
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    if (!m_db.open())
+        qFatal("seed database: %s", qPrintable(m_db.lastError().text()));
+    exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+}
+
+BenchServer::~BenchServer()
+{
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-seed"));
+    onServer([this] { m_server.reset(); });
+    QMetaObject::invokeMethod(
+        m_context, [this] { delete m_context; }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void BenchServer::onServer(const std::function<void()> &work)
+{
+    QMetaObject::invokeMethod(m_context, work, Qt::BlockingQueuedConnection);
+}
+
+devserver::DevServer::CreatedUser BenchServer::createUser(const QString &email, const QString &password,
+                                                          const QString &name)
+{
+    devserver::DevServer::CreatedUser created;
+    onServer([&] { created = m_server->createUser(email, password, name); });
+    if (created.id == 0)
+        qFatal("could not create %s", qPrintable(email));
+    return created;
+}
+
+void BenchServer::exec(const QString &statement, const QVariantList &values)
+{
+    QSqlQuery q(m_db);
+    if (!q.prepare(statement))
+        qFatal("prepare: %s", qPrintable(q.lastError().text()));
+    for (const QVariant &value : values)
+        q.addBindValue(value);
+    if (!q.exec())
+        qFatal("exec: %s (%s)", qPrintable(q.lastError().text()), qPrintable(statement));
+}
+
+void BenchServer::execRows(const QString &statement, const QList<QVariantList> &rows)
+{
+    if (!m_db.transaction())
+        qFatal("transaction: %s", qPrintable(m_db.lastError().text()));
+    QSqlQuery q(m_db);
+    if (!q.prepare(statement))
+        qFatal("prepare: %s", qPrintable(q.lastError().text()));
+    for (const QVariantList &row : rows) {
+        for (int i = 0; i < row.size(); ++i)
+            q.bindValue(i, row.at(i));
+        if (!q.exec())
+            qFatal("exec: %s (%s)", qPrintable(q.lastError().text()), qPrintable(statement));
+    }
+    if (!m_db.commit())
+        qFatal("commit: %s", qPrintable(m_db.lastError().text()));
+}
+
+QVariant BenchServer::scalar(const QString &statement, const QVariantList &values)
+{
+    QSqlQuery q(m_db);
+    q.prepare(statement);
+    for (const QVariant &value : values)
+        q.addBindValue(value);
+    if (!q.exec() || !q.next())
+        return {};
+    return q.value(0);
+}
+
+} // namespace velkari::bench

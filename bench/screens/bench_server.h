@@ -1,0 +1,44 @@
+#pragma once
+// The development server on a thread of its own, so its SQL work never takes
+// a frame from the window being measured, and a second connection to its
+// database for seeding in bulk (hashing thousands of passwords through
+// createUser would take minutes; the rows copy one hashed password).
+#include "dev_server.h"
+
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+#include <QThread>
+#include <functional>
+#include <memory>
+
+namespace velkari::bench {
+
+class BenchServer {
+public:
+    BenchServer();
+    ~BenchServer();
+
+    QUrl baseUrl() const { return m_baseUrl; }
+    QString dataDir() const { return m_dir.path(); }
+    // Through the server's own path, on its thread.
+    devserver::DevServer::CreatedUser createUser(const QString &email, const QString &password, const QString &name);
+
+    // The seeding connection (on the calling thread). Runs `statement` once per
+    // row of `rows` inside one transaction.
+    QSqlDatabase &db() { return m_db; }
+    void exec(const QString &statement, const QVariantList &values = {});
+    void execRows(const QString &statement, const QList<QVariantList> &rows);
+    QVariant scalar(const QString &statement, const QVariantList &values = {});
+
+private:
+    void onServer(const std::function<void()> &work);
+
+    QTemporaryDir m_dir;
+    QThread m_thread;
+    QObject *m_context = nullptr; // lives on m_thread
+    std::unique_ptr<devserver::DevServer> m_server; // made, used and destroyed on m_thread
+    QUrl m_baseUrl;
+    QSqlDatabase m_db;
+};
+
+} // namespace velkari::bench
