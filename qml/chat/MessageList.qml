@@ -22,13 +22,15 @@ Item {
 
     readonly property alias view: view
     readonly property int count: model ? model.count : 0
-    readonly property bool scrolling: scrollAnimation.running
+    // A scroll waits for the next frame before it animates: pending counts too.
+    readonly property bool scrolling: scrollAnimation.running || _scrollPending
 
     // What the scroll rule compares across one change of the model.
     property int _lastCount: 0
     property real _lastNewestId: 0
     property bool _wasAtEnd: true
     property bool _snapshotTaken: false
+    property bool _scrollPending: false
     // The row at the top of the view before a change, kept in place when nothing scrolls.
     property real _anchorId: 0
     property real _anchorOffset: 0
@@ -85,6 +87,7 @@ Item {
         }
     }
     function _scheduleScroll() {
+        _scrollPending = true
         const window = list.Window.window
         if (!window) {
             Qt.callLater(_scrollToEnd)
@@ -98,6 +101,7 @@ Item {
         window.update()
     }
     function _scrollToEnd() {
+        _scrollPending = false
         if (!view.visible)
             return
         view.forceLayout()
