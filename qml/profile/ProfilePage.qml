@@ -87,6 +87,13 @@ Page {
                 label: "Şifre değiştir"; iconName: "lock"; variant: AsyncButton.Outlined
                 task: () => pageState.changePassword()
             }
+            SettingsSection {
+                objectName: "settingsSection"
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                preferences: page.controller ? page.controller.preferences : null
+            }
+
             // Not tied to the controller's `busy`: a dashboard load must not stop a sign-out.
             ProfileButton {
                 objectName: "logoutButton"

@@ -11,11 +11,13 @@ namespace velkari {
 AppServices::AppServices(std::shared_ptr<KeyValueStore> store, const QUrl &baseUri,
                          std::shared_ptr<SessionKeySource> keys)
 {
+    std::shared_ptr<KeyValueStore> preferenceStore = store;
     api = std::make_unique<VelkariApi>(std::move(store), createVelkariHttpClient(), std::move(keys), baseUri);
     shareSessionWithImages(api.get());
     notifications = std::make_unique<NotificationService>();
     realtime = std::make_unique<RealtimeService>(api.get());
     controller = std::make_unique<VelkariController>(api.get(), notifications.get(), realtime.get());
+    controller->preferences()->useStore(std::move(preferenceStore));
 }
 
 AppServices::~AppServices()

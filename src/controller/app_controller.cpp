@@ -13,6 +13,7 @@ VelkariController::VelkariController(VelkariApi *api, NotificationService *notif
     , m_api(api)
     , _notifications(notifications)
     , m_realtime(realtime)
+    , m_preferences(new UserPreferences(this))
 {
     // `signedIn` also follows the API client's session: a refused token
     // refresh there signs the user out here.

@@ -17,6 +17,7 @@
 
 #include "api/api_client.h"
 #include "controller/notification_service.h"
+#include "controller/user_preferences.h"
 #include "realtime/realtime_service.h"
 #include "voice/voice_call_service.h"
 
@@ -43,6 +44,7 @@ class VelkariController : public QObject {
     Q_PROPERTY(velkari::VoiceCallSession *activeCall READ activeCall NOTIFY activeCallChanged)
     Q_PROPERTY(QVariant activeCallTitle READ activeCallTitleValue NOTIFY activeCallTitleChanged) // text or null
     Q_PROPERTY(QVariant activeCallRoomId READ activeCallRoomIdValue NOTIFY activeCallRoomIdChanged) // integer or null
+    Q_PROPERTY(velkari::UserPreferences *preferences READ preferences CONSTANT)
 
 public:
     VelkariController(VelkariApi *api, NotificationService *notifications, RealtimeService *realtime,
@@ -50,6 +52,8 @@ public:
 
     VelkariApi *api() const;
     RealtimeService *realtime() const;
+    // The user's choices on the "Ayarlar" section; in memory until the app gives it a store.
+    UserPreferences *preferences() const { return m_preferences; }
     std::optional<AppUser> user() const;
     bool signedIn() const; // user set and api->hasSession()
     bool canUseAdmin() const;
@@ -162,6 +166,7 @@ private:
     VelkariApi *m_api;
     NotificationService *_notifications;
     RealtimeService *m_realtime;
+    UserPreferences *m_preferences;
 
     std::optional<AppUser> m_user;
     ChatDashboard m_dashboard = ChatDashboard::empty();

@@ -1,0 +1,83 @@
+#pragma once
+// UserPreferences: the choices a user makes on the "Ayarlar" section of the
+// profile page. Every default keeps the client's standard behaviour; each
+// change is written to the store at once. Without a store (tests, the
+// command-line client) the values live in memory only.
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+
+#include "api/key_value_store.h"
+
+namespace velkari {
+
+class UserPreferences : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by the controller")
+    Q_PROPERTY(bool desktopNotifications READ desktopNotifications WRITE setDesktopNotifications NOTIFY
+                   desktopNotificationsChanged)
+    Q_PROPERTY(bool closeToTray READ closeToTray WRITE setCloseToTray NOTIFY closeToTrayChanged)
+    Q_PROPERTY(bool enterToSend READ enterToSend WRITE setEnterToSend NOTIFY enterToSendChanged)
+    Q_PROPERTY(bool pushToTalk READ pushToTalk WRITE setPushToTalk NOTIFY pushToTalkChanged)
+    // A Qt::Key; the key held to open the microphone while push to talk is on.
+    Q_PROPERTY(int pushToTalkKey READ pushToTalkKey WRITE setPushToTalkKey NOTIFY pushToTalkKeyChanged)
+    // Echo cancellation, noise suppression and gain control where the engine has them.
+    Q_PROPERTY(bool voiceProcessing READ voiceProcessing WRITE setVoiceProcessing NOTIFY voiceProcessingChanged)
+    // Device identifiers; "" is the system's default device.
+    Q_PROPERTY(QString inputDevice READ inputDevice WRITE setInputDevice NOTIFY inputDeviceChanged)
+    Q_PROPERTY(QString outputDevice READ outputDevice WRITE setOutputDevice NOTIFY outputDeviceChanged)
+
+public:
+    explicit UserPreferences(QObject *parent = nullptr);
+
+    // Reads every value from `store` (defaults where it holds none or junk)
+    // and writes later changes there. Emits the signals of changed values.
+    void useStore(std::shared_ptr<KeyValueStore> store);
+
+    bool desktopNotifications() const { return m_desktopNotifications; }
+    bool closeToTray() const { return m_closeToTray; }
+    bool enterToSend() const { return m_enterToSend; }
+    bool pushToTalk() const { return m_pushToTalk; }
+    int pushToTalkKey() const { return m_pushToTalkKey; }
+    bool voiceProcessing() const { return m_voiceProcessing; }
+    QString inputDevice() const { return m_inputDevice; }
+    QString outputDevice() const { return m_outputDevice; }
+
+    void setDesktopNotifications(bool on);
+    void setCloseToTray(bool on);
+    void setEnterToSend(bool on);
+    void setPushToTalk(bool on);
+    void setPushToTalkKey(int key);
+    void setVoiceProcessing(bool on);
+    void setInputDevice(const QString &id);
+    void setOutputDevice(const QString &id);
+
+    static constexpr int defaultPushToTalkKey = 0x01000037; // Qt::Key_F8
+
+signals:
+    void desktopNotificationsChanged();
+    void closeToTrayChanged();
+    void enterToSendChanged();
+    void pushToTalkChanged();
+    void pushToTalkKeyChanged();
+    void voiceProcessingChanged();
+    void inputDeviceChanged();
+    void outputDeviceChanged();
+
+private:
+    void _write(const char *key, const QString &value);
+
+    std::shared_ptr<KeyValueStore> m_store;
+    bool m_desktopNotifications = false;
+    bool m_closeToTray = false;
+    bool m_enterToSend = false;
+    bool m_pushToTalk = false;
+    int m_pushToTalkKey = defaultPushToTalkKey;
+    bool m_voiceProcessing = true;
+    QString m_inputDevice;
+    QString m_outputDevice;
+};
+
+} // namespace velkari
