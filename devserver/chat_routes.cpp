@@ -431,6 +431,20 @@ Reply attachment(ServerCore &core, Request &r, bool inlineMedia)
 
 } // namespace
 
+qint64 postTextMessage(ServerCore &core, qint64 senderId, qint64 receiverId, const QString &content)
+{
+    const QString text = content.trimmed();
+    if (text.isEmpty() || text.size() > kMaxContent || senderId == receiverId
+        || core.isBlockedEitherWay(senderId, receiverId))
+        return 0;
+    const qint64 id
+        = core.db.insert(QStringLiteral("INSERT INTO messages (sender_id, receiver_id, content, sent_at) VALUES (?, ?, "
+                                        "?, ?)"),
+                         {senderId, receiverId, text, ServerCore::nowMs()});
+    notifyMessage(core, messageJsonById(core, id), senderId, receiverId, 0);
+    return id;
+}
+
 void registerChatRoutes(ServerCore &core)
 {
     auto &rt = core.router;

@@ -1,6 +1,8 @@
 #include "dev_server.h"
 
+#include "chat_routes.h"
 #include "database.h"
+#include "http_types.h"
 #include "hub.h"
 #include "server_core.h"
 
@@ -62,6 +64,17 @@ DevServer::CreatedUser DevServer::createUser(const QString &email, const QString
     } catch (const DbError &e) {
         qWarning().noquote() << "devserver: createUser failed:" << e.what();
         return {};
+    }
+}
+
+qint64 DevServer::sendTextMessage(qint64 senderId, qint64 receiverId, const QString &content)
+{
+    try {
+        return postTextMessage(*m_core, senderId, receiverId, content);
+    } catch (const DbError &) {
+        return 0;
+    } catch (const HttpError &) {
+        return 0;
     }
 }
 

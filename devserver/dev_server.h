@@ -60,6 +60,9 @@ public:
     CreatedUser createUser(const QString &email, const QString &password, const QString &name,
                            const QString &nickname = {}, const QString &role = {});
     bool makeFriends(qint64 userA, qint64 userB);
+    // A direct text message stored and announced on the hub as if the sender
+    // had posted it; its id, 0 when refused.
+    qint64 sendTextMessage(qint64 senderId, qint64 receiverId, const QString &content);
     // The newest confirmation or reset token written to outbox.log for the e-mail
     // (kind "confirm-email" or "reset-password"; empty kind: either).
     std::optional<QString> latestOutboxToken(const QString &email, const QString &kind = {}) const;

@@ -10,6 +10,7 @@
 #include "api/envelope.h"
 #include "bench_app.h"
 #include "bench_server.h"
+#include "dashboard_seed.h"
 #include "dashboard_page_state.h"
 #include "floor_list.h"
 #include "frame_probe.h"
@@ -30,8 +31,6 @@ using namespace velkari::bench;
 
 namespace {
 
-constexpr int kContacts = 5000;
-constexpr int kGroups = 1000;
 constexpr int kRows = kContacts + kGroups;
 constexpr int kWidth = 1180;
 constexpr int kHeight = 780;
@@ -41,72 +40,6 @@ constexpr int kChangeRuns = 10;
 constexpr int kRowsPerFrame = 10;
 // One frame at 60 Hz, and a little for the clock.
 constexpr double kOneFrameMs = 1000.0 / 60.0 + 1.0;
-const char kEmail[] = "bench@velkari.test";
-const char kPassword[] = "Bench-sifre-1";
-
-struct Seed {
-    qint64 me = 0;
-    QList<qint64> contacts;
-};
-
-Seed seedUsers(BenchServer &server)
-{
-    Seed seed;
-    seed.me = server.createUser(QLatin1String(kEmail), QLatin1String(kPassword), QStringLiteral("Bench")).id;
-    const qint64 model = server
-                             .createUser(QStringLiteral("sablon@velkari.test"), QStringLiteral("Sablon-sifre-1"),
-                                         QStringLiteral("Şablon"))
-                             .id;
-    const QString hash
-        = server.scalar(QStringLiteral("SELECT password_hash FROM users WHERE id = ?"), {model}).toString();
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    QList<QVariantList> rows;
-    for (int i = 0; i < kContacts; ++i)
-        rows.append({QStringLiteral("VKB%1").arg(i, 5, 10, QLatin1Char('0')),
-                     QStringLiteral("kisi%1@velkari.test").arg(i), QStringLiteral("Kişi %1").arg(i),
-                     i % 2 ? QVariant(QStringLiteral("takma%1").arg(i)) : QVariant(), hash, now});
-    server.execRows(QStringLiteral("INSERT INTO users (code, email, name, nickname, password_hash, email_confirmed, "
-                                   "created_at) VALUES (?, ?, ?, ?, ?, 1, ?)"),
-                    rows);
-    const qint64 first = server.scalar(QStringLiteral("SELECT MIN(id) FROM users WHERE code LIKE 'VKB%'")).toLongLong();
-    for (int i = 0; i < kContacts; ++i)
-        seed.contacts.append(first + i);
-    return seed;
-}
-
-// One message with each contact (a third of them unread), the groups with the
-// bench user as a member, a message in every fourth group.
-void seedConversations(BenchServer &server, const Seed &seed)
-{
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    QList<QVariantList> messages;
-    for (int i = 0; i < kContacts; ++i) {
-        const bool incoming = i % 3 == 0;
-        messages.append({incoming ? seed.contacts[i] : seed.me, incoming ? seed.me : seed.contacts[i],
-                         QStringLiteral("Merhaba %1").arg(i), now + i});
-    }
-    server.execRows(
-        QStringLiteral("INSERT INTO messages (sender_id, receiver_id, content, sent_at) VALUES (?, ?, ?, ?)"),
-        messages);
-    QList<QVariantList> groups;
-    for (int i = 0; i < kGroups; ++i)
-        groups.append({QStringLiteral("Grup %1").arg(i, 4, 10, QLatin1Char('0')), seed.contacts[i], now});
-    server.execRows(QStringLiteral("INSERT INTO groups (name, owner_id, created_at) VALUES (?, ?, ?)"), groups);
-    server.exec(QStringLiteral("INSERT INTO group_members (group_id, user_id, joined_at) SELECT id, ?, ? FROM groups"),
-                {seed.me, now});
-    server.exec(QStringLiteral("INSERT INTO group_members (group_id, user_id, joined_at) SELECT id, owner_id, ? FROM "
-                               "groups"),
-                {now});
-    server.exec(QStringLiteral("INSERT INTO messages (sender_id, group_id, content, sent_at) SELECT owner_id, id, "
-                               "'Grupta merhaba', ? FROM groups WHERE id % 4 = 0"),
-                {now});
-}
-
-void clearConversations(BenchServer &server)
-{
-    server.exec(QStringLiteral("DELETE FROM messages"));
-    server.exec(QStringLiteral("DELETE FROM groups"));
-}
 
 struct Timing {
     qint64 startNs = -1;
@@ -232,13 +165,13 @@ Figures measureFloor()
     return f;
 }
 
-Figures measureApp(BenchServer &server, const Seed &seed)
+Figures measureApp(BenchServer &server, const DashboardSeed &seed)
 {
     Figures f;
     BenchApp app(server.baseUrl());
     app.window()->resize(kWidth, kHeight);
     FrameProbe probe(app.window());
-    app.signIn(QLatin1String(kEmail), QLatin1String(kPassword));
+    app.signIn(QLatin1String(kDashboardEmail), QLatin1String(kDashboardPassword));
     auto *page = app.root()->findChild<DashboardPageState *>();
     auto *list = app.root()->findChild<QQuickItem *>(QStringLiteral("dashboardList"));
     if (!page || !list)
@@ -268,13 +201,13 @@ Figures measureApp(BenchServer &server, const Seed &seed)
 
     for (int run = 0; run < kFirstRuns; ++run) {
         if (run > 0) {
-            clearConversations(server);
+            clearDashboardConversations(server);
             refresh();
             if (!spinUntil([&] { return model->count() < 10; }))
                 qFatal("the dashboard did not empty");
             probe.waitFrameAfter(probe.mark());
         }
-        seedConversations(server, seed);
+        seedDashboardConversations(server, seed);
         refresh();
         if (!spinUntil([&] { return model->count() >= kRows && timing.appliedNs > 0; }, 120000))
             qFatal("the dashboard did not show its rows (%d)", model->count());
@@ -318,7 +251,7 @@ int main(int argc, char **argv)
 {
     QGuiApplication application(argc, argv);
     BenchServer server;
-    const Seed seed = seedUsers(server);
+    const DashboardSeed seed = seedDashboardUsers(server);
 
     const Figures floor = measureFloor();
     const Figures app = measureApp(server, seed);

@@ -2,6 +2,8 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QElapsedTimer>
+#include <QTimer>
 
 namespace velkari::bench {
 
@@ -52,6 +54,35 @@ devserver::DevServer::CreatedUser BenchServer::createUser(const QString &email, 
     if (created.id == 0)
         qFatal("could not create %s", qPrintable(email));
     return created;
+}
+
+void BenchServer::startMessageStream(QList<qint64> senders, qint64 receiver, int perSecond, int seconds)
+{
+    if (senders.isEmpty() || perSecond <= 0 || seconds <= 0 || m_streamRunning.exchange(true))
+        return;
+    m_streamSent = 0;
+    QMetaObject::invokeMethod(m_context, [this, senders, receiver, perSecond, seconds] {
+        auto *timer = new QTimer(m_context);
+        timer->setTimerType(Qt::PreciseTimer);
+        timer->setInterval(10);
+        auto clock = std::make_shared<QElapsedTimer>();
+        clock->start();
+        const qint64 total = qint64(perSecond) * seconds;
+        QObject::connect(timer, &QTimer::timeout, timer, [this, timer, clock, senders, receiver, perSecond, total] {
+            const qint64 due = std::min(total, clock->elapsed() * perSecond / 1000);
+            for (qint64 n = m_streamSent.load(); n < due; ++n) {
+                const qint64 sender = senders.at(n % senders.size());
+                m_server->sendTextMessage(sender, receiver, QStringLiteral("Akış %1").arg(n));
+                ++m_streamSent;
+            }
+            if (m_streamSent.load() >= total) {
+                timer->stop();
+                timer->deleteLater();
+                m_streamRunning = false;
+            }
+        });
+        timer->start();
+    });
 }
 
 void BenchServer::exec(const QString &statement, const QVariantList &values)

@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -22,6 +23,14 @@ public:
     QString dataDir() const { return m_dir.path(); }
     // Through the server's own path, on its thread.
     devserver::DevServer::CreatedUser createUser(const QString &email, const QString &password, const QString &name);
+
+    // Sends `perSecond` direct text messages a second for `seconds`, from the
+    // senders in turn to `receiver`, stored and announced on the hub by the
+    // server's own path, on its thread; returns at once. A late tick catches
+    // up, so the rate holds on average.
+    void startMessageStream(QList<qint64> senders, qint64 receiver, int perSecond, int seconds);
+    bool streamRunning() const { return m_streamRunning.load(); }
+    int streamSent() const { return m_streamSent.load(); }
 
     // The seeding connection (on the calling thread). Runs `statement` once per
     // row of `rows` inside one transaction.
@@ -39,6 +48,8 @@ private:
     std::unique_ptr<devserver::DevServer> m_server; // made, used and destroyed on m_thread
     QUrl m_baseUrl;
     QSqlDatabase m_db;
+    std::atomic<bool> m_streamRunning{false};
+    std::atomic<int> m_streamSent{0};
 };
 
 } // namespace velkari::bench
