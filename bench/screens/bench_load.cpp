@@ -203,10 +203,7 @@ int main(int argc, char **argv)
     auto *state = chatPage ? chatPage->property("chatState").value<ConversationState *>() : nullptr;
     if (!state || !spinUntil([&] { return state->messages()->count() > 0; }))
         qFatal("the chat page did not open");
-    QQuickItem *messageList = nullptr;
-    for (auto *item : chatPage->findChildren<QQuickItem *>())
-        if (item->inherits("QQuickListView"))
-            messageList = item;
+    auto *messageList = chatPage->findChild<QQuickItem *>(QStringLiteral("messageView"));
     if (!messageList)
         qFatal("no message list");
     spinFor(1000);
