@@ -84,11 +84,11 @@ public slots:
     }
     void CloseNotification(uint id) { emit NotificationClosed(id, 3); }
     QStringList GetCapabilities() { return m_capabilities; }
-    QString GetServerInformation(QString &vendor, QString &version, QString &specVersion)
+    QString GetServerInformation(QString &vendor, QString &version, QString &protocolVersion)
     {
         vendor = QStringLiteral("Velkari tests");
         version = QStringLiteral("1");
-        specVersion = QStringLiteral("1.2");
+        protocolVersion = QStringLiteral("1.2");
         return QStringLiteral("stand-in");
     }
 
