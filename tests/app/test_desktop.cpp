@@ -4,6 +4,7 @@
 // that the click brings the window and the chat up, the tray's unread total
 // and its "Çıkış", and, with both preferences at their defaults, no
 // notification and a close that quits.
+#include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -324,6 +325,10 @@ private slots:
         QTRY_VERIFY(client.window->isActive());
         QTRY_COMPARE(client.chatOnTop(), client.aliCode);
         QCOMPARE(client.depth(), 2);
+        QTRY_VERIFY(!client.router()->property("busy").toBool()); // the page has slid in
+        QDir().mkpath(QStringLiteral(VELKARI_SCREENSHOT_DIR));
+        QTRY_VERIFY(
+            client.window->grabWindow().save(QStringLiteral(VELKARI_SCREENSHOT_DIR "/chat_from_notification.png")));
 
         // Hidden again, "Çıkış" in the tray's menu ends the application.
         client.window->close();
