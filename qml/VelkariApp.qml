@@ -77,6 +77,20 @@ ApplicationWindow {
         }
     }
 
+    // A click on a system notification: the chat it was about, above the home shell.
+    Connections {
+        target: app.controller
+        ignoreUnknownSignals: true
+        function onDirectChatRequested(user) {
+            if (gate.screen === "home")
+                Navigation.openDirect(router, user)
+        }
+        function onGroupChatRequested(group) {
+            if (gate.screen === "home")
+                Navigation.openGroup(router, group)
+        }
+    }
+
     PromptsHost {
         id: prompts
         host: router

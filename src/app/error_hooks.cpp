@@ -38,14 +38,14 @@ void installDebugLogMessageHandler()
 }
 
 VelkariApplication::VelkariApplication(int &argc, char **argv)
-    : QGuiApplication(argc, argv)
+    : QApplication(argc, argv)
 {
 }
 
 bool VelkariApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
-        return QGuiApplication::notify(receiver, event);
+        return QApplication::notify(receiver, event);
     } catch (...) {
         debugLog(QStringLiteral("Uncaught platform error: ") + failureLogText(std::current_exception()));
         return true;

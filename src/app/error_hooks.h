@@ -2,7 +2,7 @@
 // The entry's error hooks: every Qt message (QML errors included) becomes one
 // debug-log line, and an exception that escapes an event handler is logged
 // and treated as handled instead of ending the process.
-#include <QGuiApplication>
+#include <QApplication>
 
 namespace velkari {
 
@@ -12,7 +12,8 @@ QString debugLogLine(QtMsgType type, const QMessageLogContext &context, const QS
 // Routes every Qt message through debugLogLine to standard error.
 void installDebugLogMessageHandler();
 
-class VelkariApplication : public QGuiApplication {
+// A widgets application only for the tray icon and its menu; the window is QML.
+class VelkariApplication : public QApplication {
     Q_OBJECT
 public:
     VelkariApplication(int &argc, char **argv);

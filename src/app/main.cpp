@@ -1,5 +1,6 @@
 // velkari: the desktop client. Installs the error hooks, builds the services
-// in order, mounts the views and starts the controller's start-up.
+// in order, mounts the views, joins the desktop (notifications, tray) and
+// starts the controller's start-up.
 #include <QQmlApplicationEngine>
 #include <QSettings>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include "app_services.h"
 #include "call_level_log.h"
 #include "controller/background_task.h"
+#include "desktop_integration.h"
 #include "error_hooks.h"
 #include "models/settings.h"
 #include "start_options.h"
@@ -43,8 +45,11 @@ int main(int argc, char **argv)
         levels = std::make_unique<CallLevelLog>(services.controller.get());
 
     QQmlApplicationEngine engine;
-    if (!mountScreens(engine, services.controller.get()))
+    QObject *root = mountScreens(engine, services.controller.get());
+    if (!root)
         return 1;
+    // Notifications, the tray icon and closing to it, each as the user chose.
+    DesktopIntegration desktop(services.controller.get(), services.notifications.get(), qobject_cast<QWindow *>(root));
 
     startDetached(services.controller->bootstrap());
     return app.exec();

@@ -41,6 +41,14 @@ VelkariController::VelkariController(VelkariApi *api, NotificationService *notif
     });
     // Open chat pages listen here rather than on the service.
     connect(m_realtime, &RealtimeService::changes, this, &VelkariController::realtimeChanges);
+    // System notifications only while the user wants them ("Masaüstü bildirimleri").
+    if (_notifications) {
+        const auto followPreference
+            = [this] { _notifications->setSystemNotifications(m_preferences->desktopNotifications()); };
+        connect(m_preferences, &UserPreferences::desktopNotificationsChanged, this, followPreference);
+        followPreference();
+        connect(_notifications, &NotificationService::activated, this, &VelkariController::_openNotifiedConversation);
+    }
 }
 
 VelkariApi *VelkariController::api() const

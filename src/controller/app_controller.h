@@ -133,6 +133,10 @@ signals:
     void voiceRoomParticipantsChanged(qint64 roomId);
     // Re-emits the real-time service's message changes for open chat pages.
     void realtimeChanges(const velkari::RealtimeMessageChange &change);
+    // A click on a system notification asks the views to open this chat: an
+    // AppUser (from the dashboard, else its code and name) or a ChatGroup.
+    void directChatRequested(const QVariant &user);
+    void groupChatRequested(const QVariant &group);
 
 private:
     // Emits `changed` once in the next event-loop turn, however many changes
@@ -154,6 +158,7 @@ private:
 
     void _handleRealtime(const velkari::RealtimeMessageChange &change);
     bool _isUserFacingNotification(const RealtimeMessageChange &change) const;
+    void _openNotifiedConversation(const DesktopNotice &notice);
     bool _rememberNotification(const QString &key);
     void _handleVoiceRoomEvent(const velkari::GroupVoiceRoomEvent &event);
     void _activateVoiceCall(VoiceCallSession *session, QString title, std::optional<qint64> roomId);

@@ -1,9 +1,17 @@
 #pragma once
-// The local notification sink. On the desktop no system notification is shown:
-// each notification becomes one debug-log line.
+// The local notification sink. Each notification becomes one debug-log line;
+// with system notifications on ("Masaüstü bildirimleri") and a presenter set
+// by the app, it is also shown by the desktop, and a click on it is announced
+// with `activated`.
 #include <QCoroTask>
+#include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+
+#include "controller/desktop_notice.h"
+#include "controller/notification_presenter.h"
 
 namespace velkari {
 
@@ -14,11 +22,31 @@ public:
 
     bool initialized() const { return _initialized; }
 
+    // The desktop's side; none (the default) leaves the log line only.
+    void setPresenter(NotificationPresenter *presenter);
+    NotificationPresenter *presenter() const { return _presenter.data(); }
+    // Off by default; the controller follows the user's preference.
+    void setSystemNotifications(bool on) { _systemNotifications = on; }
+    bool systemNotifications() const { return _systemNotifications; }
+
     QCoro::Task<void> init();
-    QCoro::Task<void> showMessage(QString title);
+    QCoro::Task<void> showMessage(DesktopNotice notice);
+
+signals:
+    // A shown notification was clicked.
+    void activated(const velkari::DesktopNotice &notice);
 
 private:
+    void _onActivated(quint64 noticeId);
+
     bool _initialized = false;
+    bool _systemNotifications = false;
+    QPointer<NotificationPresenter> _presenter;
+    QMetaObject::Connection _presenterClicks;
+    quint64 _lastId = 0;
+    // The notices a click may still come for, oldest first; a few dozen at most.
+    QHash<quint64, DesktopNotice> _shown;
+    QList<quint64> _shownOrder;
 };
 
 } // namespace velkari

@@ -1,10 +1,13 @@
-// Hub changes into notifications and dashboard reloads; voice-room
-// participants from the hub's room events; rebuilding the hub connection.
+// Hub changes into notifications and dashboard reloads; a click on a system
+// notification into the conversation to open; voice-room participants from
+// the hub's room events; rebuilding the hub connection.
 #include "app_controller.h"
 
 #include "controller/background_task.h"
 #include "controller/failure_text.h"
 #include "models/debug_log.h"
+
+#include <QJsonObject>
 
 namespace velkari {
 
@@ -32,10 +35,51 @@ void VelkariController::_handleRealtime(const RealtimeMessageChange &change)
             = nonEmpty(change.notificationTitle())
                   .value_or(nonEmpty(change.senderName())
                                 .value_or(nonEmpty(change.groupName()).value_or(QStringLiteral("Velkari"))));
-        startDetached(_notifications->showMessage(title));
+        DesktopNotice notice = DesktopNotice::fromChange(change, title);
+        notice.userId = m_user ? std::optional<qint64>(m_user->id()) : std::nullopt;
+        startDetached(_notifications->showMessage(std::move(notice)));
     }
     // Unread counts and lists follow the server; an overlapping load is dropped.
     startDetached(refreshDashboard(true));
+}
+
+void VelkariController::_openNotifiedConversation(const DesktopNotice &notice)
+{
+    // Only the account it was shown to, still signed in, opens it.
+    if (!signedIn() || !notice.userId || notice.userId != m_user->id()) {
+        debugLog(QStringLiteral("Notification click ignored: its session has ended"));
+        return;
+    }
+    if (notice.directCode) {
+        if (_activeDirectCode == notice.directCode)
+            return; // already on screen
+        const QString code = *notice.directCode;
+        for (const QList<AppUser> *list : {&m_dashboard.contacts(), &m_dashboard.friends()}) {
+            for (const AppUser &known : *list) {
+                if (known.velkariCode() == code) {
+                    emit directChatRequested(QVariant::fromValue(known));
+                    return;
+                }
+            }
+        }
+        // Not on the dashboard (yet): the page loads the rest with the thread.
+        const AppUser partner = AppUser::fromJson(
+            QJsonObject{{QStringLiteral("velkariCode"), code}, {QStringLiteral("name"), notice.senderName}});
+        emit directChatRequested(QVariant::fromValue(partner));
+    } else if (notice.groupId) {
+        if (_activeGroupId == notice.groupId)
+            return;
+        const qint64 id = *notice.groupId;
+        for (const ChatGroup &known : m_dashboard.groups()) {
+            if (known.id() == id) {
+                emit groupChatRequested(QVariant::fromValue(known));
+                return;
+            }
+        }
+        const ChatGroup group
+            = ChatGroup::fromJson(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("name"), notice.groupName}});
+        emit groupChatRequested(QVariant::fromValue(group));
+    }
 }
 
 bool VelkariController::_isUserFacingNotification(const RealtimeMessageChange &change) const

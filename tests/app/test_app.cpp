@@ -7,9 +7,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include "api/http_client_factory.h"
 #include "app/app_services.h"
+#include "app/app_tray.h"
+#include "app/desktop_integration.h"
 #include "dev_server.h"
 #include "app/error_hooks.h"
 #include "picture_loader.h"
@@ -212,6 +216,63 @@ private slots:
 
         run(services.controller->logout());
         QTRY_COMPARE(gate->property("screen").toString(), QStringLiteral("signIn"));
+    }
+
+    // The tray icon carries the unread total in a badge at its top right;
+    // the rest of the icon stays as it was.
+    void trayBadge_data()
+    {
+        QTest::addColumn<qint64>("unread");
+        QTest::addColumn<bool>("badge");
+        QTest::newRow("none") << qint64(0) << false;
+        QTest::newRow("three") << qint64(3) << true;
+        QTest::newRow("more than 99") << qint64(150) << true;
+    }
+
+    void trayBadge()
+    {
+        QFETCH(qint64, unread);
+        QFETCH(bool, badge);
+        QImage base(64, 64, QImage::Format_ARGB32_Premultiplied);
+        base.fill(QColor(0x20, 0x80, 0x40));
+        const QImage image = AppTray::badgeImage(base, unread);
+        QCOMPARE(image.size(), base.size());
+        QCOMPARE(image.pixelColor(4, 60), base.pixelColor(4, 60));
+        QCOMPARE(image.pixelColor(60, 6) != base.pixelColor(60, 6), badge);
+        QCOMPARE(image == base.convertToFormat(image.format()), !badge);
+        QDir().mkpath(QStringLiteral(VELKARI_SCREENSHOT_DIR));
+        AppTray::badgeImage(QImage(QStringLiteral(":/qt/qml/Velkari/assets/icon.png")).scaled(64, 64), unread)
+            .save(QStringLiteral(VELKARI_SCREENSHOT_DIR "/tray_icon_%1.png").arg(unread));
+    }
+
+    // This platform has no tray: with both desktop preferences on, nothing
+    // breaks and closing the window still ends the application.
+    void withoutATrayClosingQuits()
+    {
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        AppServices services(std::make_shared<MemoryKeyValueStore>(), QUrl(QStringLiteral("http://127.0.0.1:9/")),
+                             std::make_shared<FixedKeySource>(QByteArray(32, 'k')));
+        services.controller->preferences()->setDesktopNotifications(true);
+        services.controller->preferences()->setCloseToTray(true);
+        QQmlApplicationEngine engine;
+        auto *window = qobject_cast<QWindow *>(mountScreens(engine, services.controller.get()));
+        QVERIFY(window);
+        DesktopIntegration desktop(services.controller.get(), services.notifications.get(), window);
+        QVERIFY(services.notifications->presenter());
+        QTRY_VERIFY(window->isExposed());
+
+        bool stillRunning = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, this, [&stillRunning] {
+            stillRunning = true;
+            QCoreApplication::exit(1);
+        });
+        guard.start(60000);
+        QTimer::singleShot(0, window, [window] { window->close(); });
+        QCoreApplication::exec();
+        QVERIFY(!stillRunning);
+        QVERIFY(!window->isVisible());
     }
 };
 

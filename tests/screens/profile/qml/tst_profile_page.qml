@@ -104,6 +104,35 @@ Item {
             verify(!window.snackHost.showing)
         }
 
+        // The desktop switches start off and set the preferences the desktop
+        // integration follows.
+        function test_desktopSwitches() {
+            const window = open(ayseController)
+            const preferences = ayseController.preferences
+            const list = findChild(window.page, "profileList")
+            list.ScrollBar.vertical.position = 1.0 - list.ScrollBar.vertical.size
+            const names = ["desktopNotificationsSwitch", "closeToTraySwitch"]
+            const properties = ["desktopNotifications", "closeToTray"]
+            for (let i = 0; i < names.length; ++i) {
+                const toggle = findChild(window.page, names[i])
+                verify(!toggle.checked)
+                verify(!preferences[properties[i]])
+                // Scrolled into the window before it is clicked.
+                tryVerify(() => {
+                    const centre = toggle.mapToItem(window.contentItem, toggle.width / 2, toggle.height / 2)
+                    return centre.y > 0 && centre.y < window.contentItem.height
+                })
+                mouseClick(toggle)
+                tryCompare(preferences, properties[i], true)
+                verify(toggle.checked)
+            }
+            shoot(window, "profile_settings_desktop_on")
+            for (let i = 0; i < names.length; ++i) {
+                mouseClick(findChild(window.page, names[i]))
+                tryCompare(preferences, properties[i], false)
+            }
+        }
+
         function test_noSignedInUser() {
             const window = open(null)
             verify(!findChild(window.page, "profileList").visible)

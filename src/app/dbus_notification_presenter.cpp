@@ -1,0 +1,130 @@
+#include "dbus_notification_presenter.h"
+
+#include "models/debug_log.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QVariantMap>
+
+namespace velkari {
+
+namespace {
+QString service()
+{
+    return QString::fromLatin1(DBusNotificationPresenter::kService);
+}
+QString path()
+{
+    return QString::fromLatin1(DBusNotificationPresenter::kPath);
+}
+QString interface()
+{
+    return QString::fromLatin1(DBusNotificationPresenter::kInterface);
+}
+// Notices the server has not taken yet; more are dropped rather than piled up.
+constexpr qsizetype kMaxWaiting = 20;
+// The server's ids kept for clicks; the oldest go first.
+constexpr qsizetype kMaxShown = 200;
+} // namespace
+
+DBusNotificationPresenter::DBusNotificationPresenter(QDBusConnection bus, QObject *parent)
+    : NotificationPresenter(parent)
+    , m_bus(std::move(bus))
+{
+    // Naming the service makes the bus deliver these signals only from the
+    // connection that owns the name.
+    m_bus.connect(service(), path(), interface(), QStringLiteral("ActionInvoked"), this,
+                  SLOT(_onActionInvoked(uint, QString)));
+    m_bus.connect(service(), path(), interface(), QStringLiteral("NotificationClosed"), this,
+                  SLOT(_onClosed(uint, uint)));
+}
+
+void DBusNotificationPresenter::present(const DesktopNotice &notice)
+{
+    if (m_markup) {
+        _send(notice, *m_markup);
+        return;
+    }
+    if (m_waiting.size() >= kMaxWaiting) {
+        debugLog(QStringLiteral("System notification skipped: the notification server does not answer"));
+        return;
+    }
+    m_waiting.append(notice);
+    _askCapabilities();
+}
+
+QString DBusNotificationPresenter::bodyFor(const QString &body, bool serverReadsMarkup)
+{
+    return serverReadsMarkup ? body.toHtmlEscaped() : body;
+}
+
+void DBusNotificationPresenter::_askCapabilities()
+{
+    if (m_asking)
+        return;
+    m_asking = true;
+    const QDBusMessage call
+        = QDBusMessage::createMethodCall(service(), path(), interface(), QStringLiteral("GetCapabilities"));
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *finished) {
+        finished->deleteLater();
+        m_asking = false;
+        const QDBusPendingReply<QStringList> reply = *finished;
+        bool markup = true; // not known: treat the text as markup would be read
+        if (reply.isError()) {
+            debugLog(QStringLiteral("Notification server capabilities skipped: ") + reply.error().message());
+        } else {
+            markup = reply.value().contains(QStringLiteral("body-markup"));
+            m_markup = markup;
+        }
+        const QList<DesktopNotice> waiting = std::exchange(m_waiting, {});
+        for (const DesktopNotice &notice : waiting)
+            _send(notice, markup);
+    });
+}
+
+void DBusNotificationPresenter::_send(const DesktopNotice &notice, bool serverReadsMarkup)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(service(), path(), interface(), QStringLiteral("Notify"));
+    // app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout (-1: the server's choice)
+    call << QStringLiteral("Velkari") << uint(0) << QString() << notice.title << bodyFor(notice.body, serverReadsMarkup)
+         << QStringList{QStringLiteral("default"), QStringLiteral("Sohbeti aç")} << QVariantMap() << int(-1);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    const quint64 noticeId = notice.id;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, noticeId](QDBusPendingCallWatcher *finished) {
+        finished->deleteLater();
+        const QDBusPendingReply<uint> reply = *finished;
+        if (reply.isError()) {
+            // The server may have gone: ask again what it reads next time.
+            m_markup.reset();
+            debugLog(QStringLiteral("System notification skipped: ") + reply.error().message());
+            return;
+        }
+        const uint serverId = reply.value();
+        m_shown.insert(serverId, noticeId);
+        m_shownOrder.append(serverId);
+        if (m_shownOrder.size() > kMaxShown)
+            m_shown.remove(m_shownOrder.takeFirst());
+    });
+}
+
+void DBusNotificationPresenter::_onActionInvoked(uint serverId, const QString &action)
+{
+    if (action != QLatin1String("default"))
+        return;
+    const auto it = m_shown.constFind(serverId);
+    if (it == m_shown.constEnd())
+        return; // another application's notification
+    emit activated(it.value());
+}
+
+void DBusNotificationPresenter::_onClosed(uint serverId, uint)
+{
+    // Servers close a notification after its action too; ours are keyed by
+    // id, so a click that arrives first has been handled already.
+    m_shown.remove(serverId);
+    m_shownOrder.removeOne(serverId);
+}
+
+} // namespace velkari
