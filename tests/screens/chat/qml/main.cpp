@@ -41,6 +41,7 @@ public:
     {
         model->upsert(ChatMessage::fromJson(QJsonObject::fromVariantMap(fields)));
     }
+    Q_INVOKABLE void setSeparator(velkari::ChatMessageModel *model, int id) { model->setUnreadSeparatorId(id); }
 
 private:
     static ChatMessage one(int id, int senderId, const QString &text)
