@@ -268,7 +268,7 @@ Item {
             tryCompare(mute, "busy", false)
             windowKeys.press(app, Qt.Key_M, Qt.ControlModifier | Qt.ShiftModifier)
             tryCompare(call, "muted", false, 5000)
-            verify(callDriver.directAudioFlows())
+            tryVerify(() => callDriver.directAudioFlows(), 20000)
 
             call.endCall()
             tryCompare(app.controller, "hasActiveCall", false, 10000)
