@@ -193,6 +193,10 @@ Item {
             tryVerify(() => !!findChild(view.itemAtIndex(row), "unreadSeparator"))
             compare(findChild(view.itemAtIndex(row), "unreadSeparator").text, "Okunmamış mesajlar")
             shoot(window, "chat_unread_separator")
+            // The composer's field does not keep Escape from the page.
+            const field = findChild(page, "messageField")
+            mouseClick(field)
+            tryVerify(() => field.activeFocus, 3000)
             windowKeys.press(window, Qt.Key_Escape)
             tryCompare(window.router, "depth", 1)
         }
