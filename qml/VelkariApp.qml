@@ -15,6 +15,7 @@ ApplicationWindow {
     readonly property alias router: router
     readonly property alias snackHost: snackHost
     readonly property alias prompts: prompts
+    readonly property alias shortcutHelp: shortcutHelp
 
     title: "Velkari"
     visible: true
@@ -30,6 +31,10 @@ ApplicationWindow {
     Material.primary: Theme.accent
     Material.background: Theme.background
     Material.foreground: Theme.text
+
+    function showShortcutHelp() {
+        shortcutHelp.open()
+    }
 
     function pushPage(component, properties) {
         return router.push(component, properties || {})
@@ -90,6 +95,15 @@ ApplicationWindow {
                 Navigation.openGroup(router, group)
         }
     }
+
+    // Keys that work on every screen; a modal dialog takes them first.
+    Shortcut {
+        sequences: ["F1", "Ctrl+/"]
+        context: Qt.WindowShortcut
+        onActivated: app.showShortcutHelp()
+    }
+    ShortcutHelpDialog { id: shortcutHelp }
+    MuteShortcut { objectName: "muteShortcut"; controller: app.controller }
 
     PromptsHost {
         id: prompts

@@ -28,6 +28,9 @@ Page {
         }
     }
 
+    // Escape goes back like the back button: the call goes on.
+    BackShortcut { page: page }
+
     header: AppBar {
         title: page.title
         leading: Component {

@@ -36,6 +36,8 @@ Page {
     // Back on top (a page opened above was closed): this is the open conversation again.
     StackView.onActivated: chatState.activate()
 
+    BackShortcut { page: page }
+
     header: AppBar {
         leading: Component {
             ToolButton {

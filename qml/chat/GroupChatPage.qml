@@ -44,6 +44,9 @@ Page {
             stack.pop()
     }
 
+    // Escape closes the sheet first, then the page.
+    BackShortcut { page: page; held: sheet.opened }
+
     StackView.onActivated: {
         if (_closing)
             Qt.callLater(_close)

@@ -30,6 +30,13 @@ Item {
         visible = false
     }
 
+    Shortcut {
+        sequence: "Escape"
+        context: Qt.WindowShortcut
+        enabled: sheet.visible
+        onActivated: sheet.close()
+    }
+
     Rectangle {
         anchors.fill: parent
         color: Qt.rgba(0, 0, 0, 0.55)

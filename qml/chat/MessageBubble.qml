@@ -7,6 +7,7 @@ import Velkari
 // text, others on the left in the panel colour with a border and white text;
 // at most 560 px wide. Top to bottom: the sender (others' only), the text, the
 // attachment and the time. A long press on an own message asks to delete it.
+// The row of the first unread message carries the unread separator above it.
 Item {
     id: row
 
@@ -20,6 +21,7 @@ Item {
     required property string downloadUrl
     required property bool hasAttachment
     required property string fileLabel
+    required property bool unreadSeparator
 
     property var currentUserId: null
     property var deleteAction: null     // function(messageId) returning an Operation
@@ -31,12 +33,21 @@ Item {
     readonly property real maxBubbleWidth: Math.min(560, width - 32)
     readonly property alias bubble: bubble
 
-    implicitHeight: bubble.height
+    implicitHeight: separator.height + bubble.height
+
+    Loader {
+        id: separator
+        width: row.width
+        height: active ? implicitHeight : 0
+        active: row.unreadSeparator
+        sourceComponent: Component { UnreadSeparator { } }
+    }
 
     Rectangle {
         id: bubble
         objectName: "bubble"
         x: row.own ? row.width - width - 16 : 16
+        y: separator.height
         width: Math.min(row.maxBubbleWidth, column.implicitWidth + 24)
         height: column.implicitHeight + 16
         radius: 12

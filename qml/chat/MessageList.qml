@@ -8,7 +8,9 @@ import Velkari
 // brings the end into view after the next frame, in 220 ms, easing out; when
 // the list did not grow (a full page replaced by a newer one) only if the
 // view was at the end already. Growth at the top ("Daha eski") keeps the rows
-// on screen where they are; a shrink does not move.
+// on screen where they are; a shrink does not move. Scrolled up more than a
+// screen from the end, a button takes the view back to the newest message
+// with the same scroll.
 Item {
     id: list
 
@@ -24,6 +26,10 @@ Item {
     readonly property int count: model ? model.count : 0
     // A scroll waits for the next frame before it animates: pending counts too.
     readonly property bool scrolling: scrollAnimation.running || _scrollPending
+    // More than one screen above the end: the jump button shows.
+    readonly property bool farFromEnd: view.visible
+                                       && view.originY + view.contentHeight - (view.contentY + view.height) > view.height
+    readonly property alias jumpButton: jumpButton
 
     // What the scroll rule compares across one change of the model.
     property int _lastCount: 0
@@ -112,6 +118,11 @@ Item {
         scrollAnimation.start()
     }
 
+    // The jump button: the animated scroll to the end, at once.
+    function jumpToEnd() {
+        _scrollToEnd()
+    }
+
     // A model handed over with rows is a first display: it sets the baseline, nothing scrolls.
     onModelChanged: {
         _lastCount = _rows()
@@ -183,5 +194,29 @@ Item {
                     view.positionViewAtEnd()
             }
         }
+    }
+
+    RoundButton {
+        id: jumpButton
+        objectName: "jumpToEndButton"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.rightMargin: 20
+        anchors.bottomMargin: 16
+        width: 48
+        height: 48
+        visible: list.farFromEnd
+        Accessible.name: "En yeni mesaja git"
+        ToolTip.visible: hovered
+        ToolTip.text: "En yeni mesaja git"
+        ToolTip.delay: 500
+        onClicked: list.jumpToEnd()
+        background: Rectangle {
+            radius: width / 2
+            color: jumpButton.down ? Theme.border : Theme.panel
+            border.width: Theme.borderWidth
+            border.color: Theme.accent
+        }
+        contentItem: Icon { name: "keyboard_arrow_down"; size: 28; color: Theme.accent }
     }
 }

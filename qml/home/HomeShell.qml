@@ -32,6 +32,20 @@ Item {
     onSelectedIndexChanged: _clamp()
     Component.onCompleted: _clamp()
 
+    // Ctrl+K from any page of the shell: "Ara" with its field focused.
+    function focusSearch() {
+        selectedIndex = destinations.indexOf(search)
+        if (searchLoader.item)
+            searchLoader.item.focusQuery()
+    }
+
+    Shortcut {
+        sequence: "Ctrl+K"
+        context: Qt.WindowShortcut
+        enabled: shell.visible
+        onActivated: shell.focusSearch()
+    }
+
     function _clamp() {
         const clamped = Math.max(0, Math.min(selectedIndex, destinations.length - 1))
         if (clamped !== selectedIndex)

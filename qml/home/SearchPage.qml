@@ -16,6 +16,21 @@ Page {
 
     background: Rectangle { color: Theme.background }
 
+    // Puts the keyboard into the query field, with its text selected; a page
+    // not shown yet does so once it shows.
+    function focusQuery() {
+        _focusWhenShown = !visible
+        if (visible) {
+            queryField.forceActiveFocus(Qt.ShortcutFocusReason)
+            queryField.selectAll()
+        }
+    }
+    property bool _focusWhenShown: false
+    onVisibleChanged: {
+        if (visible && _focusWhenShown)
+            focusQuery()
+    }
+
     SearchPageState {
         id: pageState
         controller: page.controller

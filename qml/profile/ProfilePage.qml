@@ -94,6 +94,12 @@ Page {
                 preferences: page.controller ? page.controller.preferences : null
             }
 
+            ProfileButton {
+                objectName: "shortcutHelpButton"
+                label: "Klavye kısayolları"; iconName: "keyboard"; variant: AsyncButton.Outlined
+                task: () => shortcutHelp.open()
+            }
+
             // Not tied to the controller's `busy`: a dashboard load must not stop a sign-out.
             ProfileButton {
                 objectName: "logoutButton"
@@ -105,6 +111,8 @@ Page {
             Item { implicitHeight: 12 }
         }
     }
+
+    ShortcutHelpDialog { id: shortcutHelp }
 
     component ProfileButton: AsyncButton {
         Layout.fillWidth: true

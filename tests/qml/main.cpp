@@ -2,6 +2,7 @@
 // window (xcb under Xvfb) with the Material style and the bundled fonts.
 #include "qml_setup.h"
 #include "test_operations.h"
+#include "window_keys.h"
 
 #include <QDir>
 #include <QQmlContext>
@@ -18,6 +19,7 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("screenshotDir"),
                                                   QStringLiteral(VELKARI_SCREENSHOT_DIR));
         engine->rootContext()->setContextProperty(QStringLiteral("testOperations"), new TestOperations(engine));
+        engine->rootContext()->setContextProperty(QStringLiteral("windowKeys"), new velkari::test::WindowKeys(engine));
     }
 };
 

@@ -21,7 +21,7 @@ QHash<int, QByteArray> ChatMessageModel::roleNames() const
         {MessageIdRole, "messageId"}, {ContentRole, "content"},         {TimeTextRole, "timeText"},
         {SenderIdRole, "senderId"},   {SenderLabelRole, "senderLabel"}, {IsImageRole, "isImage"},
         {MediaUrlRole, "mediaUrl"},   {DownloadUrlRole, "downloadUrl"}, {HasAttachmentRole, "hasAttachment"},
-        {FileLabelRole, "fileLabel"}, {MessageRole, "message"},
+        {FileLabelRole, "fileLabel"}, {MessageRole, "message"},         {UnreadSeparatorRole, "unreadSeparator"},
     };
 }
 
@@ -41,6 +41,38 @@ qint64 ChatMessageModel::largestIncomingId(const QList<ChatMessage> &messages, q
         if (message.senderId() != userId)
             largest = std::max(largest, message.id());
     return largest;
+}
+
+qint64 ChatMessageModel::firstUnreadId(const QList<ChatMessage> &messages, qint64 userId, qint64 unread)
+{
+    if (unread <= 0 || messages.isEmpty())
+        return 0;
+    qint64 seen = 0;
+    for (auto it = messages.crbegin(); it != messages.crend(); ++it) {
+        if (it->senderId() != userId && ++seen == unread)
+            return it->id();
+    }
+    return messages.first().id();
+}
+
+void ChatMessageModel::setUnreadSeparatorId(qint64 id)
+{
+    if (id == m_unreadSeparatorId)
+        return;
+    const qint64 before = m_unreadSeparatorId;
+    m_unreadSeparatorId = id;
+    announceSeparatorAt(before);
+    announceSeparatorAt(id);
+    emit unreadSeparatorIdChanged();
+}
+
+void ChatMessageModel::announceSeparatorAt(qint64 id)
+{
+    const int row = id != 0 ? rowOf(id) : -1;
+    if (row < 0)
+        return;
+    const QModelIndex at = index(row);
+    emit dataChanged(at, at, {UnreadSeparatorRole});
 }
 
 qint64 ChatMessageModel::idAt(int row) const
@@ -85,6 +117,8 @@ QVariant ChatMessageModel::roleData(const ChatMessage &message, int role) const
         return fileLabel(message);
     case MessageRole:
         return QVariant::fromValue(message);
+    case UnreadSeparatorRole:
+        return m_unreadSeparatorId != 0 && message.id() == m_unreadSeparatorId;
     default:
         return {};
     }

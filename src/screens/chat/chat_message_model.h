@@ -2,6 +2,10 @@
 // The messages of one conversation, oldest first, keyed by message id: a
 // reload that brings the same page changes no row, so the list keeps its
 // delegates, scroll position and decoded pictures.
+//
+// One row may carry the unread separator ("Okunmamış mesajlar" above it): a
+// decoration of the row, set once by the page, that stays on that message
+// whatever arrives later.
 #include "keyed_list_model.h"
 
 #include "models/chat_message.h"
@@ -14,6 +18,8 @@ class ChatMessageModel : public KeyedListModel<ChatMessage, qint64> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by a conversation state")
+    // The message the separator sits above; 0 for none.
+    Q_PROPERTY(qint64 unreadSeparatorId READ unreadSeparatorId NOTIFY unreadSeparatorIdChanged)
 
 public:
     enum Role {
@@ -28,6 +34,7 @@ public:
         HasAttachmentRole,
         FileLabelRole,
         MessageRole, // the ChatMessage itself
+        UnreadSeparatorRole, // true on the row the separator sits above
     };
     Q_ENUM(Role)
 
@@ -40,13 +47,32 @@ public:
     // The largest id among messages not sent by `userId`; 0 when there is none.
     static qint64 largestIncomingId(const QList<ChatMessage> &messages, qint64 userId);
 
+    // Where the separator goes when `unread` messages were unread: above the
+    // unread-th newest message not sent by `userId`; when fewer such messages
+    // are loaded, above the oldest loaded message (the first unread is older
+    // still). 0 for none: nothing unread, or no messages.
+    static qint64 firstUnreadId(const QList<ChatMessage> &messages, qint64 userId, qint64 unread);
+
     // The id of the message in `row`, or 0.
     Q_INVOKABLE qint64 idAt(int row) const;
+
+    qint64 unreadSeparatorId() const { return m_unreadSeparatorId; }
+    // Moves the separator above the message `id` (0: removes it); the rows it
+    // leaves and reaches announce the role.
+    void setUnreadSeparatorId(qint64 id);
+
+signals:
+    void unreadSeparatorIdChanged();
 
 protected:
     qint64 keyOf(const ChatMessage &message) const override { return message.id(); }
     QList<int> changedRoles(const ChatMessage &before, const ChatMessage &after) const override;
     QVariant roleData(const ChatMessage &message, int role) const override;
+
+private:
+    void announceSeparatorAt(qint64 id);
+
+    qint64 m_unreadSeparatorId = 0;
 };
 
 } // namespace velkari

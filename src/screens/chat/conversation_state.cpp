@@ -55,6 +55,8 @@ void ConversationState::start()
     if (!m_complete || m_started || !m_controller || !hasTarget())
         return;
     m_started = true;
+    // Read before the first page's receipt clears it.
+    m_unreadAtOpen = unreadNow();
     registerOpen();
     m_realtime = connect(m_controller, &VelkariController::realtimeChanges, this, &ConversationState::onRealtimeChange);
     startLoad(false);
@@ -224,6 +226,14 @@ void ConversationState::sendReceiptIfNewer(const QList<ChatMessage> &page)
     ignoreFuture(postReadReceipt(largest), receiptLabel());
 }
 
+void ConversationState::placeUnreadSeparator(const QList<ChatMessage> &shown)
+{
+    if (m_separatorPlaced)
+        return;
+    m_separatorPlaced = true;
+    m_messages->setUnreadSeparatorId(ChatMessageModel::firstUnreadId(shown, currentUserId(), m_unreadAtOpen));
+}
+
 QCoro::Task<void> ConversationState::load(bool silent)
 {
     QPointer<ConversationState> self(this);
@@ -264,6 +274,7 @@ QCoro::Task<void> ConversationState::load(bool silent)
     const QList<ChatMessage> shown = reconciled(page->messages, mark);
     forgetChangesWhenIdle();
     m_messages->replaceAll(shown);
+    placeUnreadSeparator(shown);
     applyThread(page->thread);
     setPaging(page->hasMore, page->nextBeforeId);
     sendReceiptIfNewer(page->messages);

@@ -13,6 +13,8 @@
 //   and messages already on screen are never added twice.
 // A read receipt goes out only when the largest incoming id grew, so a server
 // that answers a receipt with a change cannot start a reload loop.
+// The unread count the dashboard held when the page opened puts the unread
+// separator on the first page applied; later pages never move it.
 #include "chat_message_model.h"
 #include "controller/app_controller.h"
 #include "prompts.h"
@@ -115,6 +117,9 @@ protected:
     virtual void applyThread(const QVariant &thread) = 0;
     // Whether the page has what it needs to talk to the server.
     virtual bool hasTarget() const = 0;
+    // How many messages of this conversation are unread, as the controller's
+    // dashboard (else the opener's record) holds it now.
+    virtual qint64 unreadNow() const = 0;
 
     VelkariApi *api() const;
     qint64 currentUserId() const;
@@ -147,6 +152,7 @@ private:
     void recordChange(Change change);
     void forgetChangesWhenIdle();
     void sendReceiptIfNewer(const QList<ChatMessage> &page);
+    void placeUnreadSeparator(const QList<ChatMessage> &shown);
     void onRealtimeChange(const RealtimeMessageChange &change);
 
     QPointer<VelkariController> m_controller;
@@ -171,6 +177,8 @@ private:
     int m_changeMark = 0;
     QList<Change> m_changes; // sends and deletes while loads ran
     qint64 m_lastReceiptId = 0;
+    qint64 m_unreadAtOpen = 0;
+    bool m_separatorPlaced = false;
 };
 
 } // namespace velkari

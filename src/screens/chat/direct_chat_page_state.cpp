@@ -231,6 +231,17 @@ bool DirectChatPageState::concerns(const RealtimeMessageChange &change) const
     return change.matchesDirect(m_partner.velkariCode());
 }
 
+qint64 DirectChatPageState::unreadNow() const
+{
+    if (controller()) {
+        const ChatDashboard dashboard = controller()->dashboard();
+        for (const AppUser &contact : dashboard.contacts())
+            if (contact.velkariCode() == m_partner.velkariCode())
+                return contact.unread();
+    }
+    return m_partner.unread();
+}
+
 void DirectChatPageState::registerOpen()
 {
     if (controller())

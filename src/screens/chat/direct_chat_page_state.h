@@ -70,6 +70,7 @@ protected:
     void unregisterOpen() override;
     void applyThread(const QVariant &thread) override;
     bool hasTarget() const override { return !m_partner.velkariCode().isEmpty(); }
+    qint64 unreadNow() const override;
 
 private:
     void setMenuBusy(bool busy);

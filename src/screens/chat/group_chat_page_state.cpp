@@ -330,6 +330,17 @@ bool GroupChatPageState::concerns(const RealtimeMessageChange &change) const
     return change.matchesGroup(m_group.id());
 }
 
+qint64 GroupChatPageState::unreadNow() const
+{
+    if (VelkariController *controller = this->controller()) {
+        const ChatDashboard dashboard = controller->dashboard();
+        for (const ChatGroup &group : dashboard.groups())
+            if (group.id() == m_group.id())
+                return group.unread();
+    }
+    return m_group.unread();
+}
+
 void GroupChatPageState::registerOpen()
 {
     if (controller())

@@ -75,6 +75,7 @@ protected:
     void unregisterOpen() override;
     void applyThread(const QVariant &thread) override;
     bool hasTarget() const override { return m_group.id() > 0; }
+    qint64 unreadNow() const override;
 
 private:
     void watchController();

@@ -65,6 +65,18 @@ std::unique_ptr<GroupChatPageState> openGroup(ChatFixture &f, const ChatGroup &g
     return page;
 }
 
+// Waits until the controller's dashboard (what the pages read) holds `count`
+// unread for the conversation `unreadOf` reads.
+template <typename Pick> void awaitDashboardUnread(ChatFixture &f, Pick unreadOf, qint64 count)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            run(f.controller->refreshDashboard(true));
+            return unreadOf(f.controller->dashboard()) == count;
+        }(),
+        10000);
+}
+
 QStringList memberLabels(const QVariantMap &snapshot)
 {
     QStringList out;
@@ -124,6 +136,49 @@ private slots:
         run(page->runMenu(QStringLiteral("report")));
         QCOMPARE(f.requests(QStringLiteral("POST /api/mobile/reports")), reports + 2);
         QCOMPARE(f.prompts.lastSnack().message, QStringLiteral("İşlem tamamlandı."));
+    }
+
+    void unreadSeparatorFollowsTheDashboardsCount()
+    {
+        ChatFixture f;
+        const auto direct = [&f](const ChatDashboard &d) {
+            for (const AppUser &contact : d.contacts())
+                if (contact.velkariCode() == f.bora.code)
+                    return contact.unread();
+            return qint64(-1);
+        };
+        run(f.api->sendMessage(std::nullopt, QStringLiteral("önce ben"), std::nullopt, f.bora.code));
+        f.boraSays(QStringLiteral("okunmuş"));
+        auto first = openDirect(f, f.bora);
+        awaitDashboardUnread(f, direct, 0);
+        first.reset();
+        const ChatMessage firstUnread = f.boraSays(QStringLiteral("bir"));
+        run(f.api->sendMessage(std::nullopt, QStringLiteral("araya ben"), std::nullopt, f.bora.code));
+        f.boraSays(QStringLiteral("iki"));
+        awaitDashboardUnread(f, direct, 2);
+        auto page = openDirect(f, f.bora);
+        QCOMPARE(page->messages()->unreadSeparatorId(), firstUnread.id());
+        // Read now, and a newer message arrives: the separator stays.
+        f.boraSays(QStringLiteral("üç"));
+        QTRY_COMPARE_WITH_TIMEOUT(page->messages()->count(), 6, 10000);
+        QCOMPARE(page->messages()->unreadSeparatorId(), firstUnread.id());
+        page.reset();
+        awaitDashboardUnread(f, direct, 0);
+        QCOMPARE(openDirect(f, f.bora)->messages()->unreadSeparatorId(), qint64(0));
+
+        // A group counts its members' messages.
+        const ChatGroup group = groupWith(f, *f.boraApi, *f.api, f.ada, QStringLiteral("Okuma"));
+        const ChatMessage groupUnread
+            = run(f.boraApi->sendMessage(std::nullopt, QStringLiteral("g1"), group.id(), std::nullopt));
+        run(f.boraApi->sendMessage(std::nullopt, QStringLiteral("g2"), group.id(), std::nullopt));
+        const auto inGroup = [&group](const ChatDashboard &d) {
+            for (const ChatGroup &g : d.groups())
+                if (g.id() == group.id())
+                    return g.unread();
+            return qint64(-1);
+        };
+        awaitDashboardUnread(f, inGroup, 2);
+        QCOMPARE(openGroup(f, group)->messages()->unreadSeparatorId(), groupUnread.id());
     }
 
     void openConversationSlotBelongsToThePageOnTop()

@@ -70,7 +70,8 @@ public:
     QList<qint64> receipts;
     qint64 nextSentId = 1000;
 
-    explicit HandFedConversation(VelkariController *controller)
+    explicit HandFedConversation(VelkariController *controller, qint64 unread = 0)
+        : m_unread(unread)
     {
         setController(controller);
         componentComplete();
@@ -122,7 +123,30 @@ protected:
     void unregisterOpen() override {}
     void applyThread(const QVariant &) override {}
     bool hasTarget() const override { return true; }
+    qint64 unreadNow() const override { return m_unread; }
+
+private:
+    qint64 m_unread;
 };
+
+// The page's messages as ids, incoming ones plain and own ones negative.
+QList<ChatMessage> story(const QList<qint64> &ids, qint64 me)
+{
+    QList<ChatMessage> out;
+    for (const qint64 id : ids)
+        out.append(id < 0 ? message(-id, "mine", me) : message(id, "theirs"));
+    return out;
+}
+
+// The ids of the rows whose separator role is set.
+QList<qint64> separatorRows(const ChatMessageModel &model)
+{
+    QList<qint64> out;
+    for (int row = 0; row < model.rowCount(); ++row)
+        if (model.data(model.index(row), ChatMessageModel::UnreadSeparatorRole).toBool())
+            out.append(model.idAt(row));
+    return out;
+}
 
 } // namespace
 
@@ -294,6 +318,64 @@ private slots:
         run(std::move(again));
         QCOMPARE(page.ids(), (QList<qint64>{50, 51, 52, 53}));
         QVERIFY(!page.canLoadMore());
+    }
+
+    void unreadSeparatorGoesAboveTheFirstUnread_data()
+    {
+        QTest::addColumn<qint64>("unread");
+        QTest::addColumn<QList<qint64>>("page"); // negative: own message
+        QTest::addColumn<qint64>("expected"); // 0: no separator
+        QTest::newRow("nothing unread") << qint64(0) << QList<qint64>{1, 2, 3} << qint64(0);
+        QTest::newRow("three unread") << qint64(3) << QList<qint64>{1, 2, 3, 4, 5} << qint64(3);
+        QTest::newRow("one unread") << qint64(1) << QList<qint64>{1, 2, 3} << qint64(3);
+        // Own messages between them do not count.
+        QTest::newRow("own messages between") << qint64(3) << QList<qint64>{1, 2, -3, 4, -5, 6, -7} << qint64(2);
+        // The first unread is older than the page: above the oldest loaded message.
+        QTest::newRow("more unread than loaded") << qint64(10) << QList<qint64>{-4, 5, 6} << qint64(4);
+        QTest::newRow("exactly the loaded incoming") << qint64(2) << QList<qint64>{-4, 5, 6} << qint64(5);
+        QTest::newRow("empty page") << qint64(4) << QList<qint64>{} << qint64(0);
+    }
+    void unreadSeparatorGoesAboveTheFirstUnread()
+    {
+        QFETCH(qint64, unread);
+        QFETCH(QList<qint64>, page);
+        QFETCH(qint64, expected);
+        ChatFixture f;
+        HandFedConversation conversation(f.controller.get(), unread);
+        QAbstractItemModelTester tester(conversation.messages());
+        conversation.answer(0, story(page, f.ada.id));
+        QTRY_COMPARE(conversation.messages()->count(), int(page.size()));
+        QCOMPARE(conversation.messages()->unreadSeparatorId(), expected);
+        QCOMPARE(separatorRows(*conversation.messages()), expected ? QList<qint64>{expected} : QList<qint64>{});
+    }
+
+    void unreadSeparatorStaysWhereItWasPut()
+    {
+        ChatFixture f;
+        const qint64 me = f.ada.id;
+        HandFedConversation page(f.controller.get(), 2);
+        ChatMessageModel *model = page.messages();
+        QAbstractItemModelTester tester(model);
+        QSignalSpy separatorChanges(model, &ChatMessageModel::unreadSeparatorIdChanged);
+        page.answer(0, story({1, 2, 3, 4}, me), true, 1);
+        QTRY_COMPARE(model->unreadSeparatorId(), qint64(3));
+        QCOMPARE(separatorChanges.size(), 1);
+
+        // New messages, incoming and own, then a newest page that holds them.
+        QVERIFY(run(page.send(QStringLiteral("yeni"), std::nullopt)));
+        auto reload = page.load(true);
+        page.answer(1, story({2, 3, 4, 5, 6, 1000}, me), true, 2);
+        run(std::move(reload));
+        QCOMPARE(page.ids(), (QList<qint64>{2, 3, 4, 5, 6, 1000}));
+        // "Daha eski" above it.
+        auto older = page.loadOlder();
+        page.answer(2, story({1}, me));
+        run(std::move(older));
+        QCOMPARE(page.ids().first(), qint64(1));
+
+        QCOMPARE(model->unreadSeparatorId(), qint64(3));
+        QCOMPARE(separatorRows(*model), QList<qint64>{3});
+        QCOMPARE(separatorChanges.size(), 1);
     }
 
     void receiptOnlyWhenTheLargestIncomingIdGrows()

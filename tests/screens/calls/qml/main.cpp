@@ -5,6 +5,7 @@
 // <build>/screenshots.
 #include "calls_fixture.h"
 #include "qml_setup.h"
+#include "window_keys.h"
 
 #include <QDir>
 #include <QQmlContext>
@@ -109,6 +110,7 @@ public slots:
         QQmlContext *context = engine->rootContext();
         context->setContextProperty(QStringLiteral("screenshotDir"), QStringLiteral(VELKARI_SCREENSHOT_DIR));
         context->setContextProperty(QStringLiteral("callDriver"), m_driver.get());
+        context->setContextProperty(QStringLiteral("windowKeys"), new velkari::test::WindowKeys(engine));
     }
     void cleanupTestCase()
     {

@@ -235,6 +235,48 @@ Item {
             callDriver.hangUpAll()
         }
 
+        // The keys in a call: Escape leaves the incoming-call dialog and the
+        // chat under it alone, and goes back from the call page (the call goes
+        // on); Ctrl+Shift+M turns the microphone off and on again.
+        function test_6_keysInACall() {
+            app.requestActivate()
+            tryCompare(app, "active", true)
+            const page = Navigation.openDirect(app.gate.currentScreen, callDriver.burak())
+            chatLoaded(page)
+            const dialog = listener().dialog
+            callDriver.ring()
+            tryVerify(() => dialog.opened, 10000)
+            windowKeys.press(app, Qt.Key_Escape)
+            verify(dialog.opened)
+            compare(app.router.currentItem, page)
+
+            mouseClick(findChild(dialog.footer, "acceptButton"))
+            tryVerify(() => callPageOnTop(), 20000)
+            tryVerify(() => callDriver.directAudioFlows(), 20000)
+            tryCompare(app.router, "busy", false)
+            windowKeys.press(app, Qt.Key_Escape)
+            tryCompare(app.router, "currentItem", page)
+            tryCompare(app.router, "busy", false)
+            tryVerify(() => page.callBar.visible)
+
+            const call = page.callBar.callState
+            const mute = findChild(app, "muteShortcut")
+            compare(call.muted, false)
+            windowKeys.press(app, Qt.Key_M, Qt.ControlModifier | Qt.ShiftModifier)
+            tryCompare(call, "muted", true, 5000)
+            tryCompare(findChild(page.callBar, "barMuteButton"), "iconName", "mic_off")
+            tryCompare(mute, "busy", false)
+            windowKeys.press(app, Qt.Key_M, Qt.ControlModifier | Qt.ShiftModifier)
+            tryCompare(call, "muted", false, 5000)
+            tryVerify(() => callDriver.directAudioFlows(), 20000)
+
+            call.endCall()
+            tryCompare(app.controller, "hasActiveCall", false, 10000)
+            windowKeys.press(app, Qt.Key_Escape)
+            tryCompare(app.router, "depth", 1)
+            callDriver.hangUpAll()
+        }
+
         // Last: the session ends under a running call with its page open.
         function test_9_lostSessionEndsTheCallAndClosesThePages() {
             const dialog = listener().dialog

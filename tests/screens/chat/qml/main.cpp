@@ -6,6 +6,7 @@
 #include "chat_message_model.h"
 #include "picture_loader.h"
 #include "qml_setup.h"
+#include "window_keys.h"
 
 #include <QDir>
 #include <QQmlContext>
@@ -41,6 +42,7 @@ public:
     {
         model->upsert(ChatMessage::fromJson(QJsonObject::fromVariantMap(fields)));
     }
+    Q_INVOKABLE void setSeparator(velkari::ChatMessageModel *model, int id) { model->setUnreadSeparatorId(id); }
 
 private:
     static ChatMessage one(int id, int senderId, const QString &text)
@@ -65,6 +67,35 @@ private:
     }
 };
 
+// Bora writes to Ada; unread() is Ada's count for Bora in her controller's
+// dashboard after one more refresh (what a page opened now reads).
+class BoraDriver : public QObject {
+    Q_OBJECT
+public:
+    BoraDriver(test::ChatFixture *fixture, QObject *parent)
+        : QObject(parent)
+        , m_fixture(fixture)
+    {
+    }
+    Q_INVOKABLE void says(const QStringList &texts)
+    {
+        for (const QString &text : texts)
+            m_fixture->boraSays(text);
+    }
+    Q_INVOKABLE qint64 unread()
+    {
+        run(m_fixture->controller->refreshDashboard(true));
+        const ChatDashboard dashboard = m_fixture->controller->dashboard();
+        for (const AppUser &contact : dashboard.contacts())
+            if (contact.velkariCode() == m_fixture->bora.code)
+                return contact.unread();
+        return -1;
+    }
+
+private:
+    test::ChatFixture *m_fixture;
+};
+
 class Setup : public QObject {
     Q_OBJECT
 public slots:
@@ -79,6 +110,8 @@ public slots:
         QQmlContext *context = engine->rootContext();
         context->setContextProperty(QStringLiteral("screenshotDir"), QStringLiteral(VELKARI_SCREENSHOT_DIR));
         context->setContextProperty(QStringLiteral("messageFactory"), new MessageFactory(engine));
+        context->setContextProperty(QStringLiteral("boraDriver"), new BoraDriver(m_fixture.get(), engine));
+        context->setContextProperty(QStringLiteral("windowKeys"), new test::WindowKeys(engine));
         context->setContextProperty(QStringLiteral("chatController"), f.controller.get());
         context->setContextProperty(QStringLiteral("bora"), test::ChatFixture::partnerOf(f.bora));
         context->setContextProperty(QStringLiteral("adaId"), f.ada.id);

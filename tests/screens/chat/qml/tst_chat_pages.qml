@@ -160,5 +160,45 @@ Item {
             compare(findChild(page.sheet, "removeMember"), null)
             shoot(window, "chat_group_info_member")
         }
+
+        // Read once (left with Escape; a menu open takes Escape first), then
+        // three new messages: the separator sits above the first of them.
+        function test_unreadSeparatorAndEscape() {
+            const window = open()
+            let page = Navigation.openDirect(window.contentItem, bora)
+            loaded(page)
+            // A page on its way out still reads what arrives: wait until it is gone.
+            let gone = false
+            page.Component.destruction.connect(() => gone = true)
+            mouseClick(findChild(page, "menuButton"))
+            const menu = findChild(page, "partnerMenu")
+            tryCompare(menu, "opened", true)
+            windowKeys.press(window, Qt.Key_Escape)
+            tryCompare(menu, "visible", false)
+            compare(window.router.depth, 2)
+            windowKeys.press(window, Qt.Key_Escape)
+            tryCompare(window.router, "depth", 1)
+            tryVerify(() => gone, 5000)
+            tryVerify(() => boraDriver.unread() === 0, 10000)
+
+            boraDriver.says(["Az önce aradım, açmadın.", "Toplantı yarın 10:00'da.", "Notları da ekledim, bakarsın."])
+            tryVerify(() => boraDriver.unread() === 3, 10000)
+            page = Navigation.openDirect(window.contentItem, bora)
+            loaded(page)
+            const model = page.chatState.messages
+            const row = model.count - 3
+            compare(model.unreadSeparatorId, model.idAt(row))
+            tryVerify(() => !page.messageList.scrolling)
+            const view = page.messageList.view
+            tryVerify(() => !!findChild(view.itemAtIndex(row), "unreadSeparator"))
+            compare(findChild(view.itemAtIndex(row), "unreadSeparator").text, "Okunmamış mesajlar")
+            shoot(window, "chat_unread_separator")
+            // The composer's field does not keep Escape from the page.
+            const field = findChild(page, "messageField")
+            mouseClick(field)
+            tryVerify(() => field.activeFocus, 3000)
+            windowKeys.press(window, Qt.Key_Escape)
+            tryCompare(window.router, "depth", 1)
+        }
     }
 }

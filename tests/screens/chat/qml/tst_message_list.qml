@@ -215,5 +215,52 @@ Item {
             mouseRelease(mine, 10, 10)
             compare(asked[0], 2)
         }
+
+        function shoot(window, name) {
+            waitForRendering(window.contentItem, 2000)
+            grabImage(window.contentItem).save(screenshotDir + "/" + name + ".png")
+        }
+
+        function test_unreadSeparatorSitsAboveItsRowOnly() {
+            const window = open(30)
+            const list = window.list
+            settle(list)
+            messageFactory.setSeparator(list.model, 27)
+            tryVerify(() => !!findChild(list.view.itemAtIndex(26), "unreadSeparator"))
+            const row = list.view.itemAtIndex(26)
+            const separator = findChild(row, "unreadSeparator")
+            verify(separator.visible)
+            compare(separator.text, "Okunmamış mesajlar")
+            verify(row.bubble.y >= separator.height)
+            compare(findChild(list.view.itemAtIndex(25), "unreadSeparator"), null)
+            compare(findChild(list.view.itemAtIndex(27), "unreadSeparator"), null)
+            list.view.positionViewAtEnd()
+            shoot(window, "message_list_unread")
+            // Moved (the model allows it), the old row gives it up.
+            messageFactory.setSeparator(list.model, 28)
+            tryVerify(() => findChild(list.view.itemAtIndex(26), "unreadSeparator") === null)
+            verify(findChild(list.view.itemAtIndex(27), "unreadSeparator").visible)
+        }
+
+        function test_jumpButtonAboveTheEndTakesTheListThere() {
+            const window = open(60)
+            const list = window.list
+            settle(list)
+            verify(atEnd(list.view))
+            const button = findChild(list, "jumpToEndButton")
+            verify(!button.visible)
+            // Less than a screen up: still hidden.
+            list.view.contentY -= list.view.height / 2
+            verify(!atEnd(list.view))
+            verify(!button.visible)
+            list.view.contentY = list.view.originY
+            tryVerify(() => button.visible)
+            shoot(window, "message_list_jump_button")
+            mouseClick(button)
+            // The list's own animated scroll to the end.
+            verify(list.scrolling)
+            tryVerify(() => atEnd(list.view) && !list.scrolling, 3000)
+            verify(!button.visible)
+        }
     }
 }

@@ -4,29 +4,15 @@
 // <build>/screenshots.
 #include "controller_fixture.h"
 #include "qml_setup.h"
+#include "window_keys.h"
 
 #include <QDir>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QTest>
-#include <QWindow>
 #include <QtQuickTest>
 
 using namespace velkari;
 using namespace velkari::test;
-
-// Key presses for a window of the test's own making (TestCase sends keys to its own window).
-class WindowKeys : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    Q_INVOKABLE void type(QObject *window, const QString &text)
-    {
-        auto *target = qobject_cast<QWindow *>(window);
-        for (const QChar c : text)
-            QTest::keyClick(target, c.toLatin1());
-    }
-};
 
 // The demo client's hub connection and what it asked the server.
 class Hub : public QObject {

@@ -233,5 +233,35 @@ Item {
             compare(findChild(first, "friendButton").tooltip, "Arkadaş ekle")
             shoot(window, "search_results")
         }
+
+        // Ctrl+K from another page of the shell: "Ara" with the field taking
+        // the keys (its earlier text selected, so typing replaces it); not
+        // while a page is pushed above the shell.
+        function test_ctrlKFocusesTheSearch() {
+            const window = open(demoController, 1180, 780)
+            mouseClick(findChild(window.shell, "rail_Profil"))
+            tryCompare(window.shell, "selectedIndex", 2)
+            const search = window.shell.pageLoaders[1].item
+            const field = findChild(search, "queryField")
+            search.pageState.query = "xyz"
+            verify(!field.activeFocus)
+
+            windowKeys.press(window, Qt.Key_K, Qt.ControlModifier)
+            tryCompare(window.shell, "selectedIndex", 1)
+            tryCompare(field, "activeFocus", true)
+            compare(field.selectedText, "xyz")
+            windowKeys.type(window, "met")
+            compare(search.pageState.query, "met")
+
+            mouseClick(findChild(window.shell, "rail_Sohbetler"))
+            tryCompare(window.shell, "selectedIndex", 0)
+            const page = Navigation.openDirect(window.shell, { name: "Ayşe", velkariCode: "VK-NONE" })
+            verify(page)
+            tryVerify(() => !window.shell.visible)
+            windowKeys.press(window, Qt.Key_K, Qt.ControlModifier)
+            compare(window.shell.selectedIndex, 0)
+            window.popPage()
+            tryVerify(() => window.shell.visible)
+        }
     }
 }

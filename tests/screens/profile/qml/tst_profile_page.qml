@@ -70,6 +70,23 @@ Item {
             shoot(window, "profile_page")
         }
 
+        // "Klavye kısayolları" at the foot of the page opens the help dialog.
+        function test_shortcutHelpButton() {
+            const window = open(ayseController)
+            const button = findChild(window.page, "shortcutHelpButton")
+            compare(button.text, "Klavye kısayolları")
+            const scroller = findChild(window.page, "profileList")
+            scroller.contentItem.contentY = scroller.contentItem.contentHeight - scroller.height
+            waitForRendering(window.contentItem, 2000)
+            shoot(window, "profile_shortcut_button")
+            mouseClick(button)
+            const dialog = findChild(window.page, "shortcutHelpDialog")
+            tryCompare(dialog, "opened", true)
+            compare(dialog.title, "Klavye kısayolları")
+            dialog.close()
+            tryCompare(dialog, "visible", false)
+        }
+
         function test_typingKeepsTheText() {
             const window = open(ayseController)
             const field = findChild(window.page, "nicknameField")

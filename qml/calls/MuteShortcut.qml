@@ -1,0 +1,28 @@
+import QtQuick
+import Velkari
+import Velkari.Screens
+
+// Ctrl+Shift+M: the microphone off or on while a call is active, as the mute
+// buttons do; a failure shows their error snack. One per window.
+Item {
+    id: shortcut
+
+    property alias controller: callState.controller
+    readonly property alias callState: callState
+    // A toggle is running: the next press waits for it.
+    readonly property alias busy: runner.busy
+
+    ActiveCallState { id: callState }
+
+    AsyncRunner {
+        id: runner
+        context: shortcut
+    }
+
+    Shortcut {
+        sequence: "Ctrl+Shift+M"
+        context: Qt.WindowShortcut
+        enabled: callState.hasCall && callState.muteEnabled && !runner.busy
+        onActivated: runner.run(() => callState.toggleMute())
+    }
+}
