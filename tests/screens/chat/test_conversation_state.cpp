@@ -106,7 +106,8 @@ protected:
         gate->deleteLater();
         co_return fetch->page;
     }
-    QCoro::Task<ChatMessage> postMessage(std::optional<UploadFile>, QString text) override
+    QCoro::Task<ChatMessage> postMessage(std::optional<UploadFile>, QString text,
+                                         std::shared_ptr<RequestControl>) override
     {
         co_return message(nextSentId++, text, 1);
     }
@@ -122,6 +123,7 @@ protected:
     void unregisterOpen() override {}
     void applyThread(const QVariant &) override {}
     bool hasTarget() const override { return true; }
+    QString draftKey() const override { return QStringLiteral("hand-fed"); }
 };
 
 } // namespace
