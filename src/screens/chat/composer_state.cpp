@@ -87,7 +87,8 @@ void ComposerState::snack(const QString &message, bool isError)
 ComposerDrafts *ComposerState::keptDrafts() const
 {
     VelkariController *controller = m_conversation ? m_conversation->controller() : nullptr;
-    if (!controller || !controller->preferences()->keepDrafts())
+    // Signed out, a page still on its way down keeps nothing for the next account.
+    if (!controller || !controller->signedIn() || !controller->preferences()->keepDrafts())
         return nullptr;
     return controller->drafts();
 }

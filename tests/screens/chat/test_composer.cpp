@@ -87,7 +87,11 @@ private slots:
         }
 
         QCOMPARE(f.controller->drafts()->count(), 1); // the group's
+        auto stillOpen = withComposer(f, openGroup(f, group));
         run(f.controller->logout());
+        QCOMPARE(f.controller->drafts()->count(), 0);
+        // A page on its way down after sign-out keeps nothing for the next account.
+        stillOpen.composer->setText(QStringLiteral("çıkıştan sonra"));
         QCOMPARE(f.controller->drafts()->count(), 0);
     }
 
