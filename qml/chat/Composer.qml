@@ -4,15 +4,20 @@ import QtQuick.Layouts
 import Velkari
 import Velkari.Screens
 
-// The input bar: the picked file's strip (while one is picked), then attach,
-// a 1–4 line text field where Enter starts a new line, and send (a spinner
-// while the page sends). Text and file stay after a refused send.
+// The input bar: the picked file's strip (while one is picked, with the
+// upload's progress and its cancel while it is sent), then attach, a 1–4 line
+// text field, and send (a spinner while the page sends). Enter starts a new
+// line unless "Enter ile gönder" is on (then Shift+Enter does); Ctrl+Enter
+// always sends. Ctrl+V pastes a picture on the clipboard as the file. Text and
+// file stay after a refused or cancelled send.
 Rectangle {
     id: composer
 
     property var conversation: null     // the page's ConversationState
     property var prompts: null
     readonly property bool sending: !!conversation && conversation.sending
+    readonly property bool enterToSend: !!conversation && !!conversation.controller
+                                        && conversation.controller.preferences.enterToSend
     readonly property alias composerState: composerState
     readonly property alias field: field
 
@@ -38,26 +43,10 @@ Rectangle {
         anchors.topMargin: 9
         spacing: 6
 
-        RowLayout {
+        PickedFileStrip {
             objectName: "pickedStrip"
-            visible: composerState.hasPickedFile
             Layout.fillWidth: true
-            spacing: 8
-            Icon { name: "attach_file"; color: Theme.dimText; size: 20 }
-            Label {
-                objectName: "pickedName"
-                Layout.fillWidth: true
-                text: composerState.pickedFileName
-                color: Theme.text
-                elide: Text.ElideRight
-                maximumLineCount: 1
-            }
-            ToolButton {
-                objectName: "removePicked"
-                Accessible.name: "Dosyayı kaldır"
-                contentItem: Icon { name: "close"; size: 20 }
-                onClicked: composerState.removePickedFile()
-            }
+            composerState: composerState
         }
 
         RowLayout {
@@ -88,7 +77,24 @@ Rectangle {
                     background: null
                     text: composerState.text
                     onTextChanged: if (text !== composerState.text) composerState.text = text
-                    // Enter inserts a line break: TextArea's own behaviour; nothing sends on Enter.
+                    // Enter inserts a line break (TextArea's own behaviour) unless the
+                    // preference makes it send. A picture pasted takes the file's place;
+                    // any other paste is the field's own.
+                    Keys.onPressed: event => {
+                        event.accepted = false
+                        if (field.preeditText.length > 0)
+                            return
+                        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                            const ctrl = (event.modifiers & Qt.ControlModifier) !== 0
+                            const shift = (event.modifiers & Qt.ShiftModifier) !== 0
+                            if (ctrl || (composer.enterToSend && !shift)) {
+                                event.accepted = true
+                                composerState.send()
+                            }
+                        } else if (event.matches(StandardKey.Paste) && !composer.sending) {
+                            event.accepted = composerState.pastePicture()
+                        }
+                    }
                 }
             }
             FontMetrics { id: metrics; font: field.font }

@@ -15,6 +15,7 @@ Page {
     readonly property alias chatState: chatState
     readonly property alias messageList: messageList
     readonly property alias composer: composer
+    readonly property alias dropArea: dropArea
     readonly property alias callBar: callBar
 
     background: Rectangle { color: Theme.background }
@@ -154,5 +155,13 @@ Page {
             conversation: chatState
             prompts: chatState.prompts
         }
+    }
+
+    ChatDropArea {
+        id: dropArea
+        objectName: "chatDropArea"
+        anchors.fill: parent
+        composerState: composer.composerState
+        sending: composer.sending
     }
 }

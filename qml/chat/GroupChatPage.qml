@@ -14,6 +14,7 @@ Page {
     readonly property alias chatState: chatState
     readonly property alias messageList: messageList
     readonly property alias composer: composer
+    readonly property alias dropArea: dropArea
     readonly property alias sheet: sheet
     readonly property alias callBar: callBar
     property bool _closing: false
@@ -122,6 +123,14 @@ Page {
             conversation: chatState
             prompts: chatState.prompts
         }
+    }
+
+    ChatDropArea {
+        id: dropArea
+        objectName: "chatDropArea"
+        anchors.fill: parent
+        composerState: composer.composerState
+        sending: composer.sending
     }
 
     GroupInfoSheet {

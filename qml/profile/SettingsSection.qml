@@ -39,6 +39,12 @@ ColumnLayout {
         onToggled: section.preferences.enterToSend = checked
     }
     PreferenceSwitch {
+        objectName: "keepDraftsSwitch"
+        text: "Konuşma taslaklarını sakla"
+        checked: section.preferences ? section.preferences.keepDrafts : false
+        onToggled: section.preferences.keepDrafts = checked
+    }
+    PreferenceSwitch {
         objectName: "voiceProcessingSwitch"
         text: "Yankı giderme ve gürültü bastırma"
         checked: section.preferences ? section.preferences.voiceProcessing : true

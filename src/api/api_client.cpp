@@ -4,6 +4,7 @@
 #include "cookie_header.h"
 #include "envelope.h"
 #include "off_thread.h"
+#include "request_control.h"
 
 #include <QCoroFuture>
 #include <QHttpMultiPart>
@@ -71,7 +72,9 @@ QHttpMultiPart *buildMultipart(const MultipartForm &form)
                               + dispositionText(file.fileName) + '"');
         // No Content-Length of its own: RFC 7578 (4.8) allows none in a part,
         // and some servers refuse a part that has one.
-        part.setRawHeader("Content-Type", "application/octet-stream");
+        part.setRawHeader("Content-Type",
+                          file.contentType.isEmpty() ? QByteArray("application/octet-stream")
+                                                     : file.contentType.toLatin1());
         part.setBody(file.bytes);
         multi->append(part);
     }
@@ -446,6 +449,9 @@ QCoro::Task<RawResponse> VelkariApi::_transmit(const ApiRequest &request, bool a
     for (int hop = 0;; ++hop) {
         if (!m_client)
             throw TransportException(u"HTTP client is gone"_s, QNetworkReply::OperationCanceledError);
+        // Aborted before this attempt went out (during a token refresh, say).
+        if (request.control && request.control->aborted())
+            throw RequestAborted();
         const QNetworkRequest networkRequest = _applyHeaders(request, url, auth, mobileHeader);
         QNetworkReply *reply = nullptr;
         if (request.multipart) {
@@ -460,12 +466,17 @@ QCoro::Task<RawResponse> VelkariApi::_transmit(const ApiRequest &request, bool a
             reply = m_client->sendCustomRequest(networkRequest, request.method, QByteArray());
         }
         ReplyGuard guard{reply};
+        if (request.control)
+            request.control->attach(reply);
         const std::shared_ptr<bool> idle = abortWhenIdle(reply, m_idleTimeout);
         const std::shared_ptr<QString> sinkError = streamInto(reply, request.sink);
         ReplyDone done{reply}; // named: g++ 12 mishandles awaiter temporaries
         co_await done;
         if (!self)
             throw destroyedError();
+        // The caller's abort, never a network failure: checked before the reply's error.
+        if (request.control && request.control->aborted())
+            throw RequestAborted();
         if (!guard.reply)
             throw TransportException(u"Request was aborted"_s, QNetworkReply::OperationCanceledError);
         if (*idle)

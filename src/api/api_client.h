@@ -118,8 +118,10 @@ public:
     QCoro::Task<GroupThread> groupThread(qint64 groupId, std::optional<qint64> beforeId = std::nullopt);
     QCoro::Task<ApiResult<void>> markDirectRead(QString code, qint64 lastMessageId);
     QCoro::Task<ApiResult<void>> markGroupRead(qint64 groupId, qint64 lastMessageId);
+    // `control`, when given, follows the upload and can abort it (RequestAborted).
     QCoro::Task<ChatMessage> sendMessage(std::optional<UploadFile> file, QString content, std::optional<qint64> groupId,
-                                         std::optional<QString> receiverCode);
+                                         std::optional<QString> receiverCode,
+                                         std::shared_ptr<RequestControl> control = {});
     QCoro::Task<ApiResult<void>> deleteMessage(qint64 messageId);
 
     // ---- users, friends, blocks, reports ----

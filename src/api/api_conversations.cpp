@@ -60,7 +60,8 @@ QCoro::Task<ApiResult<void>> VelkariApi::markGroupRead(qint64 groupId, qint64 la
 }
 
 QCoro::Task<ChatMessage> VelkariApi::sendMessage(std::optional<UploadFile> file, QString content,
-                                                 std::optional<qint64> groupId, std::optional<QString> receiverCode)
+                                                 std::optional<qint64> groupId, std::optional<QString> receiverCode,
+                                                 std::shared_ptr<RequestControl> control)
 {
     QList<QPair<QString, QString>> fields;
     if (receiverCode && !receiverCode->isEmpty())
@@ -73,7 +74,11 @@ QCoro::Task<ChatMessage> VelkariApi::sendMessage(std::optional<UploadFile> file,
     QList<UploadFile> files;
     if (file)
         files.append(file->withFieldName(u"Attachment"_s));
-    const RequestBuilder request = [this, fields, files] { return _multipart(u"messages"_s, files, fields); };
+    const RequestBuilder request = [this, fields, files, control] {
+        ApiRequest built = _multipart(u"messages"_s, files, fields);
+        built.control = control;
+        return built;
+    };
     const ApiResult<QJsonValue> result = co_await _sendJson(request);
     co_return ChatMessage::fromJson(result.data.value_or(QJsonValue()));
 }

@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "models/api_result.h"
@@ -15,6 +16,8 @@
 class QIODevice;
 
 namespace velkari {
+
+class RequestControl;
 
 // Query entries in order; an invalid QVariant (none) is left out.
 using Query = QList<QPair<QString, QVariant>>;
@@ -35,6 +38,8 @@ struct ApiRequest {
     // When set, a successful (2xx) body is written here as it arrives instead
     // of being kept in memory; it must outlive the request.
     QIODevice *sink = nullptr;
+    // When set, follows the body's upload and can abort the request.
+    std::shared_ptr<RequestControl> control;
 
     bool hasHeader(const QByteArray &name) const;
 };

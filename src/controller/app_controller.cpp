@@ -14,6 +14,7 @@ VelkariController::VelkariController(VelkariApi *api, NotificationService *notif
     , _notifications(notifications)
     , m_realtime(realtime)
     , m_preferences(new UserPreferences(this))
+    , m_drafts(new ComposerDrafts(this))
 {
     // `signedIn` also follows the API client's session: a refused token
     // refresh there signs the user out here.
@@ -24,9 +25,16 @@ VelkariController::VelkariController(VelkariApi *api, NotificationService *notif
     // sign-in would keep receiving the previous account's events.
     connect(m_api, &VelkariApi::sessionChanged, this, [this] {
         if (!m_api->hasSession()) {
+            // What one account typed is never offered to the next.
+            m_drafts->clear();
             _hubLostWhileSignedIn = false;
             startDetached(_closeLostSession());
         }
+    });
+    // Drafts that the user no longer wants kept go at once.
+    connect(m_preferences, &UserPreferences::keepDraftsChanged, this, [this] {
+        if (!m_preferences->keepDrafts())
+            m_drafts->clear();
     });
     // The server does not send again what happened while the hub was away (a
     // restart, a dropped network): when it is back, the dashboard catches up

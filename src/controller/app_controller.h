@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "api/api_client.h"
+#include "controller/composer_drafts.h"
 #include "controller/notification_service.h"
 #include "controller/user_preferences.h"
 #include "realtime/realtime_service.h"
@@ -54,6 +55,8 @@ public:
     RealtimeService *realtime() const;
     // The user's choices on the "Ayarlar" section; in memory until the app gives it a store.
     UserPreferences *preferences() const { return m_preferences; }
+    // The composers' unsent text and files per conversation; emptied when the session ends.
+    ComposerDrafts *drafts() const { return m_drafts; }
     std::optional<AppUser> user() const;
     bool signedIn() const; // user set and api->hasSession()
     bool canUseAdmin() const;
@@ -172,6 +175,7 @@ private:
     NotificationService *_notifications;
     RealtimeService *m_realtime;
     UserPreferences *m_preferences;
+    ComposerDrafts *m_drafts;
 
     std::optional<AppUser> m_user;
     ChatDashboard m_dashboard = ChatDashboard::empty();

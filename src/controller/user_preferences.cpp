@@ -10,6 +10,7 @@ namespace {
 constexpr const char *kDesktopNotifications = "preferences/desktopNotifications";
 constexpr const char *kCloseToTray = "preferences/closeToTray";
 constexpr const char *kEnterToSend = "preferences/enterToSend";
+constexpr const char *kKeepDrafts = "preferences/keepDrafts";
 constexpr const char *kPushToTalk = "preferences/pushToTalk";
 constexpr const char *kPushToTalkKey = "preferences/pushToTalkKey";
 constexpr const char *kVoiceProcessing = "preferences/voiceProcessing";
@@ -48,6 +49,7 @@ void UserPreferences::useStore(std::shared_ptr<KeyValueStore> store)
     setDesktopNotifications(readBool(s, kDesktopNotifications, false));
     setCloseToTray(readBool(s, kCloseToTray, false));
     setEnterToSend(readBool(s, kEnterToSend, false));
+    setKeepDrafts(readBool(s, kKeepDrafts, false));
     setPushToTalk(readBool(s, kPushToTalk, false));
     bool keyOk = false;
     const int key = s.get(QString::fromLatin1(kPushToTalkKey)).value_or(QString()).toInt(&keyOk);
@@ -79,6 +81,7 @@ VELKARI_PREFERENCE_SETTER(setDesktopNotifications, m_desktopNotifications, deskt
                           kDesktopNotifications, bool, boolText)
 VELKARI_PREFERENCE_SETTER(setCloseToTray, m_closeToTray, closeToTrayChanged, kCloseToTray, bool, boolText)
 VELKARI_PREFERENCE_SETTER(setEnterToSend, m_enterToSend, enterToSendChanged, kEnterToSend, bool, boolText)
+VELKARI_PREFERENCE_SETTER(setKeepDrafts, m_keepDrafts, keepDraftsChanged, kKeepDrafts, bool, boolText)
 VELKARI_PREFERENCE_SETTER(setPushToTalk, m_pushToTalk, pushToTalkChanged, kPushToTalk, bool, boolText)
 VELKARI_PREFERENCE_SETTER(setPushToTalkKey, m_pushToTalkKey, pushToTalkKeyChanged, kPushToTalkKey, int, QString::number)
 VELKARI_PREFERENCE_SETTER(setVoiceProcessing, m_voiceProcessing, voiceProcessingChanged, kVoiceProcessing, bool,

@@ -20,6 +20,8 @@ class UserPreferences : public QObject {
                    desktopNotificationsChanged)
     Q_PROPERTY(bool closeToTray READ closeToTray WRITE setCloseToTray NOTIFY closeToTrayChanged)
     Q_PROPERTY(bool enterToSend READ enterToSend WRITE setEnterToSend NOTIFY enterToSendChanged)
+    // A conversation's unsent text and file wait in its composer until the user is back (for the session).
+    Q_PROPERTY(bool keepDrafts READ keepDrafts WRITE setKeepDrafts NOTIFY keepDraftsChanged)
     Q_PROPERTY(bool pushToTalk READ pushToTalk WRITE setPushToTalk NOTIFY pushToTalkChanged)
     // A Qt::Key; the key held to open the microphone while push to talk is on.
     Q_PROPERTY(int pushToTalkKey READ pushToTalkKey WRITE setPushToTalkKey NOTIFY pushToTalkKeyChanged)
@@ -39,6 +41,7 @@ public:
     bool desktopNotifications() const { return m_desktopNotifications; }
     bool closeToTray() const { return m_closeToTray; }
     bool enterToSend() const { return m_enterToSend; }
+    bool keepDrafts() const { return m_keepDrafts; }
     bool pushToTalk() const { return m_pushToTalk; }
     int pushToTalkKey() const { return m_pushToTalkKey; }
     bool voiceProcessing() const { return m_voiceProcessing; }
@@ -48,6 +51,7 @@ public:
     void setDesktopNotifications(bool on);
     void setCloseToTray(bool on);
     void setEnterToSend(bool on);
+    void setKeepDrafts(bool on);
     void setPushToTalk(bool on);
     void setPushToTalkKey(int key);
     void setVoiceProcessing(bool on);
@@ -60,6 +64,7 @@ signals:
     void desktopNotificationsChanged();
     void closeToTrayChanged();
     void enterToSendChanged();
+    void keepDraftsChanged();
     void pushToTalkChanged();
     void pushToTalkKeyChanged();
     void voiceProcessingChanged();
@@ -73,6 +78,7 @@ private:
     bool m_desktopNotifications = false;
     bool m_closeToTray = false;
     bool m_enterToSend = false;
+    bool m_keepDrafts = false;
     bool m_pushToTalk = false;
     int m_pushToTalkKey = defaultPushToTalkKey;
     bool m_voiceProcessing = true;

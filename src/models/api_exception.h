@@ -45,6 +45,13 @@ private:
     QByteArray m_what;
 };
 
+// The caller aborted the request (a cancelled upload). Neither the server nor
+// the network failed: nothing signs out, retries or reports an error for it.
+class RequestAborted : public std::exception {
+public:
+    const char *what() const noexcept override { return "The request was aborted by its caller"; }
+};
+
 // A successful answer whose body is not JSON: the server broke the contract.
 class ResponseFormatException : public std::exception {
 public:

@@ -19,9 +19,12 @@ struct UploadFile {
     QString fieldName;
     QString fileName;
     QByteArray bytes;
+    // The part's media type when the client knows it (a pasted picture);
+    // empty sends application/octet-stream and leaves it to the server.
+    QString contentType = {};
 
     // The same content under another form field (each upload names its own).
-    UploadFile withFieldName(const QString &field) const { return UploadFile{field, fileName, bytes}; }
+    UploadFile withFieldName(const QString &field) const { return UploadFile{field, fileName, bytes, contentType}; }
 };
 
 } // namespace velkari

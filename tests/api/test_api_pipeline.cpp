@@ -4,6 +4,7 @@
 #include <QTest>
 #include <vector>
 
+#include "api/request_control.h"
 #include "api_fixture.h"
 
 using namespace velkari;
@@ -195,6 +196,56 @@ private slots:
         // A part carries no length of its own (RFC 7578, 4.8).
         for (const FormPart &part : a)
             QVERIFY(!part.headerNames.contains("content-length"));
+    }
+
+    void uploadCarriesAKnownMediaType()
+    {
+        ApiFixture f;
+        f.server.script = [](const Recorded &) { return Scripted::ok(R"({"id":56})"); };
+        f.restoreSession();
+        UploadFile picture = photo();
+        picture.contentType = u"image/png"_s;
+        f.run(f.api->sendMessage(picture, QString(), std::nullopt, u"VK2"_s));
+        const auto parts = parseMultipart(f.server.requests.at(0));
+        QCOMPARE(parts.last().contentType, "image/png");
+    }
+
+    // The caller's abort ends a send with RequestAborted wherever it finds the
+    // request, never as a transport failure: nothing is sent again and the
+    // session stays.
+    void abortedSendIsNotRetriedNorSignsOut_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("before it went out") << u"before"_s << 0;
+        QTest::newRow("waiting for the answer") << u"in flight"_s << 1;
+        QTest::newRow("during the token refresh after a 401") << u"refresh"_s << 2;
+    }
+    void abortedSendIsNotRetriedNorSignsOut()
+    {
+        QFETCH(QString, when);
+        QFETCH(int, requests);
+        RawServer silent; // answers nothing
+        ApiFixture f(when == u"in flight"_s ? std::optional<QUrl>(silent.base()) : std::nullopt);
+        const auto control = std::make_shared<RequestControl>();
+        f.server.script = [control](const Recorded &r) {
+            if (r.path.endsWith(u"auth/refresh"_s)) {
+                control->abort();
+                return Scripted::json(200, tokensJson(u"new-access"_s, u"new-refresh"_s));
+            }
+            return Scripted::json(401, R"({"success":false})");
+        };
+        f.restoreSession();
+        if (when == u"before"_s)
+            control->abort();
+        auto task = f.api->sendMessage(photo(), u"selam"_s, std::nullopt, u"VK2"_s, control);
+        if (when == u"in flight"_s) {
+            QTRY_COMPARE(silent.heads.size(), 1);
+            control->abort();
+        }
+        QVERIFY_THROWS_EXCEPTION(RequestAborted, f.run(std::move(task)));
+        QCOMPARE(f.server.requests.size() + silent.heads.size(), requests);
+        QVERIFY(f.api->hasSession());
     }
 
     void unauthorizedResendIsReported()

@@ -1,13 +1,14 @@
 #pragma once
 // A TCP relay in front of the development server that writes down every HTTP
 // request the client sends ("GET /api/mobile/chats"), can hold requests back
-// (so a test sees the client's state before any answer) and can go down like
-// an unreachable server. WebSocket upgrades pass through untouched.
+// (so a test sees the client's state before any answer), can slow an upload
+// down to a trickle and can go down like an unreachable server. WebSocket upgrades pass through untouched.
 #include <QHostAddress>
 #include <QPointer>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 #include <functional>
 #include <memory>
@@ -47,15 +48,43 @@ public:
     // Holds only requests whose "METHOD /path?query" starts with `prefix`
     // (and whatever follows them on their connection), until release().
     void holdMatching(const QString &prefix) { m_holdPrefix = prefix; }
+    // Reads a request whose "METHOD /path" starts with `prefix` (and what
+    // follows it on its connection) `bytesPerTick` bytes every 20 ms until
+    // release(), so the client's upload moves slowly and steadily (0: not at
+    // all once the system's socket buffers are full).
+    void slowMatching(const QString &prefix, int bytesPerTick)
+    {
+        m_slowPrefix = prefix;
+        m_slowBytesPerTick = bytesPerTick;
+    }
+    int slowedCount() const
+    {
+        int n = 0;
+        for (const auto &link : m_links)
+            n += link->slowed ? 1 : 0;
+        return n;
+    }
+
     void release()
     {
         m_held = false;
         m_holdPrefix.clear();
+        m_slowPrefix.clear();
         for (const auto &link : m_links) {
             link->holding = false;
             if (link->upstream && !link->pending.isEmpty())
                 link->upstream->write(link->pending);
             link->pending.clear();
+        }
+        for (const auto &link : m_links) {
+            if (!link->slowed)
+                continue;
+            link->slowed = false;
+            delete link->trickle;
+            if (link->client) {
+                link->client->setReadBufferSize(0);
+                fromClient(*link);
+            }
         }
     }
 
@@ -86,12 +115,15 @@ private:
         QByteArray pending;
         bool raw = false;
         bool holding = false;
+        bool slowed = false;
+        QPointer<QTimer> trickle;
     };
 
     // Silences and closes every relayed connection.
     void dropLinks()
     {
         for (const auto &link : m_links) {
+            delete link->trickle; // it refers to the link
             for (QTcpSocket *socket : {link->client.data(), link->upstream.data()}) {
                 if (socket) {
                     socket->disconnect();
@@ -132,7 +164,33 @@ private:
 
     void fromClient(Link &link)
     {
-        const QByteArray data = link.client->readAll();
+        if (link.slowed)
+            return;
+        // At the start of a request: its line decides whether it is slowed.
+        if (!m_slowPrefix.isEmpty() && !link.raw && link.parseBuffer.isEmpty()
+            && link.client->peek(m_slowPrefix.size()) == m_slowPrefix.toLatin1()) {
+            slowDown(link);
+            return;
+        }
+        pass(link, link.client->readAll());
+    }
+
+    void slowDown(Link &link)
+    {
+        link.slowed = true;
+        link.client->setReadBufferSize(16 * 1024);
+        link.trickle = new QTimer(link.client);
+        link.trickle->setInterval(20);
+        const int bytes = m_slowBytesPerTick;
+        QObject::connect(link.trickle, &QTimer::timeout, link.client, [this, &link, bytes] {
+            if (bytes > 0 && link.client)
+                pass(link, link.client->read(bytes));
+        });
+        link.trickle->start();
+    }
+
+    void pass(Link &link, const QByteArray &data)
+    {
         if (data.isEmpty())
             return;
         if (!link.raw) {
@@ -188,6 +246,8 @@ private:
     QStringList m_requests;
     bool m_held = false;
     QString m_holdPrefix;
+    QString m_slowPrefix;
+    int m_slowBytesPerTick = 0;
 };
 
 } // namespace velkari::test

@@ -18,6 +18,7 @@ private slots:
         QCOMPARE(prefs.desktopNotifications(), false);
         QCOMPARE(prefs.closeToTray(), false);
         QCOMPARE(prefs.enterToSend(), false);
+        QCOMPARE(prefs.keepDrafts(), false);
         QCOMPARE(prefs.pushToTalk(), false);
         QCOMPARE(prefs.pushToTalkKey(), int(Qt::Key_F8));
         QCOMPARE(prefs.voiceProcessing(), true);

@@ -332,7 +332,8 @@ QCoro::Task<void> ConversationState::loadOlder()
     setPaging(page->hasMore, page->nextBeforeId);
 }
 
-QCoro::Task<bool> ConversationState::send(QString text, std::optional<UploadFile> file)
+QCoro::Task<bool> ConversationState::send(QString text, std::optional<UploadFile> file,
+                                          std::shared_ptr<RequestControl> control)
 {
     QPointer<ConversationState> self(this);
     QPointer<VelkariController> controller = m_controller;
@@ -342,14 +343,19 @@ QCoro::Task<bool> ConversationState::send(QString text, std::optional<UploadFile
     std::optional<ChatMessage> stored;
     std::exception_ptr failure;
     try {
-        ChatMessage message = co_await postMessage(std::move(file), text);
+        ChatMessage message = co_await postMessage(std::move(file), text, std::move(control));
         stored.emplace(std::move(message));
     } catch (...) {
         failure = std::current_exception();
     }
+    // The composer's draft outlives the page: it needs to know what was stored.
     if (!self)
-        co_return false;
+        co_return stored.has_value();
     setSending(false);
+    if (isAbortedByUser(failure)) {
+        snack(QStringLiteral("Gönderim iptal edildi."), false);
+        co_return false;
+    }
     if (failure) {
         reportFailure(failure);
         co_return false;

@@ -51,6 +51,8 @@ class ConversationState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool hasThread READ hasThread NOTIFY threadChanged)
     // "Daha eski" is offered: a page is loaded, the server has older ones and none is loading.
     Q_PROPERTY(bool canLoadMore READ canLoadMore NOTIFY canLoadMoreChanged)
+    // Where the composer's draft of this conversation is kept ("" until the target is known).
+    Q_PROPERTY(QString draftKey READ draftKey NOTIFY draftKeyChanged)
 
 public:
     ~ConversationState() override;
@@ -65,6 +67,7 @@ public:
     bool sending() const { return m_sending; }
     bool hasThread() const { return m_hasThread; }
     bool canLoadMore() const { return m_hasThread && m_hasMore && m_nextBeforeId && !m_loadingMore; }
+    virtual QString draftKey() const = 0;
 
     // QML: the page registers itself and starts its first load once complete.
     void classBegin() override {}
@@ -84,8 +87,10 @@ public:
     // The flows. Each reports its own failure with a snack and never throws.
     QCoro::Task<void> load(bool silent = false);
     QCoro::Task<void> loadOlder();
-    // True when the server stored the message.
-    QCoro::Task<bool> send(QString text, std::optional<UploadFile> file);
+    // True when the server stored the message, also when the page closed
+    // meanwhile. `control` follows the upload; aborting it is no failure: the
+    // send ends with a neutral "Gönderim iptal edildi.".
+    QCoro::Task<bool> send(QString text, std::optional<UploadFile> file, std::shared_ptr<RequestControl> control = {});
     QCoro::Task<void> remove(qint64 messageId);
     QCoro::Task<void> askAndRemove(qint64 messageId);
     QCoro::Task<void> saveAttachmentFlow(qint64 messageId);
@@ -98,13 +103,16 @@ signals:
     void sendingChanged();
     void threadChanged();
     void canLoadMoreChanged();
+    void draftKeyChanged();
 
 protected:
     explicit ConversationState(QObject *parent = nullptr);
 
     // The page's own requests.
     virtual QCoro::Task<ConversationPage> fetchPage(std::optional<qint64> beforeId) = 0;
-    virtual QCoro::Task<ChatMessage> postMessage(std::optional<UploadFile> file, QString text) = 0;
+    virtual QCoro::Task<ChatMessage> postMessage(std::optional<UploadFile> file, QString text,
+                                                 std::shared_ptr<RequestControl> control)
+        = 0;
     virtual QCoro::Task<ApiResult<void>> postReadReceipt(qint64 lastMessageId) = 0;
     virtual QString receiptLabel() const = 0;
     virtual QCoro::Task<void> deleteOnServer(qint64 messageId);

@@ -42,6 +42,7 @@ void DirectChatPageState::setPartner(const QVariant &partner)
         return;
     m_partner = user;
     emit partnerChanged();
+    emit draftKeyChanged();
     emit shownPartnerChanged();
     emit friendChanged();
     emit menuEntriesChanged();
@@ -206,13 +207,14 @@ QCoro::Task<ConversationPage> DirectChatPageState::fetchPage(std::optional<qint6
     co_return page;
 }
 
-QCoro::Task<ChatMessage> DirectChatPageState::postMessage(std::optional<UploadFile> file, QString text)
+QCoro::Task<ChatMessage> DirectChatPageState::postMessage(std::optional<UploadFile> file, QString text,
+                                                          std::shared_ptr<RequestControl> control)
 {
     QPointer<VelkariApi> api = this->api();
     const QString code = m_partner.velkariCode();
     if (!api)
         throw std::logic_error("no API client");
-    ChatMessage stored = co_await api->sendMessage(std::move(file), text, std::nullopt, code);
+    ChatMessage stored = co_await api->sendMessage(std::move(file), text, std::nullopt, code, std::move(control));
     co_return stored;
 }
 

@@ -44,6 +44,7 @@ public:
     bool menuBusy() const { return m_menuBusy; }
     QVariantList menuEntries() const;
     CallMode callMode() const;
+    QString draftKey() const override { return ComposerDrafts::directKey(m_partner.velkariCode()); }
 
     // "friend", "removeFriend", "block", "unblock" or "report".
     Q_INVOKABLE velkari::Operation *menu(const QString &value);
@@ -62,7 +63,8 @@ signals:
 
 protected:
     QCoro::Task<ConversationPage> fetchPage(std::optional<qint64> beforeId) override;
-    QCoro::Task<ChatMessage> postMessage(std::optional<UploadFile> file, QString text) override;
+    QCoro::Task<ChatMessage> postMessage(std::optional<UploadFile> file, QString text,
+                                         std::shared_ptr<RequestControl> control) override;
     QCoro::Task<ApiResult<void>> postReadReceipt(qint64 lastMessageId) override;
     QString receiptLabel() const override { return QStringLiteral("Direct read receipt skipped"); }
     bool concerns(const RealtimeMessageChange &change) const override;

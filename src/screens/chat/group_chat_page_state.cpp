@@ -46,6 +46,7 @@ void GroupChatPageState::setGroup(const QVariant &group)
         return;
     m_group = next;
     emit groupChanged();
+    emit draftKeyChanged();
     emit shownGroupChanged();
     start();
 }
@@ -305,13 +306,14 @@ QCoro::Task<ConversationPage> GroupChatPageState::fetchPage(std::optional<qint64
     co_return page;
 }
 
-QCoro::Task<ChatMessage> GroupChatPageState::postMessage(std::optional<UploadFile> file, QString text)
+QCoro::Task<ChatMessage> GroupChatPageState::postMessage(std::optional<UploadFile> file, QString text,
+                                                         std::shared_ptr<RequestControl> control)
 {
     QPointer<VelkariApi> api = this->api();
     const qint64 groupId = m_group.id();
     if (!api)
         throw noApi();
-    ChatMessage stored = co_await api->sendMessage(std::move(file), text, groupId, std::nullopt);
+    ChatMessage stored = co_await api->sendMessage(std::move(file), text, groupId, std::nullopt, std::move(control));
     co_return stored;
 }
 

@@ -31,6 +31,7 @@ public:
     int participantsRevision() const { return m_participantsRevision; }
     QVariant roomInUse() const;
     bool hasActiveCall() const;
+    QString draftKey() const override { return ComposerDrafts::groupKey(m_group.id()); }
 
     // The sheet's content as the thread is now (the sheet keeps it while open):
     // {name, isOwner, members: [{user, isSelf}], rooms: [{id, name}]}; an empty
@@ -67,7 +68,8 @@ signals:
 
 protected:
     QCoro::Task<ConversationPage> fetchPage(std::optional<qint64> beforeId) override;
-    QCoro::Task<ChatMessage> postMessage(std::optional<UploadFile> file, QString text) override;
+    QCoro::Task<ChatMessage> postMessage(std::optional<UploadFile> file, QString text,
+                                         std::shared_ptr<RequestControl> control) override;
     QCoro::Task<ApiResult<void>> postReadReceipt(qint64 lastMessageId) override;
     QString receiptLabel() const override { return QStringLiteral("Group read receipt skipped"); }
     bool concerns(const RealtimeMessageChange &change) const override;

@@ -91,18 +91,11 @@ QCoro::Task<std::optional<PickedFile>> DialogPrompts::pickUpload(FileKind kind)
     const QUrl url = answer ? answer->toUrl() : QUrl();
     if (url.isEmpty())
         co_return std::nullopt;
-    if (!url.isLocalFile()) {
-        qDebug().noquote() << QStringLiteral("File pick skipped: not a local file: ") + url.toString();
-        co_return std::nullopt;
-    }
-    const QString path = url.toLocalFile();
     QString error;
-    auto bytes = readWholeFile(path, &error);
-    if (!bytes) {
+    std::optional<PickedFile> picked = readLocalUpload(url, nullptr, &error);
+    if (!picked)
         qDebug().noquote() << QStringLiteral("File pick skipped: ") + error;
-        co_return std::nullopt;
-    }
-    co_return PickedFile{QFileInfo(path).fileName(), std::move(*bytes)};
+    co_return picked;
 }
 
 QCoro::Task<std::optional<QString>> DialogPrompts::chooseSaveTarget(QString suggestedName)

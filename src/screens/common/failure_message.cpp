@@ -27,6 +27,19 @@ QString screenFailureMessage(std::exception_ptr error)
     }
 }
 
+bool isAbortedByUser(std::exception_ptr error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const RequestAborted &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 QString errorText(std::exception_ptr error)
 {
     if (!error)

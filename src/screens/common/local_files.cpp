@@ -1,6 +1,7 @@
 #include "local_files.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <stdexcept>
 
@@ -21,6 +22,28 @@ std::optional<QByteArray> readWholeFile(const QString &path, QString *error)
         return std::nullopt;
     }
     return bytes;
+}
+
+std::optional<PickedFile> readLocalUpload(const QUrl &url, UploadRefusal *refusal, QString *error)
+{
+    const auto refuse = [&](UploadRefusal why, const QString &text) -> std::optional<PickedFile> {
+        if (refusal)
+            *refusal = why;
+        if (error)
+            *error = text;
+        return std::nullopt;
+    };
+    if (!url.isLocalFile())
+        return refuse(UploadRefusal::NotLocal, QStringLiteral("not a local file: ") + url.toString());
+    const QString path = url.toLocalFile();
+    const QFileInfo info(path);
+    if (info.isDir())
+        return refuse(UploadRefusal::Folder, QStringLiteral("a folder: ") + path);
+    QString reason;
+    std::optional<QByteArray> bytes = readWholeFile(path, &reason);
+    if (!bytes)
+        return refuse(UploadRefusal::Unreadable, reason);
+    return PickedFile{info.fileName(), std::move(*bytes)};
 }
 
 void writeWholeFile(const QString &path, const QByteArray &bytes)

@@ -1,9 +1,19 @@
 #pragma once
+#include "prompts.h"
+
 #include <QByteArray>
 #include <QString>
+#include <QUrl>
 #include <optional>
 
 namespace velkari {
+
+// Why a file offered for an upload was not taken.
+enum class UploadRefusal { NotLocal, Folder, Unreadable };
+
+// The file at `url` read whole, as the picker and a drop take one; or nothing
+// with the reason in *refusal and the system's text (English) in *error.
+std::optional<PickedFile> readLocalUpload(const QUrl &url, UploadRefusal *refusal, QString *error);
 
 // Whole content of a local file, or nothing with the reason in *error.
 std::optional<QByteArray> readWholeFile(const QString &path, QString *error);

@@ -14,6 +14,7 @@ namespace velkari {
 struct PickedFile {
     QString fileName;
     QByteArray bytes;
+    QString contentType = {}; // known only for what the client made itself (a pasted picture)
 };
 
 // One text field of a form dialog.

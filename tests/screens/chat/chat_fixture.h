@@ -3,6 +3,8 @@
 // controller (behind the counting proxy, hub connected), Bora acting through
 // an API client of her own; the chat pages run as Ada with scripted prompts.
 #include "controller_fixture.h"
+#include "direct_chat_page_state.h"
+#include "group_chat_page_state.h"
 #include "scripted_prompts.h"
 
 #include <QBuffer>
@@ -55,6 +57,31 @@ struct ChatFixture : ControllerFixture {
 
     int requests(const QString &prefix) const { return proxy->count(prefix); }
 };
+
+// A page as its view opens it, with its first page loaded.
+template <typename Page> void openPage(Page &page, ChatFixture &f)
+{
+    page.setController(f.controller.get());
+    page.setPrompts(&f.prompts);
+    page.componentComplete();
+    QTRY_VERIFY_WITH_TIMEOUT(page.hasThread() && !page.loading(), 10000);
+}
+
+inline std::unique_ptr<DirectChatPageState> openDirect(ChatFixture &f, const Account &partner)
+{
+    auto page = std::make_unique<DirectChatPageState>();
+    page->setPartner(ChatFixture::partnerOf(partner));
+    openPage(*page, f);
+    return page;
+}
+
+inline std::unique_ptr<GroupChatPageState> openGroup(ChatFixture &f, const ChatGroup &group)
+{
+    auto page = std::make_unique<GroupChatPageState>();
+    page->setGroup(QVariantMap{{QStringLiteral("id"), group.id()}, {QStringLiteral("name"), group.name()}});
+    openPage(*page, f);
+    return page;
+}
 
 inline QByteArray pngBytes(int width, int height, QColor colour = QColor(255, 106, 0))
 {

@@ -19,22 +19,6 @@ using namespace velkari::test;
 
 namespace {
 
-template <typename Page> void openPage(Page &page, ChatFixture &f)
-{
-    page.setController(f.controller.get());
-    page.setPrompts(&f.prompts);
-    page.componentComplete();
-    QTRY_VERIFY_WITH_TIMEOUT(page.hasThread() && !page.loading(), 10000);
-}
-
-std::unique_ptr<DirectChatPageState> openDirect(ChatFixture &f, const Account &partner)
-{
-    auto page = std::make_unique<DirectChatPageState>();
-    page->setPartner(ChatFixture::partnerOf(partner));
-    openPage(*page, f);
-    return page;
-}
-
 QStringList menuValues(const DirectChatPageState &page)
 {
     QStringList values;
@@ -55,14 +39,6 @@ ChatGroup groupWith(ChatFixture &f, VelkariApi &ownerApi, VelkariApi &memberApi,
             run(memberApi.acceptInvite(invitation.id()));
     Q_UNUSED(f);
     return group;
-}
-
-std::unique_ptr<GroupChatPageState> openGroup(ChatFixture &f, const ChatGroup &group)
-{
-    auto page = std::make_unique<GroupChatPageState>();
-    page->setGroup(QVariantMap{{QStringLiteral("id"), group.id()}, {QStringLiteral("name"), group.name()}});
-    openPage(*page, f);
-    return page;
 }
 
 // Waits until the controller's dashboard (what the pages read) holds `count`

@@ -107,7 +107,8 @@ protected:
         gate->deleteLater();
         co_return fetch->page;
     }
-    QCoro::Task<ChatMessage> postMessage(std::optional<UploadFile>, QString text) override
+    QCoro::Task<ChatMessage> postMessage(std::optional<UploadFile>, QString text,
+                                         std::shared_ptr<RequestControl>) override
     {
         co_return message(nextSentId++, text, 1);
     }
@@ -123,6 +124,7 @@ protected:
     void unregisterOpen() override {}
     void applyThread(const QVariant &) override {}
     bool hasTarget() const override { return true; }
+    QString draftKey() const override { return QStringLiteral("hand-fed"); }
     qint64 unreadNow() const override { return m_unread; }
 
 private:

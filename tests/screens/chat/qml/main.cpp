@@ -1,14 +1,20 @@
 // Qt Quick Tests of the chat views in a real window (xcb under Xvfb): the
-// message list's scroll rule and the bubble layout over hand-made models, and
-// the direct and group pages against the in-process development server, with
-// screenshots into <build>/screenshots.
+// message list's scroll rule and the bubble layout over hand-made models, the
+// direct and group pages and their composer against the in-process
+// development server, with screenshots into <build>/screenshots.
 #include "chat_fixture.h"
 #include "chat_message_model.h"
 #include "picture_loader.h"
 #include "qml_setup.h"
 #include "window_keys.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQuickTest>
@@ -96,6 +102,75 @@ private:
     test::ChatFixture *m_fixture;
 };
 
+// What the composer's tests do outside QML: the clipboard, drags from another
+// application (real drag events sent to the window), local files to drop, and
+// uploads slowed down at the proxy.
+class ComposerHelper : public QObject {
+    Q_OBJECT
+public:
+    ComposerHelper(test::ChatFixture &fixture, QObject *parent)
+        : QObject(parent)
+        , m_fixture(fixture)
+    {
+        QDir(m_dir.path()).mkdir(QStringLiteral("klasor"));
+        write(QStringLiteral("rapor.pdf"), QByteArray("%PDF-1.4 rapor"));
+        write(QStringLiteral("sunum.pdf"), QByteArray("%PDF-1.4 sunum"));
+        write(QStringLiteral("buyuk-arsiv.zip"), QByteArray(9 * 1024 * 1024, 'z'));
+    }
+
+    Q_INVOKABLE QUrl fileUrl(const QString &name) const { return QUrl::fromLocalFile(m_dir.filePath(name)); }
+
+    Q_INVOKABLE void putImageOnClipboard(int width, int height)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(QColor(30, 140, 220));
+        QGuiApplication::clipboard()->setImage(image);
+    }
+    Q_INVOKABLE void putTextOnClipboard(const QString &text) { QGuiApplication::clipboard()->setText(text); }
+
+    // A drag of `urls` enters `window` and moves to (x, y); true when it is accepted there.
+    Q_INVOKABLE bool dragOver(QObject *window, const QList<QUrl> &urls, int x, int y)
+    {
+        m_dragged = std::make_unique<QMimeData>();
+        m_dragged->setUrls(urls);
+        const QPoint at(x, y);
+        QDragEnterEvent enter(at, Qt::CopyAction, m_dragged.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(qobject_cast<QWindow *>(window), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, m_dragged.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(qobject_cast<QWindow *>(window), &move);
+        return move.isAccepted();
+    }
+    Q_INVOKABLE void drop(QObject *window, int x, int y)
+    {
+        QDropEvent drop(QPointF(x, y), Qt::CopyAction, m_dragged.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(qobject_cast<QWindow *>(window), &drop);
+    }
+    Q_INVOKABLE void dragLeave(QObject *window)
+    {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(qobject_cast<QWindow *>(window), &leave);
+    }
+
+    // Message uploads go through the proxy at `bytesPerTick` every 20 ms until released.
+    Q_INVOKABLE void slowUploads(int bytesPerTick)
+    {
+        m_fixture.proxy->slowMatching(QStringLiteral("POST /api/mobile/messages"), bytesPerTick);
+    }
+    Q_INVOKABLE void releaseUploads() { m_fixture.proxy->release(); }
+
+private:
+    void write(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(m_dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write a test file");
+    }
+
+    test::ChatFixture &m_fixture;
+    QTemporaryDir m_dir;
+    std::unique_ptr<QMimeData> m_dragged;
+};
+
 class Setup : public QObject {
     Q_OBJECT
 public slots:
@@ -112,6 +187,7 @@ public slots:
         context->setContextProperty(QStringLiteral("messageFactory"), new MessageFactory(engine));
         context->setContextProperty(QStringLiteral("boraDriver"), new BoraDriver(m_fixture.get(), engine));
         context->setContextProperty(QStringLiteral("windowKeys"), new test::WindowKeys(engine));
+        context->setContextProperty(QStringLiteral("composerHelper"), new ComposerHelper(f, engine));
         context->setContextProperty(QStringLiteral("chatController"), f.controller.get());
         context->setContextProperty(QStringLiteral("bora"), test::ChatFixture::partnerOf(f.bora));
         context->setContextProperty(QStringLiteral("adaId"), f.ada.id);
