@@ -26,6 +26,7 @@ public:
     }
     Q_INVOKABLE void enter(QObject *window) { QTest::keyClick(qobject_cast<QWindow *>(window), Qt::Key_Return); }
     Q_INVOKABLE void escape(QObject *window) { QTest::keyClick(qobject_cast<QWindow *>(window), Qt::Key_Escape); }
+    Q_INVOKABLE void click(QObject *window, int key) { QTest::keyClick(qobject_cast<QWindow *>(window), Qt::Key(key)); }
 };
 
 class Setup : public QObject {
