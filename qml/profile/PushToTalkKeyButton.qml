@@ -15,6 +15,8 @@ Button {
     readonly property int key: preferences ? preferences.pushToTalkKey : 0
 
     flat: true
+    // A key name reads as the keyboard shows it, not in capitals.
+    font.capitalization: Font.MixedCase
     text: recording ? "Bir tuşa bas…" : "Tuş: " + (voice ? voice.keyName(key) : "")
     Accessible.name: "Bas konuş tuşu"
 
