@@ -104,7 +104,8 @@ void CallRuntimeHost::updateRingback()
         && m_session->status() == QStringLiteral("Arama gönderildi");
     const bool before = ringback();
     if (ringing) {
-        if (!m_ringback)
+        // A new ringback takes the speaker chosen now.
+        if (!ringback())
             m_ringback = std::make_unique<webrtc::CallSound>(m_controller->voiceAudio());
         m_ringback->play(webrtc::CallSound::Kind::Ringback);
     } else if (m_ringback) {
