@@ -1,7 +1,9 @@
 // The user's voice choices in real pipelines with test tones: voice
-// processing on and off, remembered devices that are gone, and the system's
-// device list (this machine has no sound device).
+// processing on and off, chosen devices (from a device provider of the
+// test's own: this machine has no sound device), remembered devices that are
+// gone, and the device lists.
 #include "../realtime/log_capture.h"
+#include "test_devices_provider.h"
 #include "webrtc/audio_devices.h"
 #include "webrtc_fixture.h"
 
@@ -15,6 +17,7 @@ class WebrtcDevicesTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
+        registerTestDevices();
         // Without a sound server, PulseAudio's provider keeps a few file
         // descriptors of every listing; a call must cost none, so it opens
         // its device from this listing.
@@ -86,8 +89,37 @@ private Q_SLOTS:
         VERIFY_RELEASED(baseline_);
     }
 
+    void chosenDevicesAreOpened()
+    {
+        {
+            AudioConfig config; // the system's devices, as the application has them
+            config.inputDevice = QString::fromLatin1(kTestMicrophoneId);
+            config.outputDevice = QString::fromLatin1(kTestSpeakerId);
+            Participant a(QStringLiteral("a"), config, MediaConstraints::processed());
+            Participant b(QStringLiteral("b"), 880);
+            connectPair(a, b);
+            AudioRenderer *atA = a.rendererFor("b");
+            AudioRenderer *atB = b.rendererFor("a");
+            // The other side hears the chosen microphone's tone.
+            QTRY_VERIFY2_WITH_TIMEOUT(hears(atA, 880) && hears(atB, kDeviceToneHz),
+                                      qPrintable(describe(atA) + " / " + describe(atB)), 20000);
+            QVERIFY(!a.mic->elementFactories().contains(QStringLiteral("autoaudiosrc")));
+            const QStringList playback = a.devices->playbackElementFactories();
+            QVERIFY2(playback.contains(QStringLiteral("fakesink"))
+                         && !playback.contains(QStringLiteral("autoaudiosink")),
+                     qPrintable(playback.join(' ')));
+        }
+        VERIFY_RELEASED(baseline_);
+    }
+
     void deviceListsAreUsable()
     {
+        QVERIFY(listAudioDevices(AudioDeviceKind::Microphone)
+                    .contains(AudioDevice{QString::fromLatin1(kTestMicrophoneId), QStringLiteral("Test Mikrofonu")}));
+        QVERIFY(listAudioDevices(AudioDeviceKind::Speaker)
+                    .contains(AudioDevice{QString::fromLatin1(kTestSpeakerId), QStringLiteral("Test Hoparlörü")}));
+        QVERIFY(!listAudioDevices(AudioDeviceKind::Speaker)
+                     .contains(AudioDevice{QString::fromLatin1(kTestMicrophoneId), QStringLiteral("Test Mikrofonu")}));
         // Whatever the machine has: named entries with distinct identifiers,
         // the same on a second look.
         for (const AudioDeviceKind kind : {AudioDeviceKind::Microphone, AudioDeviceKind::Speaker}) {
