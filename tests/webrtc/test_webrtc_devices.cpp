@@ -3,7 +3,7 @@
 // test's own: this machine has no sound device), remembered devices that are
 // gone, and the device lists.
 #include "../realtime/log_capture.h"
-#include "test_devices_provider.h"
+#include "test_audio_devices.h"
 #include "webrtc/audio_devices.h"
 #include "webrtc_fixture.h"
 

@@ -5,6 +5,7 @@
 #include "auth_fixture.h"
 #include "picture_loader.h"
 #include "qml_setup.h"
+#include "test_audio_devices.h"
 
 #include <QDir>
 #include <QQmlContext>
@@ -35,6 +36,8 @@ public slots:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         velkari::setUpQmlEngine(*engine);
+        // The device boxes list a microphone and a speaker of the test's own.
+        fixture::registerTestDevices();
         QDir().mkpath(QStringLiteral(VELKARI_SCREENSHOT_DIR));
         using velkari::test::AuthFixture;
         const AuthFixture::Options demo{{}, true, false};

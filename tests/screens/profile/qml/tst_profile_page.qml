@@ -116,11 +116,13 @@ Item {
             tryCompare(section.voice, "listing", false, 10000)
             settingsOnScreen(window)
 
-            // The default device first; this machine has no other.
-            for (const name of ["inputDeviceBox", "outputDeviceBox"]) {
+            // The default device first, then the test's own devices.
+            const devices = { inputDeviceBox: "Test Mikrofonu", outputDeviceBox: "Test Hoparlörü" }
+            for (const name in devices) {
                 const box = findChild(section, name)
-                verify(box.count >= 1)
+                compare(box.count, 2)
                 compare(box.textAt(0), "Sistem varsayılanı")
+                compare(box.textAt(1), devices[name])
                 compare(box.currentIndex, 0)
                 compare(box.displayText, "Sistem varsayılanı")
             }
@@ -148,8 +150,19 @@ Item {
             compare(preferences.pushToTalkKey, Qt.Key_F9)
             compare(keyButton.text, "Tuş: F9")
 
-            // A remembered microphone that is not plugged in stays shown and choosable.
+            // A device is remembered by its stable identifier.
             const input = findChild(section, "inputDeviceBox")
+            mouseClick(input)
+            tryCompare(input.popup, "opened", true)
+            shoot(window, "profile_voice_devices_open")
+            const device = input.popup.contentItem.itemAtIndex(1)
+            verify(device)
+            mouseClick(device)
+            tryCompare(input.popup, "visible", false)
+            compare(preferences.inputDevice, "velkari-test/test-microphone")
+            compare(input.displayText, "Test Mikrofonu")
+
+            // A remembered microphone that is not plugged in stays shown and choosable.
             preferences.inputDevice = "pulse/velkari-unplugged-microphone"
             tryCompare(input, "displayText", "Bağlı olmayan aygıt")
             mouseClick(input)
@@ -160,7 +173,7 @@ Item {
             tryCompare(input.popup, "visible", false)
             compare(preferences.inputDevice, "")
             compare(input.displayText, "Sistem varsayılanı")
-            tryCompare(input, "count", section.voice.inputs.length)
+            compare(input.count, 2)
 
             preferences.pushToTalkKey = Qt.Key_F8
         }

@@ -1,4 +1,4 @@
-#include "test_devices_provider.h"
+#include "test_audio_devices.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #pragma once
-// A device provider of the test's own, registered in-process: one microphone
+// A device provider of the tests' own, registered in-process: one microphone
 // whose element is a live 550 Hz tone and one speaker whose element is a
 // fakesink, so the engine's device choice can be proved on a machine without
 // sound devices.
