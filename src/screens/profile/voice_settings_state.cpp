@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QVariantMap>
 #include <memory>
+#include <utility>
 
 namespace velkari {
 
@@ -33,12 +34,12 @@ QVariantList choices(const QList<webrtc::AudioDevice> &devices, const QString &r
 struct Listed {
     QList<webrtc::AudioDevice> inputs;
     QList<webrtc::AudioDevice> outputs;
+    bool processing = false;
 };
 } // namespace
 
 VoiceSettingsState::VoiceSettingsState(QObject *parent)
     : QObject(parent)
-    , m_processing(webrtc::voiceProcessingAvailable())
 {
 }
 
@@ -82,14 +83,18 @@ void VoiceSettingsState::refresh()
     QThread *worker = QThread::create([listed] {
         listed->inputs = webrtc::listAudioDevices(webrtc::AudioDeviceKind::Microphone);
         listed->outputs = webrtc::listAudioDevices(webrtc::AudioDeviceKind::Speaker);
+        listed->processing = webrtc::voiceProcessingAvailable();
     });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     connect(worker, &QThread::finished, this, [this, listed] {
         m_inputs = listed->inputs;
         m_outputs = listed->outputs;
         m_listing = false;
+        const bool processingChanged = std::exchange(m_processing, listed->processing) != listed->processing;
         emit inputsChanged();
         emit outputsChanged();
+        if (processingChanged)
+            emit voiceProcessingAvailableChanged();
         emit listingChanged();
     });
     worker->start();

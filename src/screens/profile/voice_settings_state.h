@@ -23,7 +23,8 @@ class VoiceSettingsState : public QObject {
     Q_PROPERTY(QVariantList inputs READ inputs NOTIFY inputsChanged)
     Q_PROPERTY(QVariantList outputs READ outputs NOTIFY outputsChanged)
     Q_PROPERTY(bool listing READ listing NOTIFY listingChanged)
-    Q_PROPERTY(bool voiceProcessingAvailable READ voiceProcessingAvailable CONSTANT)
+    // Known with the first listing (GStreamer's start may take a moment); true until then.
+    Q_PROPERTY(bool voiceProcessingAvailable READ voiceProcessingAvailable NOTIFY voiceProcessingAvailableChanged)
 
 public:
     explicit VoiceSettingsState(QObject *parent = nullptr);
@@ -44,6 +45,7 @@ signals:
     void inputsChanged();
     void outputsChanged();
     void listingChanged();
+    void voiceProcessingAvailableChanged();
 
 private:
     QPointer<UserPreferences> m_preferences;
@@ -51,7 +53,7 @@ private:
     QList<webrtc::AudioDevice> m_inputs;
     QList<webrtc::AudioDevice> m_outputs;
     bool m_listing = false;
-    bool m_processing = false;
+    bool m_processing = true;
 };
 
 } // namespace velkari

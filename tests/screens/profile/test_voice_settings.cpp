@@ -49,6 +49,7 @@ private slots:
         // On this machine: no device, so the default alone.
         QCOMPARE(state.inputs(), expected(webrtc::listAudioDevices(webrtc::AudioDeviceKind::Microphone)));
         QCOMPARE(state.outputs(), expected(webrtc::listAudioDevices(webrtc::AudioDeviceKind::Speaker)));
+        QCOMPARE(state.voiceProcessingAvailable(), webrtc::voiceProcessingAvailable());
     }
 
     void rememberedDeviceThatIsGoneStaysChoosable()
