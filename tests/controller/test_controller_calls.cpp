@@ -232,8 +232,10 @@ private slots:
             QVERIFY(!session->pushToTalk() && session->microphoneOpen());
             CALL_HEARS(callee.get(), w.me.code, kControllerTone);
             CALL_HEARS(session, w.peer->account.code, kPeerTone);
+            // One end, seen by the other side before the next call: a late
+            // "EndCall" of this one would reach the server during the next.
             run(c.endActiveVoiceCall());
-            run(callee->end());
+            QTRY_COMPARE_WITH_TIMEOUT(callee->status(), QStringLiteral("Arama sonlandı"), 10000);
         }
 
         // The choices join the command line's tone, which still wins over the device.

@@ -99,7 +99,10 @@ public:
     }
     // Keys as the window system delivers them to `window`; a repeat is the
     // release and press pair a held key repeats with.
-    Q_INVOKABLE void pressKey(QObject *window, int key) { QTest::keyPress(qobject_cast<QWindow *>(window), Qt::Key(key)); }
+    Q_INVOKABLE void pressKey(QObject *window, int key)
+    {
+        QTest::keyPress(qobject_cast<QWindow *>(window), Qt::Key(key));
+    }
     Q_INVOKABLE void releaseKey(QObject *window, int key)
     {
         QTest::keyRelease(qobject_cast<QWindow *>(window), Qt::Key(key));
