@@ -65,8 +65,9 @@ ApplicationWindow {
         }
     }
 
-    // Calls: the runtime host serves every page; the listener lives while signed in.
-    CallRuntimeHost { controller: app.controller }
+    // Calls: the runtime host serves every page (and hears the push-to-talk
+    // key in the whole window); the listener lives while signed in.
+    CallRuntimeHost { objectName: "callRuntimeHost"; controller: app.controller; window: app }
     Loader {
         objectName: "callListenerLoader"
         active: gate.screen === "home"

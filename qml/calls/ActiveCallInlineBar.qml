@@ -62,7 +62,8 @@ Item {
             Label {
                 objectName: "barStatus"
                 Layout.fillWidth: true
-                text: callState.status
+                text: callState.pushToTalkHint !== "" ? callState.status + " · " + callState.pushToTalkHint
+                                                      : callState.status
                 color: Theme.dimText
                 font.pixelSize: Theme.bodySmall
                 elide: Text.ElideRight

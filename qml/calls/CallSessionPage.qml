@@ -83,6 +83,17 @@ Page {
                 wrapMode: Text.Wrap
             }
 
+            Label {
+                objectName: "pushToTalkHint"
+                Layout.fillWidth: true
+                visible: text !== ""
+                text: pageState.pushToTalkHint
+                color: pageState.pushToTalkHint === "Konuşuyor" ? Theme.accent : Theme.dimText
+                font.pixelSize: Theme.bodyLarge
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+            }
+
             ProgressBar {
                 objectName: "progress"
                 Layout.fillWidth: true

@@ -2,15 +2,25 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velkari
+import Velkari.Screens
 
 // The "Ayarlar" section of the profile page: one switch per choice of the
 // user's preferences. Every switch starts at the client's standard behaviour.
+// The voice choices count for calls started afterwards; the devices are
+// listed when the section is shown.
 ColumnLayout {
     id: section
     property QtObject preferences: null
+    readonly property alias voice: voice
 
     spacing: 0
     enabled: preferences !== null
+
+    VoiceSettingsState {
+        id: voice
+        preferences: section.preferences
+    }
+    Component.onCompleted: voice.refresh()
 
     SectionTitle {
         Layout.fillWidth: true
@@ -38,6 +48,15 @@ ColumnLayout {
         checked: section.preferences ? section.preferences.enterToSend : false
         onToggled: section.preferences.enterToSend = checked
     }
+    AudioDeviceBoxes {
+        Layout.fillWidth: true
+        Layout.leftMargin: 16
+        Layout.rightMargin: 16
+        Layout.topMargin: 8
+        Layout.bottomMargin: 4
+        preferences: section.preferences
+        voice: voice
+    }
     PreferenceSwitch {
         objectName: "keepDraftsSwitch"
         text: "Konuşma taslaklarını sakla"
@@ -47,14 +66,37 @@ ColumnLayout {
     PreferenceSwitch {
         objectName: "voiceProcessingSwitch"
         text: "Yankı giderme ve gürültü bastırma"
-        checked: section.preferences ? section.preferences.voiceProcessing : true
+        // Where the engine lacks the processor there is nothing to turn on.
+        enabled: voice.voiceProcessingAvailable
+        checked: section.preferences ? section.preferences.voiceProcessing && voice.voiceProcessingAvailable : true
         onToggled: section.preferences.voiceProcessing = checked
     }
-    PreferenceSwitch {
-        objectName: "pushToTalkSwitch"
-        text: "Bas konuş"
-        checked: section.preferences ? section.preferences.pushToTalk : false
-        onToggled: section.preferences.pushToTalk = checked
+    Label {
+        objectName: "voiceProcessingNote"
+        Layout.fillWidth: true
+        Layout.leftMargin: 16
+        Layout.rightMargin: 16
+        visible: !voice.voiceProcessingAvailable
+        text: "Bu sistemde ses işleme bileşeni yok."
+        color: Theme.dimText
+        font.pixelSize: Theme.bodySmall
+        wrapMode: Text.Wrap
+    }
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 0
+        PreferenceSwitch {
+            objectName: "pushToTalkSwitch"
+            text: "Bas konuş"
+            checked: section.preferences ? section.preferences.pushToTalk : false
+            onToggled: section.preferences.pushToTalk = checked
+        }
+        PushToTalkKeyButton {
+            objectName: "pushToTalkKeyButton"
+            Layout.rightMargin: 8
+            preferences: section.preferences
+            voice: voice
+        }
     }
 
     component PreferenceSwitch: SwitchDelegate {

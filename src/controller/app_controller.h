@@ -101,9 +101,10 @@ public:
     QCoro::Task<bool> startDirectVoiceCall(AppUser user);
     QCoro::Task<bool> answerIncomingVoiceCall(DirectCallSignal signal);
     QCoro::Task<bool> joinVoiceRoom(VoiceRoom room);
-    // The microphone and playback of every call session made from now on.
+    // The microphone and playback of every call session made from now on; the
+    // user's device and voice processing choices are added to it.
     void setVoiceAudio(const webrtc::AudioConfig &audio) { m_voiceAudio = audio; }
-    webrtc::AudioConfig voiceAudio() const { return m_voiceAudio; }
+    webrtc::AudioConfig voiceAudio() const;
     VoiceCallSession *activeCall() const { return m_activeCall.data(); }
     std::optional<QString> activeCallTitle() const { return m_activeCallTitle; }
     std::optional<qint64> activeCallRoomId() const { return m_activeCallRoomId; }
@@ -198,6 +199,7 @@ private:
     std::optional<qint64> m_activeCallRoomId;
     QHash<qint64, QList<VoiceRoomParticipant>> m_voiceRoomParticipants;
     webrtc::AudioConfig m_voiceAudio;
+    VoiceCallSession *_newVoiceSession();
     QPointer<VoiceCallSession> _startingSession; // the session `_startingVoiceCall` is for
     QList<GroupVoiceRoomEvent> _heldRoomEvents; // for the room the user is in, until the call is cleared
     bool _realtimeReconnectWanted = false; // asked for while a call ran

@@ -34,6 +34,25 @@ std::optional<QString> nonEmptyText(const std::optional<QString> &text)
 }
 } // namespace
 
+webrtc::AudioConfig VelkariController::voiceAudio() const
+{
+    webrtc::AudioConfig audio = m_voiceAudio;
+    audio.inputDevice = m_preferences->inputDevice();
+    audio.outputDevice = m_preferences->outputDevice();
+    audio.voiceProcessing = m_preferences->voiceProcessing();
+    return audio;
+}
+
+VoiceCallSession *VelkariController::_newVoiceSession()
+{
+    auto *session = new VoiceCallSession(m_realtime, voiceAudio(), this);
+    // Push to talk follows the switch during the call too.
+    session->setPushToTalk(m_preferences->pushToTalk());
+    connect(m_preferences, &UserPreferences::pushToTalkChanged, session,
+            [session, preferences = m_preferences] { session->setPushToTalk(preferences->pushToTalk()); });
+    return session;
+}
+
 bool VelkariController::hasActiveCall() const
 {
     return !m_activeCall.isNull();
@@ -56,7 +75,7 @@ QCoro::Task<bool> VelkariController::startDirectVoiceCall(AppUser user)
         throw ApiException(u"Arama hazırlanıyor. Lütfen bekle."_s);
     if (m_activeCall)
         throw ApiException(u"Devam eden bir arama var. Önce onu kapat."_s);
-    auto *session = new VoiceCallSession(m_realtime, m_voiceAudio, this);
+    VoiceCallSession *session = _newVoiceSession();
     _startingVoiceCall = true;
     _startingSession = session;
     _activateVoiceCall(session, user.label() + u" ile arama"_s, std::nullopt);
@@ -84,7 +103,7 @@ QCoro::Task<bool> VelkariController::answerIncomingVoiceCall(DirectCallSignal si
             throw ApiException(u"Zaten aktif bir aramadasın."_s);
         }
     }
-    auto *session = new VoiceCallSession(m_realtime, m_voiceAudio, this);
+    VoiceCallSession *session = _newVoiceSession();
     _startingVoiceCall = true;
     _startingSession = session;
     const QString who = nonEmptyText(signal.fromName()).value_or(code);
@@ -100,7 +119,7 @@ QCoro::Task<bool> VelkariController::joinVoiceRoom(VoiceRoom room)
         throw ApiException(u"Arama hazırlanıyor. Lütfen bekle."_s);
     if (m_activeCall)
         throw ApiException(u"Devam eden bir arama var. Önce onu kapat."_s);
-    auto *session = new VoiceCallSession(m_realtime, m_voiceAudio, this);
+    VoiceCallSession *session = _newVoiceSession();
     _startingVoiceCall = true;
     _startingSession = session;
     _activateVoiceCall(session, room.name(), room.id());

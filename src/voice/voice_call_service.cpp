@@ -202,14 +202,17 @@ QCoro::Task<void> VoiceCallSession::_ensureLocalStream()
     QPointer<VoiceCallSession> self(this);
     std::unique_ptr<webrtc::LocalAudioStream> stream;
     std::exception_ptr failure;
-    try {
-        stream = co_await m_devices->getUserMedia(webrtc::MediaConstraints::processed());
-    } catch (...) {
-        failure = std::current_exception();
+    if (m_devices->config().voiceProcessing) {
+        try {
+            stream = co_await m_devices->getUserMedia(webrtc::MediaConstraints::processed());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        ensureRunning(self);
     }
-    ensureRunning(self);
     if (!stream) {
-        debugLog(u"Advanced microphone constraints skipped: "_s + voice_detail::describe(failure));
+        if (failure)
+            debugLog(u"Advanced microphone constraints skipped: "_s + voice_detail::describe(failure));
         try {
             stream = co_await m_devices->getUserMedia(webrtc::MediaConstraints::plain());
         } catch (...) {
@@ -226,8 +229,8 @@ QCoro::Task<void> VoiceCallSession::_ensureLocalStream()
         throw ApiException(u"Mikrofon açılamadı. Uygulama mikrofon iznini kontrol et."_s);
     if (m_localStream) // another flow of this session opened it meanwhile
         co_return;
-    stream->setEnabled(!m_muted);
     m_localStream = std::move(stream);
+    _applyMicrophone();
 }
 
 webrtc::PeerConnection *VoiceCallSession::_createPeer(CandidateHandler onCandidate, const QString &code)
@@ -330,12 +333,40 @@ QCoro::Task<void> VoiceCallSession::setParticipantVolume(QString code, double vo
     co_return;
 }
 
+bool VoiceCallSession::microphoneOpen() const
+{
+    return m_localStream && !m_localStream->isStopped() && m_localStream->isEnabled();
+}
+
+void VoiceCallSession::_applyMicrophone()
+{
+    if (m_localStream)
+        m_localStream->setEnabled(!m_muted && (!m_pushToTalk || m_talking));
+}
+
+void VoiceCallSession::setPushToTalk(bool on)
+{
+    if (m_pushToTalk == on)
+        return;
+    m_pushToTalk = on;
+    _applyMicrophone();
+    _notify();
+}
+
+void VoiceCallSession::setTalking(bool held)
+{
+    if (m_talking == held)
+        return;
+    m_talking = held;
+    _applyMicrophone();
+    _notify();
+}
+
 QCoro::Task<void> VoiceCallSession::toggleMute()
 {
     m_muted = !m_muted;
     try {
-        if (m_localStream)
-            m_localStream->setEnabled(!m_muted);
+        _applyMicrophone();
         _notify();
     } catch (...) {
         _setError(std::current_exception());
@@ -346,8 +377,7 @@ QCoro::Task<void> VoiceCallSession::toggleMute()
 QCoro::Task<void> VoiceCallSession::ensureMicrophoneActive()
 {
     try {
-        if (m_localStream)
-            m_localStream->setEnabled(!m_muted);
+        _applyMicrophone();
     } catch (...) {
         debugLog(u"Microphone resume skipped: "_s + voice_detail::describe(std::current_exception()));
     }

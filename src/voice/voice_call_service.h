@@ -43,6 +43,11 @@ class VoiceCallSession : public QObject {
     Q_PROPERTY(QString status READ status NOTIFY changed)
     Q_PROPERTY(QVariant error READ errorValue NOTIFY changed) // text or null
     Q_PROPERTY(bool muted READ muted NOTIFY changed)
+    // Push to talk: the microphone sends only while `talking` (the key is held).
+    Q_PROPERTY(bool pushToTalk READ pushToTalk NOTIFY changed)
+    Q_PROPERTY(bool talking READ talking NOTIFY changed)
+    // The microphone sends now: open, not muted, and talking where push to talk is on.
+    Q_PROPERTY(bool microphoneOpen READ microphoneOpen NOTIFY changed)
     Q_PROPERTY(bool active READ active NOTIFY changed)
     Q_PROPERTY(QVariant peerCode READ peerCodeValue NOTIFY changed) // text or null
     Q_PROPERTY(QVariant roomId READ roomIdValue NOTIFY changed) // integer or null
@@ -58,6 +63,9 @@ public:
     QString status() const { return m_status; }
     std::optional<QString> error() const { return m_error; }
     bool muted() const { return m_muted; }
+    bool pushToTalk() const { return m_pushToTalk; }
+    bool talking() const { return m_talking; }
+    bool microphoneOpen() const;
     bool active() const { return m_active; }
     std::optional<QString> peerCode() const { return m_peerCode; }
     std::optional<qint64> roomId() const { return m_roomId; }
@@ -73,6 +81,10 @@ public:
     QCoro::Task<void> setParticipantVolume(QString code, double volume);
     QCoro::Task<void> toggleMute();
     QCoro::Task<void> ensureMicrophoneActive();
+    // Push to talk on or off; the user's own mute still wins over talking.
+    void setPushToTalk(bool on);
+    // The push-to-talk key is held (true) or let go.
+    void setTalking(bool held);
     // Ends the conversation with a hub signal ("EndCall" / "LeaveGroupRoom") and releases everything.
     QCoro::Task<void> end();
     // Releases everything without a hub signal and without a notification.
@@ -96,6 +108,7 @@ private:
     webrtc::PeerConnection *_createPeer(CandidateHandler onCandidate, const QString &code);
     void _attachRemoteStream(const QString &code, webrtc::RemoteAudioStream *stream);
     void _applyRemoteVolume(const QString &code);
+    void _applyMicrophone();
     void _notify();
     void _setError(std::exception_ptr error);
     QCoro::Task<void> _releaseAfterFailedStart(std::exception_ptr failure);
@@ -130,6 +143,8 @@ private:
     QString m_status;
     std::optional<QString> m_error;
     bool m_muted = false;
+    bool m_pushToTalk = false;
+    bool m_talking = false;
     bool m_active = false;
     std::optional<QString> m_peerCode;
     std::optional<qint64> m_roomId;

@@ -1,7 +1,8 @@
 #pragma once
 // Where the engine takes its microphone audio from and where remote audio goes.
 // The system devices by default; tests and diagnostics use a tone as the
-// microphone and a sink that only measures what arrives.
+// microphone and a sink that only measures what arrives. The tone and the
+// measuring sink win over a chosen device.
 #include <QString>
 
 namespace velkari::webrtc {
@@ -21,6 +22,13 @@ struct AudioConfig {
     double toneFrequency = 440.0;
     double toneVolume = 0.3;
     Sink sink = Sink::System;
+    // Identifiers from listAudioDevices(); "" is the system's default. A
+    // device that is gone falls back to the default.
+    QString inputDevice;
+    QString outputDevice;
+    // Echo cancellation, noise suppression and gain control, where the engine
+    // has them. Off leaves the processor and its echo probe out entirely.
+    bool voiceProcessing = true;
 
     static AudioConfig testTone(double frequency, Sink sink = Sink::Measure)
     {

@@ -1,5 +1,6 @@
 #include "webrtc/call_sound.h"
 
+#include "webrtc/detail/device_element.h"
 #include "webrtc/detail/pipeline.h"
 #include "webrtc/detail/relay.h"
 #include "webrtc/engine_error.h"
@@ -119,7 +120,7 @@ void CallSound::play(Kind kind)
             sink = makeElement("fakesink");
             g_object_set(sink, "sync", TRUE, nullptr);
         } else {
-            sink = makeElement("autoaudiosink");
+            sink = makeSystemSink(config_.outputDevice);
         }
         gst_bin_add_many(pipeline->bin(), source, convert, resample, sink, nullptr);
         if (!gst_element_link_many(source, convert, resample, sink, nullptr))

@@ -34,6 +34,11 @@ void LocalAudioStream::setEnabled(bool enabled)
     Q_EMIT enabledChanged(enabled);
 }
 
+QStringList LocalAudioStream::elementFactories() const
+{
+    return pipeline_ ? pipeline_->elementFactories() : QStringList();
+}
+
 void LocalAudioStream::stop()
 {
     if (!pipeline_)

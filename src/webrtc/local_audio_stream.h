@@ -4,6 +4,7 @@
 // Peers take its audio through PeerConnection::addTrack.
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 typedef struct _GstElement GstElement;
@@ -29,6 +30,9 @@ public:
     void setEnabled(bool enabled);
     // Voice processing (echo cancellation, noise suppression, gain control) is on.
     bool isProcessed() const { return processed_; }
+
+    // The elements of the capture pipeline (empty once stopped).
+    QStringList elementFactories() const;
 
     // Releases the device; the stream sends nothing afterwards. Idempotent.
     void stop();

@@ -1,6 +1,7 @@
 #include "webrtc/detail/audio_fanout.h"
 #include "webrtc/detail/audio_output.h"
 #include "webrtc/detail/completion.h"
+#include "webrtc/detail/device_element.h"
 #include "webrtc/detail/pipeline.h"
 #include "webrtc/detail/relay.h"
 
@@ -22,6 +23,16 @@ std::atomic<int> g_streamSerial{0};
 
 GstElement *makeSource(const AudioConfig &config)
 {
+    // Looked up even when a tone stands in, so a gone device shows in the log.
+    GstElement *chosen = config.source == AudioConfig::Source::Missing
+        ? nullptr
+        : detail::chosenDeviceElement(AudioDeviceKind::Microphone, config.inputDevice);
+    if (chosen && config.source == AudioConfig::Source::System)
+        return chosen;
+    if (chosen) {
+        qCDebug(lcWebrtc).noquote() << "the test tone stands in for microphone" << config.inputDevice;
+        detail::discardElement(chosen);
+    }
     switch (config.source) {
     case AudioConfig::Source::TestTone: {
         GstElement *tone = detail::makeElement("audiotestsrc");
@@ -51,6 +62,12 @@ MediaDevices::MediaDevices(AudioConfig config, QObject *parent)
 
 MediaDevices::~MediaDevices() = default;
 
+QStringList MediaDevices::playbackElementFactories() const
+{
+    const std::shared_ptr<detail::AudioOutput> output = output_.lock();
+    return output ? output->elementFactories() : QStringList();
+}
+
 int MediaDevices::livePipelineCount()
 {
     return detail::Pipeline::liveCount();
@@ -72,11 +89,17 @@ QCoro::Task<std::unique_ptr<LocalAudioStream>> MediaDevices::getUserMedia(MediaC
     if (constraints.video)
         throw EngineError(QStringLiteral("video is not supported"));
 
+    if (constraints.wantsProcessing() && !config_.voiceProcessing)
+        throw EngineError(QStringLiteral("voice processing is turned off"));
+
     const QString id = QStringLiteral("microphone-%1").arg(++g_streamSerial);
     std::unique_ptr<LocalAudioStream> stream(new LocalAudioStream(id));
     stream->processed_ = constraints.wantsProcessing();
-    if (stream->processed_)
+    if (stream->processed_) {
         stream->output_ = acquireOutput(); // the echo probe must exist before the processor starts
+        if (stream->output_->echoProbeName().isEmpty())
+            throw EngineError(QStringLiteral("voice processing (webrtcdsp) is not installed"));
+    }
 
     stream->pipeline_ = std::make_unique<detail::Pipeline>(QStringLiteral("velkari-%1").arg(id));
     detail::Pipeline &pipeline = *stream->pipeline_;

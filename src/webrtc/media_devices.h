@@ -9,6 +9,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QStringList>
 #include <chrono>
 #include <memory>
 
@@ -48,6 +49,10 @@ public:
 
     std::chrono::milliseconds openTimeout() const { return openTimeout_; }
     void setOpenTimeout(std::chrono::milliseconds timeout) { openTimeout_ = timeout; }
+
+    // The elements of the playback pipeline while it runs (empty otherwise):
+    // which processing it holds.
+    QStringList playbackElementFactories() const;
 
     // Pipelines of this process that are not yet freed (all engines).
     static int livePipelineCount();

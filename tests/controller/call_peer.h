@@ -61,6 +61,13 @@ inline bool hears(const VoiceCallSession *session, const QString &code, double h
     return level.rmsDb > -40.0 && std::abs(level.frequencyHz - hz) < hz * 0.05;
 }
 
+// A renderer for `code` that plays nothing audible.
+inline bool silent(const VoiceCallSession *session, const QString &code)
+{
+    webrtc::AudioRenderer *renderer = session ? session->rendererFor(code) : nullptr;
+    return renderer && renderer->level().rmsDb < -60.0;
+}
+
 inline QString heard(const VoiceCallSession *session, const QString &code)
 {
     webrtc::AudioRenderer *renderer = session ? session->rendererFor(code) : nullptr;

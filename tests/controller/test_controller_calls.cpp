@@ -215,6 +215,52 @@ private slots:
         QTRY_VERIFY(!session); // disposed and deleted
     }
 
+    void voiceChoicesReachEveryNewCall()
+    {
+        CallWorld w;
+        VelkariController &c = *w.fx.controller;
+        UserPreferences &preferences = *c.preferences();
+        // Every default keeps today's call: the default devices, processing
+        // asked for, the microphone open from the start.
+        webrtc::AudioConfig audio = c.voiceAudio();
+        QCOMPARE(audio.source, webrtc::AudioConfig::Source::TestTone);
+        QVERIFY(audio.inputDevice.isEmpty() && audio.outputDevice.isEmpty() && audio.voiceProcessing);
+        {
+            auto callee = w.peer->session();
+            w.callPeer(*callee);
+            VoiceCallSession *session = c.activeCall();
+            QVERIFY(!session->pushToTalk() && session->microphoneOpen());
+            CALL_HEARS(callee.get(), w.me.code, kControllerTone);
+            CALL_HEARS(session, w.peer->account.code, kPeerTone);
+            // One end, seen by the other side before the next call: a late
+            // "EndCall" of this one would reach the server during the next.
+            run(c.endActiveVoiceCall());
+            QTRY_COMPARE_WITH_TIMEOUT(callee->status(), QStringLiteral("Arama sonlandı"), 10000);
+        }
+
+        // The choices join the command line's tone, which still wins over the device.
+        preferences.setInputDevice(QStringLiteral("pulse/velkari-unplugged-microphone"));
+        preferences.setVoiceProcessing(false);
+        preferences.setPushToTalk(true);
+        audio = c.voiceAudio();
+        QCOMPARE(audio.source, webrtc::AudioConfig::Source::TestTone);
+        QCOMPARE(audio.inputDevice, QStringLiteral("pulse/velkari-unplugged-microphone"));
+        QVERIFY(!audio.voiceProcessing);
+        auto callee = w.peer->session();
+        w.callPeer(*callee);
+        VoiceCallSession *session = c.activeCall();
+        QVERIFY(session->pushToTalk() && !session->microphoneOpen());
+        CALL_HEARS(session, w.peer->account.code, kPeerTone);
+        // Audio the other way would have come as fast: nothing was sent.
+        QVERIFY2(!callee->rendererFor(w.me.code) || silent(callee.get(), w.me.code),
+                 qPrintable(heard(callee.get(), w.me.code)));
+        // The switch counts during the call too.
+        preferences.setPushToTalk(false);
+        QVERIFY(!session->pushToTalk() && session->microphoneOpen());
+        CALL_HEARS(callee.get(), w.me.code, kControllerTone);
+        run(callee->end());
+    }
+
     void endedCallDoesNotRefuseTheNextIncomingCall()
     {
         CallWorld w;

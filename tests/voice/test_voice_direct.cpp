@@ -112,6 +112,90 @@ private slots:
         callee->dispose();
     }
 
+    void voiceProcessingFollowsTheConfig_data()
+    {
+        QTest::addColumn<bool>("processing");
+        QTest::newRow("on (the default)") << true;
+        QTest::newRow("off") << false;
+    }
+
+    void voiceProcessingFollowsTheConfig()
+    {
+        QFETCH(bool, processing);
+        User &a = m_world[0];
+        User &b = m_world[1];
+        webrtc::AudioConfig config = webrtc::AudioConfig::testTone(a.toneHz);
+        QVERIFY(config.voiceProcessing);
+        config.voiceProcessing = processing;
+        velkari::test::LogCapture log;
+        auto caller = a.session(config);
+        auto callee = b.session();
+        connectCall(*caller, *callee);
+        VOICE_HEARS(*callee, a.code, a.toneHz, 20000);
+        VOICE_HEARS(*caller, b.code, b.toneHz, 20000);
+        const auto opened = [&log](const char *how) {
+            int n = 0;
+            for (const QString &line : log.lines(QStringLiteral("microphone-")))
+                n += line.endsWith(QLatin1String(how)) ? 1 : 0;
+            return n;
+        };
+        // The callee keeps the default; the caller asks for processing only when on.
+        QCOMPARE(opened("open with voice processing"), processing ? 2 : 1);
+        QCOMPARE(opened("open without processing"), processing ? 0 : 1);
+        QCOMPARE(log.count(QStringLiteral("Advanced microphone constraints skipped")), 0);
+        runTask(caller->end(), 20s);
+        QTRY_COMPARE_WITH_TIMEOUT(MediaDevices::livePipelineCount(), 0, 10000);
+        caller->dispose();
+        callee->dispose();
+    }
+
+    void pushToTalkOpensTheMicrophoneOnlyWhileHeld()
+    {
+        User &a = m_world[0];
+        User &b = m_world[1];
+        auto caller = a.session();
+        auto callee = b.session();
+        QVERIFY(!caller->pushToTalk()); // off by default
+        caller->setPushToTalk(true);
+        connectCall(*caller, *callee);
+        VOICE_HEARS(*caller, b.code, b.toneHz, 20000);
+        // Audio the other way would have come as fast; nothing was sent, so
+        // the callee may not even have a track of the caller yet.
+        QVERIFY(!caller->microphoneOpen());
+        QVERIFY2(!callee->rendererFor(a.code) || silent(*callee, a.code), qPrintable(describe(*callee, a.code)));
+
+        caller->setTalking(true);
+        QVERIFY(caller->microphoneOpen());
+        VOICE_HEARS(*callee, a.code, a.toneHz, 5000);
+        caller->setTalking(false);
+        QVERIFY(!caller->microphoneOpen());
+        VOICE_SILENT(*callee, a.code, 5000);
+
+        // The user's own mute wins over the key, both ways round.
+        runTask(caller->toggleMute());
+        caller->setTalking(true);
+        QVERIFY(!caller->microphoneOpen());
+        runTask(caller->ensureMicrophoneActive()); // what a window activation does
+        QVERIFY(!caller->microphoneOpen());
+        VOICE_SILENT(*callee, a.code, 5000);
+        runTask(caller->toggleMute());
+        QVERIFY(caller->microphoneOpen());
+        VOICE_HEARS(*callee, a.code, a.toneHz, 5000);
+
+        // Turned off during the call: the microphone is open without the key.
+        caller->setTalking(false);
+        QVERIFY(!caller->microphoneOpen());
+        caller->setPushToTalk(false);
+        QVERIFY(caller->microphoneOpen());
+        VOICE_HEARS(*callee, a.code, a.toneHz, 5000);
+
+        runTask(caller->end(), 20s);
+        QVERIFY(!caller->microphoneOpen());
+        QTRY_COMPARE_WITH_TIMEOUT(MediaDevices::livePipelineCount(), 0, 10000);
+        caller->dispose();
+        callee->dispose();
+    }
+
     void rejectedCallWaitsForTheUser()
     {
         User &a = m_world[0];

@@ -34,9 +34,14 @@ inline PeerConnectionConfig loopbackConfig()
 
 struct Participant {
     Participant(QString name, double toneHz, MediaConstraints constraints = MediaConstraints::plain())
+        : Participant(std::move(name), AudioConfig::testTone(toneHz), constraints)
+    {
+    }
+    // `config` carries the participant's tone.
+    Participant(QString name, const AudioConfig &config, MediaConstraints constraints)
         : name(std::move(name))
-        , toneHz(toneHz)
-        , devices(std::make_unique<MediaDevices>(AudioConfig::testTone(toneHz)))
+        , toneHz(config.toneFrequency)
+        , devices(std::make_unique<MediaDevices>(config))
     {
         mic = velkari::test::runTask(devices->getUserMedia(constraints), 10s);
     }

@@ -2,6 +2,7 @@
 
 #include "controller/app_controller.h"
 #include "ignore_future.h"
+#include "key_names.h"
 #include "voice/voice_call_service.h"
 
 #include <QJsonObject>
@@ -38,7 +39,9 @@ void ActiveCallState::setController(VelkariController *controller)
         m_controllerConnections
             << connect(controller, &VelkariController::activeCallChanged, this, &ActiveCallState::followActiveCall)
             << connect(controller, &VelkariController::activeCallTitleChanged, this, &ActiveCallState::changed)
-            << connect(controller, &VelkariController::activeCallRoomIdChanged, this, &ActiveCallState::changed);
+            << connect(controller, &VelkariController::activeCallRoomIdChanged, this, &ActiveCallState::changed)
+            << connect(controller->preferences(), &UserPreferences::pushToTalkKeyChanged, this,
+                       &ActiveCallState::changed);
     }
     controllerSet();
     emit controllerChanged();
@@ -129,6 +132,18 @@ bool ActiveCallState::muteEnabled() const
     // not take the mute button from a live microphone.
     const VoiceCallSession *shown = session();
     return shown && shown->active();
+}
+
+QString ActiveCallState::pushToTalkHint() const
+{
+    const VoiceCallSession *shown = session();
+    if (!shown || !shown->active() || !shown->pushToTalk() || shown->muted())
+        return {};
+    if (shown->talking())
+        return u"Konuşuyor"_s;
+    const int key = m_controller ? m_controller->preferences()->pushToTalkKey() : UserPreferences::defaultPushToTalkKey;
+    // The key after a colon: a suffix on its name would need its pronunciation.
+    return u"Konuşmak için basılı tut: "_s + keyDisplayName(key);
 }
 
 QCoro::Task<void> ActiveCallState::toggleMuteFlow()

@@ -35,6 +35,9 @@ class ActiveCallState : public QObject {
     Q_PROPERTY(bool live READ live NOTIFY changed) // running without an error
     Q_PROPERTY(bool preparing READ preparing NOTIFY changed) // shows the progress bar
     Q_PROPERTY(bool muteEnabled READ muteEnabled NOTIFY changed)
+    // With push to talk on in a running call: "Konuşuyor" while the key is
+    // held, else how to talk; "" otherwise (and while muted).
+    Q_PROPERTY(QString pushToTalkHint READ pushToTalkHint NOTIFY changed)
     Q_PROPERTY(velkari::CallParticipantModel *participants READ participants CONSTANT)
 
 public:
@@ -54,6 +57,7 @@ public:
     bool live() const;
     bool preparing() const;
     bool muteEnabled() const;
+    QString pushToTalkHint() const;
     CallParticipantModel *participants() const { return m_participants; }
 
     // The flows; failures reach the caller (the buttons show them).

@@ -103,7 +103,8 @@ void CallListenerState::setIncoming(std::optional<DirectCallSignal> incoming)
     m_incoming = std::move(incoming);
     // Rings exactly while the dialog asks: a decision or a hang-up stops it at once.
     if (m_incoming) {
-        if (!m_ring && m_controller)
+        // A new ring takes the speaker chosen now.
+        if ((!m_ring || !m_ring->playing()) && m_controller)
             m_ring = std::make_unique<webrtc::CallSound>(m_controller->voiceAudio());
         if (m_ring)
             m_ring->play(webrtc::CallSound::Kind::Ring);

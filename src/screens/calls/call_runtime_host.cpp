@@ -2,6 +2,7 @@
 
 #include "controller/app_controller.h"
 #include "ignore_future.h"
+#include "push_to_talk_keys.h"
 #include "voice/voice_call_service.h"
 #include "webrtc/call_sound.h"
 
@@ -20,7 +21,13 @@ void keepMicrophoneAcross(VelkariController *controller, Qt::ApplicationState st
 
 CallRuntimeHost::CallRuntimeHost(QObject *parent)
     : QObject(parent)
+    , m_keys(new PushToTalkKeys(this))
 {
+    connect(m_keys, &PushToTalkKeys::heldChanged, this, [this](bool held) {
+        if (m_session)
+            m_session->setTalking(held);
+        emit talkKeyHeldChanged();
+    });
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, this, &CallRuntimeHost::applicationStateChanged);
 }
@@ -32,12 +39,40 @@ void CallRuntimeHost::setController(VelkariController *controller)
     if (controller == m_controller)
         return;
     disconnect(m_activeConnection);
+    disconnect(m_keyConnection);
     m_controller = controller;
-    if (controller)
+    if (controller) {
         m_activeConnection
             = connect(controller, &VelkariController::activeCallChanged, this, &CallRuntimeHost::followActiveCall);
+        m_keyConnection = connect(controller->preferences(), &UserPreferences::pushToTalkKeyChanged, this,
+                                  &CallRuntimeHost::followTalkKey);
+    }
     emit controllerChanged();
+    followTalkKey();
     followActiveCall();
+}
+
+QWindow *CallRuntimeHost::window() const
+{
+    return m_keys->window();
+}
+
+void CallRuntimeHost::setWindow(QWindow *window)
+{
+    if (window == m_keys->window())
+        return;
+    m_keys->setWindow(window);
+    emit windowChanged();
+}
+
+bool CallRuntimeHost::talkKeyHeld() const
+{
+    return m_keys->held();
+}
+
+void CallRuntimeHost::followTalkKey()
+{
+    m_keys->setKey(m_controller ? m_controller->preferences()->pushToTalkKey() : 0);
 }
 
 bool CallRuntimeHost::ringback() const
@@ -54,8 +89,10 @@ void CallRuntimeHost::followActiveCall()
 {
     disconnect(m_sessionConnection);
     m_session = m_controller ? m_controller->activeCall() : nullptr;
-    if (m_session)
+    if (m_session) {
         m_sessionConnection = connect(m_session, &VoiceCallSession::changed, this, &CallRuntimeHost::updateRingback);
+        m_session->setTalking(m_keys->held());
+    }
     updateRingback();
 }
 
@@ -67,7 +104,8 @@ void CallRuntimeHost::updateRingback()
         && m_session->status() == QStringLiteral("Arama gönderildi");
     const bool before = ringback();
     if (ringing) {
-        if (!m_ringback)
+        // A new ringback takes the speaker chosen now.
+        if (!ringback())
             m_ringback = std::make_unique<webrtc::CallSound>(m_controller->voiceAudio());
         m_ringback->play(webrtc::CallSound::Kind::Ringback);
     } else if (m_ringback) {

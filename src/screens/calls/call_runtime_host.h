@@ -2,11 +2,13 @@
 // One per window, at its root: keeps the active call right under every page.
 // Remote audio plays from the engine without a view, so what is left here is
 // the microphone across application state changes (the window becoming
-// active, inactive or suspended) and the ringback while an outgoing call rings.
+// active, inactive or suspended), the push-to-talk key of its window, and the
+// ringback while an outgoing call rings.
 #include "controller/app_controller.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QWindow>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 
@@ -15,6 +17,7 @@ namespace velkari {
 namespace webrtc {
 class CallSound;
 }
+class PushToTalkKeys;
 class VelkariController;
 class VoiceCallSession;
 
@@ -23,6 +26,9 @@ class CallRuntimeHost : public QObject {
     QML_ELEMENT
     Q_PROPERTY(velkari::VelkariController *controller READ controller WRITE setController NOTIFY controllerChanged)
     Q_PROPERTY(bool ringback READ ringback NOTIFY ringbackChanged)
+    // The window whose keys push to talk.
+    Q_PROPERTY(QWindow *window READ window WRITE setWindow NOTIFY windowChanged)
+    Q_PROPERTY(bool talkKeyHeld READ talkKeyHeld NOTIFY talkKeyHeldChanged)
 
 public:
     explicit CallRuntimeHost(QObject *parent = nullptr);
@@ -31,6 +37,9 @@ public:
     VelkariController *controller() const { return m_controller; }
     void setController(VelkariController *controller);
     bool ringback() const;
+    QWindow *window() const;
+    void setWindow(QWindow *window);
+    bool talkKeyHeld() const;
 
     // Puts the active call's microphone back into the state `muted` describes.
     void applicationStateChanged(Qt::ApplicationState state);
@@ -38,16 +47,21 @@ public:
 signals:
     void controllerChanged();
     void ringbackChanged();
+    void windowChanged();
+    void talkKeyHeldChanged();
 
 private:
     void followActiveCall();
     void updateRingback();
+    void followTalkKey();
 
     QPointer<VelkariController> m_controller;
     QMetaObject::Connection m_activeConnection;
     QPointer<VoiceCallSession> m_session; // held weakly: the controller owns it
     QMetaObject::Connection m_sessionConnection;
     std::unique_ptr<webrtc::CallSound> m_ringback;
+    PushToTalkKeys *m_keys;
+    QMetaObject::Connection m_keyConnection;
 };
 
 // What the host and the call page do on an application state change.

@@ -1,10 +1,12 @@
 #include "webrtc/detail/audio_output.h"
 
 #include "webrtc/detail/audio_fanout.h"
+#include "webrtc/detail/device_element.h"
 #include "webrtc/engine_error.h"
 #include "webrtc/webrtc_log.h"
 
 #include <atomic>
+#include <vector>
 
 namespace velkari::webrtc::detail {
 
@@ -27,7 +29,8 @@ std::shared_ptr<AudioOutput> AudioOutput::start(const AudioConfig &config)
     std::shared_ptr<AudioOutput> output(new AudioOutput);
     const int serial = ++g_outputSerial;
     output->pipeline_ = std::make_unique<Pipeline>(QStringLiteral("velkari-output-%1").arg(serial));
-    output->probeName_ = QStringLiteral("velkari-echo-probe-%1").arg(serial);
+    if (config.voiceProcessing && voiceProcessingAvailable())
+        output->probeName_ = QStringLiteral("velkari-echo-probe-%1").arg(serial);
     const QString name = output->pipeline_->name();
     output->pipeline_->setBusHandler([name](GstMessage *message) {
         if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
@@ -41,7 +44,6 @@ std::shared_ptr<AudioOutput> AudioOutput::start(const AudioConfig &config)
     // Room for renderer audio that arrives a little late through its appsrc.
     g_object_set(output->mixer_, "latency", guint64(20 * GST_MSECOND), nullptr);
     GstElement *mixCaps = rawCapsFilter();
-    GstElement *probe = makeElement("webrtcechoprobe", output->probeName_.toUtf8().constData());
     GstElement *convert = makeElement("audioconvert");
     GstElement *resample = makeElement("audioresample");
     GstElement *sink = nullptr;
@@ -49,16 +51,25 @@ std::shared_ptr<AudioOutput> AudioOutput::start(const AudioConfig &config)
         sink = makeElement("fakesink");
         g_object_set(sink, "sync", TRUE, "async", FALSE, nullptr);
     } else {
-        // Falls back to a fake sink by itself when the machine has no output device.
-        sink = makeElement("autoaudiosink");
+        sink = makeSystemSink(config.outputDevice);
     }
-    gst_bin_add_many(output->pipeline_->bin(), silence, silenceCaps, output->mixer_, mixCaps, probe, convert, resample,
-                     sink, nullptr);
-    if (!gst_element_link_many(silence, silenceCaps, output->mixer_, mixCaps, probe, convert, resample, sink, nullptr))
-        throw EngineError(QStringLiteral("the audio output could not be linked"));
+    std::vector<GstElement *> chain{silence, silenceCaps, output->mixer_, mixCaps};
+    if (!output->probeName_.isEmpty())
+        chain.push_back(makeElement("webrtcechoprobe", output->probeName_.toUtf8().constData()));
+    chain.insert(chain.end(), {convert, resample, sink});
+    for (GstElement *element : chain)
+        gst_bin_add(output->pipeline_->bin(), element);
+    for (size_t i = 1; i < chain.size(); ++i)
+        if (!gst_element_link(chain[i - 1], chain[i]))
+            throw EngineError(QStringLiteral("the audio output could not be linked"));
     output->pipeline_->play();
     qCDebug(lcWebrtc).noquote() << name << "started";
     return output;
+}
+
+QStringList AudioOutput::elementFactories() const
+{
+    return pipeline_->elementFactories();
 }
 
 AudioOutput::~AudioOutput()

@@ -8,6 +8,8 @@
 //
 // A silent live source keeps the mixer, the probe and the clock running while
 // no renderer has audio, so the probe exists before a microphone starts.
+// Without voice processing (turned off, or not installed) the probe is left
+// out and nothing can ask for it.
 #include "webrtc/audio_config.h"
 #include "webrtc/detail/level_meter.h"
 #include "webrtc/detail/pipeline.h"
@@ -44,7 +46,10 @@ public:
     static std::shared_ptr<AudioOutput> start(const AudioConfig &config);
     ~AudioOutput();
 
+    // "" when this output has no echo probe.
     QString echoProbeName() const { return probeName_; }
+    // The factory names of the pipeline's elements, for diagnostics and tests.
+    QStringList elementFactories() const;
     std::unique_ptr<OutputBranch> addBranch(const QString &label);
     void removeBranch(GstElement *bin);
 

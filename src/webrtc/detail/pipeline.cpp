@@ -57,6 +57,36 @@ void Pipeline::stop()
     gst_element_set_state(pipeline_, GST_STATE_NULL);
 }
 
+QStringList Pipeline::elementFactories() const
+{
+    QStringList names;
+    GstIterator *it = gst_bin_iterate_recurse(GST_BIN(pipeline_));
+    GValue item = G_VALUE_INIT;
+    bool done = false;
+    while (!done) {
+        switch (gst_iterator_next(it, &item)) {
+        case GST_ITERATOR_OK: {
+            GstElementFactory *factory = gst_element_get_factory(GST_ELEMENT(g_value_get_object(&item)));
+            if (factory)
+                names << QString::fromUtf8(GST_OBJECT_NAME(factory));
+            g_value_reset(&item);
+            break;
+        }
+        case GST_ITERATOR_RESYNC:
+            names.clear();
+            gst_iterator_resync(it);
+            break;
+        case GST_ITERATOR_ERROR:
+        case GST_ITERATOR_DONE:
+            done = true;
+            break;
+        }
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return names;
+}
+
 int Pipeline::liveCount()
 {
     return g_liveCount.load();

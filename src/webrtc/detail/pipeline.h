@@ -5,6 +5,7 @@
 #include "webrtc/detail/gst_util.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <mutex>
 
@@ -31,6 +32,10 @@ public:
     // Starts the pipeline; throws EngineError when a state change fails at once.
     void play();
     void stop();
+
+    // The factory names of every element inside, bins included (for tests
+    // and diagnostics: which processing a pipeline holds).
+    QStringList elementFactories() const;
 
     static int liveCount();
 

@@ -9,7 +9,10 @@
 
 #include <QDir>
 #include <QQmlContext>
+#include <QKeyEvent>
 #include <QQmlEngine>
+#include <QTest>
+#include <QWindow>
 #include <QtQuickTest>
 
 class CallDriver : public QObject {
@@ -79,6 +82,38 @@ public:
         return hears(mine, m_world->peer(0).account.code, kPeerTone) && hears(mine, m_world->peer(1).account.code, 990)
             && hears(m_burak.get(), m_world->me.code, kControllerTone)
             && hears(m_cem.get(), m_world->me.code, kControllerTone);
+    }
+    // The signed-in user hears Burak.
+    Q_INVOKABLE bool directAudioFlowsFromCaller() const
+    {
+        using namespace velkari::test;
+        return m_caller && hears(m_world->fx.controller->activeCall(), m_world->peer(0).account.code, kPeerTone);
+    }
+    // Burak hears the signed-in user's tone / hears nothing of the user.
+    Q_INVOKABLE bool callerHearsMe() const
+    {
+        return m_caller && velkari::test::hears(m_caller.get(), m_world->me.code, velkari::test::kControllerTone);
+    }
+    Q_INVOKABLE bool callerHearsNothingOfMe() const
+    {
+        return m_caller && velkari::test::silent(m_caller.get(), m_world->me.code);
+    }
+    // Keys as the window system delivers them to `window`; a repeat is the
+    // release and press pair a held key repeats with.
+    Q_INVOKABLE void pressKey(QObject *window, int key)
+    {
+        QTest::keyPress(qobject_cast<QWindow *>(window), Qt::Key(key));
+    }
+    Q_INVOKABLE void releaseKey(QObject *window, int key)
+    {
+        QTest::keyRelease(qobject_cast<QWindow *>(window), Qt::Key(key));
+    }
+    Q_INVOKABLE void repeatKey(QObject *window, int key)
+    {
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(), true);
+        QCoreApplication::sendEvent(window, &release);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+        QCoreApplication::sendEvent(window, &press);
     }
     // What a refused token refresh does to the API client.
     Q_INVOKABLE void loseSession() { m_world->fx.api->clearSession(); }

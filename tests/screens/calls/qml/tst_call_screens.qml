@@ -17,6 +17,12 @@ Item {
         VelkariApp { visible: true }
     }
 
+    // Another window that takes the focus from the application's.
+    Component {
+        id: otherWindowComponent
+        Window { width: 200; height: 120; visible: true }
+    }
+
     TestCase {
         name: "CallScreens"
         when: windowShown
@@ -290,6 +296,88 @@ Item {
             tryCompare(app.router, "depth", 1)
             tryCompare(app.controller, "hasActiveCall", false, 10000)
             tryVerify(() => callDriver.callerStatus() === "Arama sonlandı", 10000)
+        }
+
+        function test_6_pushToTalk() {
+            const preferences = app.controller.preferences
+            preferences.pushToTalk = true
+            const dialog = listener().dialog
+            callDriver.ring()
+            tryVerify(() => dialog.opened, 10000)
+            mouseClick(findChild(dialog.footer, "acceptButton"))
+            tryVerify(() => callPageOnTop(), 20000)
+            const page = app.router.currentItem
+            tryCompare(page.pageState, "live", true, 20000)
+            tryVerify(() => callDriver.directAudioFlowsFromCaller(), 20000)
+            const session = page.pageState.session
+            const hint = findChild(page, "pushToTalkHint")
+            verify(session.pushToTalk)
+            verify(!session.microphoneOpen)
+            tryCompare(hint, "text", "Konuşmak için basılı tut: F8")
+
+            // The keys go to the application's window: it has the focus first.
+            app.requestActivate()
+            tryCompare(app, "active", true)
+            callDriver.pressKey(app, Qt.Key_F8)
+            verify(session.microphoneOpen)
+            tryCompare(hint, "text", "Konuşuyor")
+            tryVerify(() => callDriver.callerHearsMe(), 20000)
+            shoot("call_page_push_to_talk")
+            // A held key repeats: that changes nothing.
+            callDriver.repeatKey(app, Qt.Key_F8)
+            verify(session.microphoneOpen)
+            callDriver.releaseKey(app, Qt.Key_F8)
+            verify(!session.microphoneOpen)
+            tryCompare(hint, "text", "Konuşmak için basılı tut: F8")
+            tryVerify(() => callDriver.callerHearsNothingOfMe(), 10000)
+            // Another key is only a key.
+            callDriver.pressKey(app, Qt.Key_F7)
+            verify(!session.microphoneOpen)
+            callDriver.releaseKey(app, Qt.Key_F7)
+
+            // The window losing the focus lets go: its release would never come.
+            callDriver.pressKey(app, Qt.Key_F8)
+            verify(session.microphoneOpen)
+            // Without a parent: a window made transient for the test's own never gets the focus.
+            const other = otherWindowComponent.createObject(null)
+            // Asked again until it is mapped: a request before that goes nowhere.
+            tryVerify(() => {
+                if (!other.active)
+                    other.requestActivate()
+                return other.active && !app.active
+            }, 10000)
+            verify(!session.microphoneOpen)
+            other.destroy()
+            tryVerify(() => {
+                if (!app.active)
+                    app.requestActivate()
+                return app.active
+            }, 10000)
+            callDriver.releaseKey(app, Qt.Key_F8)
+            verify(!session.microphoneOpen)
+
+            // The user's own mute wins over the key.
+            mouseClick(findChild(page, "muteButton"))
+            tryCompare(session, "muted", true)
+            tryCompare(hint, "visible", false)
+            callDriver.pressKey(app, Qt.Key_F8)
+            verify(session.talking)
+            verify(!session.microphoneOpen)
+            callDriver.releaseKey(app, Qt.Key_F8)
+            mouseClick(findChild(page, "muteButton"))
+            tryCompare(session, "muted", false)
+            verify(!session.microphoneOpen)
+
+            // Turned off during the call: the microphone is open.
+            preferences.pushToTalk = false
+            verify(session.microphoneOpen)
+            tryCompare(hint, "visible", false)
+            tryVerify(() => callDriver.callerHearsMe(), 20000)
+
+            mouseClick(findChild(page, "endButton"))
+            tryCompare(app.controller, "hasActiveCall", false, 10000)
+            tryCompare(app.router, "depth", 1, 10000)
+            callDriver.hangUpAll()
         }
     }
 }

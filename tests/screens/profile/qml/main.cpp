@@ -5,6 +5,7 @@
 #include "auth_fixture.h"
 #include "picture_loader.h"
 #include "qml_setup.h"
+#include "test_audio_devices.h"
 
 #include <QDir>
 #include <QQmlContext>
@@ -26,6 +27,7 @@ public:
     }
     Q_INVOKABLE void enter(QObject *window) { QTest::keyClick(qobject_cast<QWindow *>(window), Qt::Key_Return); }
     Q_INVOKABLE void escape(QObject *window) { QTest::keyClick(qobject_cast<QWindow *>(window), Qt::Key_Escape); }
+    Q_INVOKABLE void click(QObject *window, int key) { QTest::keyClick(qobject_cast<QWindow *>(window), Qt::Key(key)); }
 };
 
 class Setup : public QObject {
@@ -34,6 +36,8 @@ public slots:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         velkari::setUpQmlEngine(*engine);
+        // The device boxes list a microphone and a speaker of the test's own.
+        fixture::registerTestDevices();
         QDir().mkpath(QStringLiteral(VELKARI_SCREENSHOT_DIR));
         using velkari::test::AuthFixture;
         const AuthFixture::Options demo{{}, true, false};

@@ -150,6 +150,80 @@ Item {
             }
         }
 
+        function settingsOnScreen(window) {
+            const list = findChild(window.page, "profileList").contentItem
+            list.contentY = Math.max(0, list.contentHeight - list.height)
+        }
+
+        function test_voiceSettings() {
+            const window = open(ayseController)
+            const preferences = ayseController.preferences
+            const section = findChild(window.page, "settingsSection")
+            tryCompare(section.voice, "listing", false, 10000)
+            settingsOnScreen(window)
+
+            // The default device first, then the test's own devices.
+            const devices = { inputDeviceBox: "Test Mikrofonu", outputDeviceBox: "Test Hoparlörü" }
+            for (const name in devices) {
+                const box = findChild(section, name)
+                compare(box.count, 2)
+                compare(box.textAt(0), "Sistem varsayılanı")
+                compare(box.textAt(1), devices[name])
+                compare(box.currentIndex, 0)
+                compare(box.displayText, "Sistem varsayılanı")
+            }
+            const processing = findChild(section, "voiceProcessingSwitch")
+            compare(processing.checked, true)
+            compare(processing.enabled, section.voice.voiceProcessingAvailable)
+            compare(findChild(section, "voiceProcessingNote").visible, !section.voice.voiceProcessingAvailable)
+            const pushToTalk = findChild(section, "pushToTalkSwitch")
+            compare(pushToTalk.checked, false)
+            const keyButton = findChild(section, "pushToTalkKeyButton")
+            compare(keyButton.text, "Tuş: F8")
+            shoot(window, "profile_voice_settings")
+
+            // The key button takes the next key; Escape keeps the old one.
+            mouseClick(keyButton)
+            tryCompare(keyButton, "activeFocus", true)
+            compare(keyButton.text, "Bir tuşa bas…")
+            windowKeys.click(window, Qt.Key_F9)
+            compare(preferences.pushToTalkKey, Qt.Key_F9)
+            compare(keyButton.text, "Tuş: F9")
+            mouseClick(keyButton)
+            tryCompare(keyButton, "recording", true)
+            verify(keyButton.activeFocus)
+            windowKeys.escape(window)
+            compare(preferences.pushToTalkKey, Qt.Key_F9)
+            compare(keyButton.text, "Tuş: F9")
+
+            // A device is remembered by its stable identifier.
+            const input = findChild(section, "inputDeviceBox")
+            mouseClick(input)
+            tryCompare(input.popup, "opened", true)
+            shoot(window, "profile_voice_devices_open")
+            const device = input.popup.contentItem.itemAtIndex(1)
+            verify(device)
+            mouseClick(device)
+            tryCompare(input.popup, "visible", false)
+            compare(preferences.inputDevice, "velkari-test/test-microphone")
+            compare(input.displayText, "Test Mikrofonu")
+
+            // A remembered microphone that is not plugged in stays shown and choosable.
+            preferences.inputDevice = "pulse/velkari-unplugged-microphone"
+            tryCompare(input, "displayText", "Bağlı olmayan aygıt")
+            mouseClick(input)
+            tryCompare(input.popup, "opened", true)
+            const first = input.popup.contentItem.itemAtIndex(0)
+            verify(first)
+            mouseClick(first)
+            tryCompare(input.popup, "visible", false)
+            compare(preferences.inputDevice, "")
+            compare(input.displayText, "Sistem varsayılanı")
+            compare(input.count, 2)
+
+            preferences.pushToTalkKey = Qt.Key_F8
+        }
+
         function test_noSignedInUser() {
             const window = open(null)
             verify(!findChild(window.page, "profileList").visible)
