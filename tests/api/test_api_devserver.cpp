@@ -90,6 +90,12 @@ private slots:
         }
         const int refused = refusedOf(users) + refusedOf(dashboards);
         QCOMPARE(refused == 0, kept);
+        // A client whose requests all ended before the other one reused the
+        // rotated token learns of the ended session with its next request.
+        std::vector<QCoro::Task<AppUser>> after;
+        for (const auto &api : apis)
+            after.push_back(api->me());
+        QCOMPARE(refusedOf(after) == 0, kept);
         for (const auto &api : apis)
             QCOMPARE(api->hasSession(), kept);
         if (kept)
