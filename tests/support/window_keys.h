@@ -25,6 +25,9 @@ public:
     {
         QTest::keyClick(qobject_cast<QWindow *>(window), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     }
+    Q_INVOKABLE void click(QObject *window, int key) { press(window, key); }
+    Q_INVOKABLE void enter(QObject *window) { press(window, Qt::Key_Return); }
+    Q_INVOKABLE void escape(QObject *window) { press(window, Qt::Key_Escape); }
 };
 
 } // namespace velkari::test

@@ -3,6 +3,7 @@
 // one that asks for bot-check tokens. Screenshots land in <build>/screenshots.
 #include "auth_fixture.h"
 #include "qml_setup.h"
+#include "window_keys.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,19 +13,6 @@
 #include <QTest>
 #include <QWindow>
 #include <QtQuickTest>
-
-// Key presses for a window of the test's own making (TestCase sends keys to its own window).
-class WindowKeys : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    Q_INVOKABLE void type(QObject *window, const QString &text)
-    {
-        auto *target = qobject_cast<QWindow *>(window);
-        for (const QChar c : text)
-            QTest::keyClick(target, c.toLatin1());
-    }
-};
 
 class Setup : public QObject {
     Q_OBJECT
@@ -43,7 +31,7 @@ public slots:
             qFatal("photo not written");
         QQmlContext *context = engine->rootContext();
         context->setContextProperty(QStringLiteral("screenshotDir"), QStringLiteral(VELKARI_SCREENSHOT_DIR));
-        context->setContextProperty(QStringLiteral("windowKeys"), new WindowKeys(engine));
+        context->setContextProperty(QStringLiteral("windowKeys"), new velkari::test::WindowKeys(engine));
         context->setContextProperty(QStringLiteral("codeController"), m_codes->controller.get());
         context->setContextProperty(QStringLiteral("botController"), m_bots->controller.get());
         context->setContextProperty(QStringLiteral("freshController"), m_fresh->controller.get());

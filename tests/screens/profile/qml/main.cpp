@@ -5,6 +5,7 @@
 #include "auth_fixture.h"
 #include "picture_loader.h"
 #include "qml_setup.h"
+#include "window_keys.h"
 #include "test_audio_devices.h"
 
 #include <QDir>
@@ -13,22 +14,6 @@
 #include <QTest>
 #include <QWindow>
 #include <QtQuickTest>
-
-// Key presses for a window of the test's own making (TestCase sends keys to its own window).
-class WindowKeys : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    Q_INVOKABLE void type(QObject *window, const QString &text)
-    {
-        auto *target = qobject_cast<QWindow *>(window);
-        for (const QChar c : text)
-            QTest::keyClick(target, c.toLatin1());
-    }
-    Q_INVOKABLE void enter(QObject *window) { QTest::keyClick(qobject_cast<QWindow *>(window), Qt::Key_Return); }
-    Q_INVOKABLE void escape(QObject *window) { QTest::keyClick(qobject_cast<QWindow *>(window), Qt::Key_Escape); }
-    Q_INVOKABLE void click(QObject *window, int key) { QTest::keyClick(qobject_cast<QWindow *>(window), Qt::Key(key)); }
-};
 
 class Setup : public QObject {
     Q_OBJECT
@@ -52,7 +37,7 @@ public slots:
         velkari::PictureLoader::shared().setApi(m_ayse->api.get());
         QQmlContext *context = engine->rootContext();
         context->setContextProperty(QStringLiteral("screenshotDir"), QStringLiteral(VELKARI_SCREENSHOT_DIR));
-        context->setContextProperty(QStringLiteral("windowKeys"), new WindowKeys(engine));
+        context->setContextProperty(QStringLiteral("windowKeys"), new velkari::test::WindowKeys(engine));
         context->setContextProperty(QStringLiteral("ayseController"), m_ayse->controller.get());
         context->setContextProperty(QStringLiteral("adminController"), m_admin->controller.get());
         context->setContextProperty(QStringLiteral("superController"), m_super->controller.get());
