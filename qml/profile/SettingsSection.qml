@@ -48,6 +48,12 @@ ColumnLayout {
         checked: section.preferences ? section.preferences.enterToSend : false
         onToggled: section.preferences.enterToSend = checked
     }
+    PreferenceSwitch {
+        objectName: "keepDraftsSwitch"
+        text: "Konuşma taslaklarını sakla"
+        checked: section.preferences ? section.preferences.keepDrafts : false
+        onToggled: section.preferences.keepDrafts = checked
+    }
     AudioDeviceBoxes {
         Layout.fillWidth: true
         Layout.leftMargin: 16
@@ -56,12 +62,6 @@ ColumnLayout {
         Layout.bottomMargin: 4
         preferences: section.preferences
         voice: voice
-    }
-    PreferenceSwitch {
-        objectName: "keepDraftsSwitch"
-        text: "Konuşma taslaklarını sakla"
-        checked: section.preferences ? section.preferences.keepDrafts : false
-        onToggled: section.preferences.keepDrafts = checked
     }
     PreferenceSwitch {
         objectName: "voiceProcessingSwitch"
