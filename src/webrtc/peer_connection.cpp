@@ -78,7 +78,8 @@ std::shared_ptr<detail::AudioFanout> attachDecoder(GstElement *webrtc, GstPad *p
         gst_pad_link(pad, sinkPad.get());
         return nullptr;
     }
-    GstElement *queue = gst_element_factory_make("queue", nullptr);
+    // No queue: the jitter buffer's thread pushes this pad, and decoding there
+    // spares a thread and a hand-off per track; the appsink never blocks it.
     GstElement *depay = gst_element_factory_make("rtpopusdepay", nullptr);
     GstElement *decoder = gst_element_factory_make("opusdec", nullptr);
     GstElement *convert = gst_element_factory_make("audioconvert", nullptr);
@@ -92,12 +93,12 @@ std::shared_ptr<detail::AudioFanout> attachDecoder(GstElement *webrtc, GstPad *p
     g_object_set(sink, "sync", FALSE, "max-buffers", 20, "drop", TRUE, nullptr);
     auto fanout = std::make_shared<detail::AudioFanout>();
     fanout->attachTo(sink, fanout);
-    gst_bin_add_many(bin, queue, depay, decoder, convert, resample, caps, sink, nullptr);
-    gst_element_link_many(queue, depay, decoder, convert, resample, caps, sink, nullptr);
-    for (GstElement *e : {sink, caps, resample, convert, decoder, depay, queue})
+    gst_bin_add_many(bin, depay, decoder, convert, resample, caps, sink, nullptr);
+    gst_element_link_many(depay, decoder, convert, resample, caps, sink, nullptr);
+    for (GstElement *e : {sink, caps, resample, convert, decoder, depay})
         gst_element_sync_state_with_parent(e);
-    detail::GstRef<GstPad> queuePad(gst_element_get_static_pad(queue, "sink"));
-    if (gst_pad_link(pad, queuePad.get()) != GST_PAD_LINK_OK) {
+    detail::GstRef<GstPad> depayPad(gst_element_get_static_pad(depay, "sink"));
+    if (gst_pad_link(pad, depayPad.get()) != GST_PAD_LINK_OK) {
         qCWarning(lcWebrtc) << "remote audio pad could not be linked";
         return nullptr;
     }

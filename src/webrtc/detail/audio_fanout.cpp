@@ -75,7 +75,7 @@ void configureFanoutSource(GstElement *appsrc)
                  "max-time", guint64(200 * GST_MSECOND), "leaky-type", 2 /* downstream: drop old */,
                  // Buffers are stamped on arrival: tell the sinks downstream how
                  // much later they may come, or a mixer cannot set its latency.
-                 "min-latency", gint64(20 * GST_MSECOND), "max-latency", gint64(500 * GST_MSECOND), nullptr);
+                 "min-latency", gint64(kFanoutSourceMinLatency), "max-latency", gint64(500 * GST_MSECOND), nullptr);
     gst_caps_unref(caps);
 }
 

@@ -33,6 +33,10 @@ private:
     std::atomic<bool> received_{false};
 };
 
+// The latency a fanout appsrc declares: buffers are stamped on arrival, so
+// downstream must allow for them arriving this much later.
+constexpr GstClockTime kFanoutSourceMinLatency = 20 * GST_MSECOND;
+
 // Configures an appsrc that receives fanout buffers: live, timestamped on
 // arrival, and dropping the oldest audio rather than growing when nobody reads.
 void configureFanoutSource(GstElement *appsrc);

@@ -37,12 +37,21 @@ std::shared_ptr<AudioOutput> AudioOutput::start(const AudioConfig &config)
             qCWarning(lcWebrtc).noquote() << name << "error:" << errorText(message);
     });
 
-    GstElement *silence = makeElement("audiotestsrc");
-    g_object_set(silence, "wave", 4 /* silence */, "is-live", TRUE, "samplesperbuffer", 480, nullptr);
-    GstElement *silenceCaps = rawCapsFilter();
     output->mixer_ = makeElement("audiomixer", "mixer");
     // Room for renderer audio that arrives a little late through its appsrc.
     g_object_set(output->mixer_, "latency", guint64(20 * GST_MSECOND), nullptr);
+    std::vector<GstElement *> chain;
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(output->mixer_), "force-live")) {
+        // The mixer runs on its own clock with no source at all, so no silent
+        // source (a thread woken every 10 ms) has to keep it going. The
+        // renderers' appsrc elements come later: their latency is known now.
+        g_object_set(output->mixer_, "force-live", TRUE, "min-upstream-latency", guint64(kFanoutSourceMinLatency),
+                     nullptr);
+    } else {
+        GstElement *silence = makeElement("audiotestsrc");
+        g_object_set(silence, "wave", 4 /* silence */, "is-live", TRUE, "samplesperbuffer", 480, nullptr);
+        chain = {silence, rawCapsFilter()};
+    }
     GstElement *mixCaps = rawCapsFilter();
     GstElement *convert = makeElement("audioconvert");
     GstElement *resample = makeElement("audioresample");
@@ -53,7 +62,7 @@ std::shared_ptr<AudioOutput> AudioOutput::start(const AudioConfig &config)
     } else {
         sink = makeSystemSink(config.outputDevice);
     }
-    std::vector<GstElement *> chain{silence, silenceCaps, output->mixer_, mixCaps};
+    chain.insert(chain.end(), {output->mixer_, mixCaps});
     if (!output->probeName_.isEmpty())
         chain.push_back(makeElement("webrtcechoprobe", output->probeName_.toUtf8().constData()));
     chain.insert(chain.end(), {convert, resample, sink});
