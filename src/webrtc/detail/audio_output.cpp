@@ -14,6 +14,20 @@ namespace {
 std::atomic<int> g_outputSerial{0};
 std::atomic<int> g_branchSerial{0};
 
+// GStreamer 1.22 and later: an audiomixer that produces output with no source.
+bool mixerCanRunAlone()
+{
+    static const bool can = [] {
+        GstElement *probe = gst_element_factory_make("audiomixer", nullptr);
+        if (!probe)
+            return false;
+        const bool found = g_object_class_find_property(G_OBJECT_GET_CLASS(probe), "force-live") != nullptr;
+        discardElement(probe);
+        return found;
+    }();
+    return can;
+}
+
 GstElement *rawCapsFilter()
 {
     GstElement *filter = makeElement("capsfilter");
@@ -37,21 +51,24 @@ std::shared_ptr<AudioOutput> AudioOutput::start(const AudioConfig &config)
             qCWarning(lcWebrtc).noquote() << name << "error:" << errorText(message);
     });
 
-    output->mixer_ = makeElement("audiomixer", "mixer");
-    // Room for renderer audio that arrives a little late through its appsrc.
-    g_object_set(output->mixer_, "latency", guint64(20 * GST_MSECOND), nullptr);
     std::vector<GstElement *> chain;
-    if (g_object_class_find_property(G_OBJECT_GET_CLASS(output->mixer_), "force-live")) {
+    if (mixerCanRunAlone()) {
         // The mixer runs on its own clock with no source at all, so no silent
         // source (a thread woken every 10 ms) has to keep it going. The
         // renderers' appsrc elements come later: their latency is known now.
-        g_object_set(output->mixer_, "force-live", TRUE, "min-upstream-latency", guint64(kFanoutSourceMinLatency),
-                     nullptr);
+        // force-live can only be given at construction.
+        output->mixer_
+            = gst_element_factory_make_full("audiomixer", "name", "mixer", "force-live", TRUE, "min-upstream-latency",
+                                            guint64(kFanoutSourceMinLatency), nullptr);
     } else {
         GstElement *silence = makeElement("audiotestsrc");
         g_object_set(silence, "wave", 4 /* silence */, "is-live", TRUE, "samplesperbuffer", 480, nullptr);
         chain = {silence, rawCapsFilter()};
     }
+    if (!output->mixer_)
+        output->mixer_ = makeElement("audiomixer", "mixer");
+    // Room for renderer audio that arrives a little late through its appsrc.
+    g_object_set(output->mixer_, "latency", guint64(20 * GST_MSECOND), nullptr);
     GstElement *mixCaps = rawCapsFilter();
     GstElement *convert = makeElement("audioconvert");
     GstElement *resample = makeElement("audioresample");
