@@ -64,9 +64,10 @@ std::shared_ptr<AudioOutput> AudioOutput::start(const AudioConfig &config)
         GstElement *silence = makeElement("audiotestsrc");
         g_object_set(silence, "wave", 4 /* silence */, "is-live", TRUE, "samplesperbuffer", 480, nullptr);
         chain = {silence, rawCapsFilter()};
+        output->mixer_ = makeElement("audiomixer", "mixer");
     }
     if (!output->mixer_)
-        output->mixer_ = makeElement("audiomixer", "mixer");
+        throw EngineError(QStringLiteral("the playback mixer could not be created"));
     // Room for renderer audio that arrives a little late through its appsrc.
     g_object_set(output->mixer_, "latency", guint64(20 * GST_MSECOND), nullptr);
     GstElement *mixCaps = rawCapsFilter();
