@@ -4,6 +4,9 @@
 #include "fuzz_input.h"
 #include "signalr/hub_messages.h"
 #include "signalr/record_codec.h"
+#include "signalr/record_json.h"
+
+#include <QJsonDocument>
 
 #include <cstdlib>
 
@@ -41,6 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
     }
     for (const QByteArray &record : whole) {
+        // Our reading of escaped arguments must agree with QJsonDocument's, errors included.
+        QJsonParseError expectedError;
+        const QJsonDocument expected = QJsonDocument::fromJson(record, &expectedError);
+        QJsonParseError error;
+        const QJsonDocument document = velkari::signalr::parseRecordJson(record, &error);
+        if (error.error != expectedError.error || error.offset != expectedError.offset || document != expected)
+            std::abort();
         QString problem;
         (void)velkari::signalr::parseHubMessage(record, &problem);
         (void)velkari::signalr::parseHandshakeResponse(record, &problem);

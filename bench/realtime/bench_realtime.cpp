@@ -24,6 +24,7 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -34,16 +35,20 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kEvents = 20000; // per burst: half room signals, half ICE candidates
-constexpr int kRounds = 5;
+constexpr int kRounds = 11; // shared, noisy machines: the median of many
 
+// Sleeps between events: processEvents with a time limit never waits, and a
+// spinning loop here would take a core from the JavaScript receiver.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs = 60000)
 {
     QElapsedTimer t;
     t.start();
+    QTimer wake; // bounds each wait, so the time-out is seen
+    wake.start(20);
     while (!done()) {
         if (t.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

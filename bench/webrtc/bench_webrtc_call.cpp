@@ -3,13 +3,19 @@
 //  - mouth-to-ear latency: the caller's muted tone is switched on and the time
 //    until the callee's renderer measures it (capture, Opus, RTP, jitter buffer,
 //    decoding and the renderer's branch; the sound card's buffer is not included);
-//  - CPU of one direct call and of a 4-person room over 10 s, per participant.
+//  - CPU of one direct call and of a 4-person room over 10 s, per participant,
+//    each beside the floor: the codec work one participant cannot avoid (tone,
+//    voice processing, Opus both ways, echo probe, clocked sink) in a single
+//    pipeline, measured the same way in the same process just before and just
+//    after the call. The machines are shared and noisy: only the ratio holds.
 #include "task_runner.h"
 #include "webrtc/audio_renderer.h"
 #include "webrtc/local_audio_stream.h"
 #include "webrtc/media_devices.h"
 #include "webrtc/peer_connection.h"
 #include "webrtc/remote_audio_stream.h"
+
+#include <gst/gst.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -172,7 +178,54 @@ void mouthToEar()
                 latencies.size());
 }
 
-void cpuOf(int participants, MediaConstraints constraints)
+// Share of one core the whole process uses while the event loop idles for 10 s.
+double idleCpuShare()
+{
+    const double before = cpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    QEventLoop idle; // no polling while measuring
+    QTimer::singleShot(10000, &idle, &QEventLoop::quit);
+    idle.exec();
+    const double wall = double(timer.elapsed()) / 1000.0;
+    return (cpuSeconds() - before) / wall;
+}
+
+// The floor pipeline alone in this process; -1 when it cannot run.
+double floorCpuShare(bool processing)
+{
+    // Named probe: earlier pipelines of the process may hold "webrtcechoprobe0".
+    const char *description = processing
+        ? "audiotestsrc is-live=true samplesperbuffer=480 ! audio/x-raw,rate=48000,channels=1 "
+          "! webrtcdsp probe=bench-floor-probe ! audioconvert ! opusenc ! rtpopuspay ! rtpopusdepay ! opusdec "
+          "! audioconvert ! audioresample ! webrtcechoprobe name=bench-floor-probe ! fakesink sync=true"
+        : "audiotestsrc is-live=true samplesperbuffer=480 ! audio/x-raw,rate=48000,channels=1 "
+          "! audioconvert ! opusenc ! rtpopuspay ! rtpopusdepay ! opusdec ! audioconvert ! audioresample "
+          "! fakesink sync=true";
+    GError *error = nullptr;
+    GstElement *pipeline = gst_parse_launch(description, &error);
+    if (!pipeline || error) {
+        std::printf("floor pipeline: %s\n", error ? error->message : "not built");
+        if (error)
+            g_error_free(error);
+        if (pipeline)
+            gst_object_unref(pipeline);
+        return -1;
+    }
+    double share = -1;
+    if (gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE) {
+        // Let it settle (the processor's first buffers, the encoder's start) as the call does.
+        waitUntil([] { return false; }, 1000);
+        share = idleCpuShare();
+    } else {
+        std::printf("floor pipeline: could not start\n");
+    }
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return share;
+}
+
+double callCpuShare(int participants, MediaConstraints constraints)
 {
     std::vector<std::unique_ptr<Participant>> room;
     for (int i = 0; i < participants; ++i) {
@@ -189,18 +242,30 @@ void cpuOf(int participants, MediaConstraints constraints)
             return true;
         },
         20000);
-    const double before = cpuSeconds();
-    QElapsedTimer timer;
-    timer.start();
-    QEventLoop idle; // no polling while measuring
-    QTimer::singleShot(10000, &idle, &QEventLoop::quit);
-    idle.exec();
-    const double wall = double(timer.elapsed()) / 1000.0;
-    const double cpu = cpuSeconds() - before;
-    std::printf("%s of %d, %s, in one process over %.0f s: %.1f %% of a core in all, %.1f %% per participant%s\n",
+    if (!allHear)
+        std::printf("(not every pair had audio)\n");
+    return idleCpuShare();
+}
+
+// The call (or room) between two runs of its floor, so that both see the same
+// load; the floor is the mean of the two.
+void cpuOf(int participants, MediaConstraints constraints)
+{
+    const bool processing = constraints.wantsProcessing();
+    const double floorBefore = floorCpuShare(processing);
+    const double total = callCpuShare(participants, constraints);
+    const double floorAfter = floorCpuShare(processing);
+    const double perParticipant = total / participants;
+    const double floor = (floorBefore + floorAfter) / 2;
+    std::printf("%s of %d, %s, over 10 s: %.1f %% of a core in all, %.1f %% per participant\n",
                 participants == 2 ? "direct call" : "room", participants,
-                constraints.wantsProcessing() ? "voice processing on" : "no voice processing", wall, 100.0 * cpu / wall,
-                100.0 * cpu / wall / participants, allHear ? "" : " (not every pair had audio)");
+                processing ? "voice processing on" : "no voice processing", 100.0 * total, 100.0 * perParticipant);
+    if (floorBefore < 0 || floorAfter < 0)
+        return;
+    std::printf("  floor (one participant's codec work alone, %s): %.1f %% (before %.1f %%, after %.1f %%); "
+                "per participant / floor: %.2f\u00d7\n",
+                processing ? "webrtcdsp, Opus both ways, echo probe" : "Opus both ways", 100.0 * floor,
+                100.0 * floorBefore, 100.0 * floorAfter, floor > 0 ? perParticipant / floor : 0.0);
 }
 
 } // namespace
@@ -208,6 +273,7 @@ void cpuOf(int participants, MediaConstraints constraints)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    gst_init(nullptr, nullptr); // the floor may run before the engine's first pipeline
     QLoggingCategory::setFilterRules(QStringLiteral("velkari.webrtc.debug=false"));
     try {
         // "cpu" as the only argument measures the load alone.

@@ -173,9 +173,9 @@ QCoro::Task<void> RealtimeService::stop()
 
 void RealtimeService::_enqueue(const QString &eventName, const QJsonArray &arguments)
 {
-    const QList<realtime::HubRecord> records = realtime::decodeHubEvent(eventName, arguments);
-    for (const realtime::HubRecord &record : records)
-        m_outbox.push_back(record);
+    QList<realtime::HubRecord> records = realtime::decodeHubEvent(eventName, arguments);
+    for (realtime::HubRecord &record : records)
+        m_outbox.push_back(std::move(record));
     if (m_outbox.empty() || m_deliveryPosted)
         return;
     // Listeners hear of events in a later turn of the loop, never inside the

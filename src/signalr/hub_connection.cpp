@@ -367,7 +367,15 @@ void HubConnection::dispatch(const HubMessage &message)
 void HubConnection::dispatchInvocation(const HubMessage &message)
 {
     QPointer<HubConnection> self(this);
-    const QList<Handler> handlers = m_handlers.value(message.target.toLower());
+    // Lower-casing every record's target costs an allocation; the server uses
+    // a handful of spellings, so they are remembered (a bounded few).
+    QString key = m_handlerKeys.value(message.target);
+    if (key.isNull()) {
+        key = message.target.toLower();
+        if (m_handlerKeys.size() < kRememberedTargets)
+            m_handlerKeys.insert(message.target, key);
+    }
+    const QList<Handler> handlers = m_handlers.value(key);
     if (handlers.isEmpty())
         qCInfo(lcSignalr).noquote() << "No handler for the hub method" << message.target.left(100);
     for (const Handler &handler : handlers) {

@@ -122,7 +122,9 @@ private:
     std::optional<detail::Deferred<void>> m_stopDone;
     quint64 m_stopGeneration = 0;
 
-    QHash<QString, QList<Handler>> m_handlers;
+    QHash<QString, QList<Handler>> m_handlers; // by lower-case method name
+    static constexpr qsizetype kRememberedTargets = 64;
+    QHash<QString, QString> m_handlerKeys; // a received target and its lower-case form
     QHash<QString, detail::Deferred<QJsonValue>> m_pending;
     quint64 m_nextInvocationId = 1;
 };

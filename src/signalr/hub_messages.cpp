@@ -1,5 +1,6 @@
 #include "signalr/hub_messages.h"
 
+#include "signalr/record_json.h"
 #include "signalr/record_codec.h"
 
 #include <QJsonDocument>
@@ -15,7 +16,7 @@ namespace {
 std::optional<QJsonObject> parseObject(const QByteArray &record, QString *problem)
 {
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(record, &error);
+    const QJsonDocument document = parseRecordJson(record, &error);
     if (error.error != QJsonParseError::NoError) {
         *problem = QStringLiteral("Received a record that is not valid JSON (%1 at offset %2).")
                        .arg(error.errorString())

@@ -1,7 +1,8 @@
 #pragma once
 // The microphone: one audio track, captured in its own pipeline so that a
 // device that cannot be opened fails here, at once, and never inside a call.
-// Peers take its audio through PeerConnection::addTrack.
+// It is encoded (Opus, RTP) once, here; peers take the packets through
+// PeerConnection::addTrack.
 #include <QObject>
 #include <QString>
 #include <QStringList>

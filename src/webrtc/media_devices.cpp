@@ -135,12 +135,21 @@ QCoro::Task<std::unique_ptr<LocalAudioStream>> MediaDevices::getUserMedia(MediaC
         last = dsp;
     }
     stream->valve_ = detail::makeElement("valve");
+    // Encoded here, once, whatever the number of connections that send it.
+    GstElement *encoder = detail::makeElement("opusenc");
+    gst_util_set_object_arg(G_OBJECT(encoder), "audio-type", "voice");
+    GstElement *payloader = detail::makeElement("rtpopuspay");
+    g_object_set(payloader, "pt", detail::kOpusPayload, nullptr);
+    GstElement *rtpCaps = detail::makeElement("capsfilter");
+    GstCaps *rtp = detail::opusRtpCaps();
+    g_object_set(rtpCaps, "caps", rtp, nullptr);
+    gst_caps_unref(rtp);
     GstElement *sink = detail::makeElement("appsink");
     g_object_set(sink, "sync", FALSE, "max-buffers", 20, "drop", TRUE, nullptr);
-    gst_bin_add_many(pipeline.bin(), stream->valve_, sink, nullptr);
+    gst_bin_add_many(pipeline.bin(), stream->valve_, encoder, payloader, rtpCaps, sink, nullptr);
     if (!gst_element_link_many(source, convert, resample, caps, nullptr)
         || (last != caps && !gst_element_link(caps, last))
-        || !gst_element_link_many(last, stream->valve_, sink, nullptr))
+        || !gst_element_link_many(last, stream->valve_, encoder, payloader, rtpCaps, sink, nullptr))
         throw EngineError(QStringLiteral("the microphone pipeline could not be linked"));
     stream->fanout_->attachTo(sink, stream->fanout_);
 

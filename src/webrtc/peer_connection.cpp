@@ -22,7 +22,8 @@ namespace velkari::webrtc {
 namespace {
 std::atomic<int> g_peerSerial{0};
 constexpr std::chrono::seconds kPromiseTimeout{15};
-constexpr int kOpusPayload = 111;
+using detail::kOpusPayload;
+using detail::opusRtpCaps;
 
 // What webrtcbin callbacks may use: the relay to the connection and, only
 // inside functions the relay runs, the connection itself.
@@ -38,12 +39,6 @@ void connectSignal(GstElement *element, const char *signal, Callback callback,
     g_signal_connect_data(
         element, signal, G_CALLBACK(callback), new detail::SharedData<CallbackContext>{context},
         [](gpointer data, GClosure *) { detail::SharedData<CallbackContext>::destroy(data); }, GConnectFlags(0));
-}
-
-GstCaps *opusRtpCaps()
-{
-    return gst_caps_new_simple("application/x-rtp", "media", G_TYPE_STRING, "audio", "encoding-name", G_TYPE_STRING,
-                               "OPUS", "payload", G_TYPE_INT, kOpusPayload, "clock-rate", G_TYPE_INT, 48000, nullptr);
 }
 
 bool isOpusAudio(GstPad *pad)
@@ -78,7 +73,8 @@ std::shared_ptr<detail::AudioFanout> attachDecoder(GstElement *webrtc, GstPad *p
         gst_pad_link(pad, sinkPad.get());
         return nullptr;
     }
-    GstElement *queue = gst_element_factory_make("queue", nullptr);
+    // No queue: the jitter buffer's thread pushes this pad, and decoding there
+    // spares a thread and a hand-off per track; the appsink never blocks it.
     GstElement *depay = gst_element_factory_make("rtpopusdepay", nullptr);
     GstElement *decoder = gst_element_factory_make("opusdec", nullptr);
     GstElement *convert = gst_element_factory_make("audioconvert", nullptr);
@@ -92,12 +88,12 @@ std::shared_ptr<detail::AudioFanout> attachDecoder(GstElement *webrtc, GstPad *p
     g_object_set(sink, "sync", FALSE, "max-buffers", 20, "drop", TRUE, nullptr);
     auto fanout = std::make_shared<detail::AudioFanout>();
     fanout->attachTo(sink, fanout);
-    gst_bin_add_many(bin, queue, depay, decoder, convert, resample, caps, sink, nullptr);
-    gst_element_link_many(queue, depay, decoder, convert, resample, caps, sink, nullptr);
-    for (GstElement *e : {sink, caps, resample, convert, decoder, depay, queue})
+    gst_bin_add_many(bin, depay, decoder, convert, resample, caps, sink, nullptr);
+    gst_element_link_many(depay, decoder, convert, resample, caps, sink, nullptr);
+    for (GstElement *e : {sink, caps, resample, convert, decoder, depay})
         gst_element_sync_state_with_parent(e);
-    detail::GstRef<GstPad> queuePad(gst_element_get_static_pad(queue, "sink"));
-    if (gst_pad_link(pad, queuePad.get()) != GST_PAD_LINK_OK) {
+    detail::GstRef<GstPad> depayPad(gst_element_get_static_pad(depay, "sink"));
+    if (gst_pad_link(pad, depayPad.get()) != GST_PAD_LINK_OK) {
         qCWarning(lcWebrtc) << "remote audio pad could not be linked";
         return nullptr;
     }
@@ -231,21 +227,17 @@ void PeerConnection::addTrack(LocalAudioStream *stream)
     if (micSource_)
         throw EngineError(QStringLiteral("the connection already sends a track"));
 
+    // The microphone is encoded once, in its own pipeline; every connection
+    // takes the same RTP packets (and their caps) from its fanout.
     GstElement *source = detail::makeElement("appsrc", "microphone");
-    detail::configureFanoutSource(source);
-    GstElement *convert = detail::makeElement("audioconvert");
-    GstElement *resample = detail::makeElement("audioresample");
-    GstElement *encoder = detail::makeElement("opusenc");
-    gst_util_set_object_arg(G_OBJECT(encoder), "audio-type", "voice");
-    GstElement *payloader = detail::makeElement("rtpopuspay");
-    g_object_set(payloader, "pt", kOpusPayload, nullptr);
+    detail::configureFanoutSource(source, false);
     GstElement *rtpCaps = detail::makeElement("capsfilter");
     GstCaps *caps = opusRtpCaps();
     g_object_set(rtpCaps, "caps", caps, nullptr);
-    gst_bin_add_many(pipeline_->bin(), source, convert, resample, encoder, payloader, rtpCaps, nullptr);
+    gst_bin_add_many(pipeline_->bin(), source, rtpCaps, nullptr);
     detail::GstRef<GstPad> sinkPad(gst_element_request_pad_simple(webrtc_, "sink_%u"));
     detail::GstRef<GstPad> capsPad(gst_element_get_static_pad(rtpCaps, "src"));
-    if (!gst_element_link_many(source, convert, resample, encoder, payloader, rtpCaps, nullptr) || !sinkPad
+    if (!gst_element_link(source, rtpCaps) || !sinkPad
         || gst_pad_link(capsPad.get(), sinkPad.get()) != GST_PAD_LINK_OK) {
         gst_caps_unref(caps);
         throw EngineError(QStringLiteral("the microphone could not be linked to the connection"));
@@ -260,7 +252,7 @@ void PeerConnection::addTrack(LocalAudioStream *stream)
     }
     gst_caps_unref(caps);
     if (playing_) {
-        for (GstElement *e : {rtpCaps, payloader, encoder, resample, convert, source})
+        for (GstElement *e : {rtpCaps, source})
             gst_element_sync_state_with_parent(e);
     }
     micSource_ = source;

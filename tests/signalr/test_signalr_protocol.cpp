@@ -4,6 +4,7 @@
 #include "signalr/hub_messages.h"
 #include "signalr/negotiation.h"
 #include "signalr/record_codec.h"
+#include "signalr/record_json.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -171,6 +172,55 @@ private slots:
             break;
         }
         QCOMPARE(seen, detail);
+    }
+
+    // Records whose arguments hold escaped strings are read partly by our own
+    // decoder: every record must give what QJsonDocument gives, error included.
+    void recordJson_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+
+        QTest::newRow("ICE candidate payload")
+            << j("{'type':1,'target':'IceCandidate','arguments':['VK7Q2M','{\\'candidate\\':\\'candidate:1 1 udp "
+                 "2122260223 10.0.0.2 46154 typ host\\',\\'sdpMid\\':\\'0\\',\\'sdpMLineIndex\\':0}']}");
+        QTest::newRow("several escaped arguments beside other values")
+            << j("{'type':1,'target':'T','arguments':[7,'a\\'b',null,['x\\ny'],{'k':'v\\t'},'c\\\\d',true]}");
+        QTest::newRow("every escape") << j("{'arguments':['\\'\\\\\\/\\b\\f\\n\\r\\t\\u0041\\u00e7\\u20ac']}");
+        QTest::newRow("surrogate pair and lone surrogates")
+            << j("{'arguments':['\\ud83d\\ude00','\\ud800x','\\udc00\\n']}");
+        QTest::newRow("other scripts beside escapes")
+            << QByteArray("{\"arguments\":[\"Ay\xc5\x9f\x65\\n\xe2\x82\xac\xf0\x9f\x98\x80\"]}");
+        QTest::newRow("brackets and commas inside escaped strings")
+            << j("{'arguments':['],[\\'{,}\\'',2,'\\']'],'target':'T'}");
+        QTest::newRow("arguments twice, the last counts")
+            << j("{'arguments':['\\n1'],'type':1,'arguments':['\\t2',3]}");
+        QTest::newRow("arguments key with an escape") << j("{'argu\\u006dents':['\\n'],'x':['\\t']}");
+        QTest::newRow("arguments only deeper down") << j("{'a':{'arguments':['\\n']},'b':[['\\n']]}");
+        QTest::newRow("arguments not a list") << j("{'arguments':{'k':'\\n'}}");
+        QTest::newRow("whitespace everywhere") << QByteArray("\r\n{ \"arguments\" :\t[ \"\\n\" , \"\\t\" ] }\n");
+        QTest::newRow("list at the top") << j("[{'arguments':['\\n']},'\\t']");
+        QTest::newRow("unknown escape, taken by Qt as the letter") << j("{'arguments':['\\x']}");
+        QTest::newRow("raw tab beside an escape") << QByteArray("{\"arguments\":[\"\t\\n\"]}");
+        QTest::newRow("broken UTF-8 beside an escape") << QByteArray("{\"arguments\":[\"\xc3(\\n\"]}");
+        QTest::newRow("encoded surrogate beside an escape") << QByteArray("{\"arguments\":[\"\xed\xa0\x80\\n\"]}");
+        QTest::newRow("short unicode escape") << j("{'arguments':['\\u12']}");
+        QTest::newRow("unterminated escaped string") << j("{'arguments':['a\\'b]");
+        QTest::newRow("missing comma after an escaped string") << j("{'arguments':['\\n' 1]}");
+        QTest::newRow("garbage after the object") << j("{'arguments':['\\n']} x");
+        QTest::newRow("second object after the first") << j("{'arguments':['\\n']}{'arguments':['\\t']}");
+    }
+
+    void recordJson()
+    {
+        QFETCH(QByteArray, record);
+        QJsonParseError expectedError;
+        const QJsonDocument expected = QJsonDocument::fromJson(record, &expectedError);
+        QJsonParseError error;
+        const QJsonDocument document = parseRecordJson(record, &error);
+        QCOMPARE(error.error, expectedError.error);
+        QCOMPARE(error.offset, expectedError.offset);
+        QCOMPARE(document.toJson(QJsonDocument::Compact), expected.toJson(QJsonDocument::Compact));
+        QCOMPARE(document, expected);
     }
 
     void handshakeResponse_data()

@@ -17,13 +17,18 @@ AudioFanout::~AudioFanout()
 {
     for (GstElement *target : targets_)
         gst_object_unref(target);
+    if (caps_)
+        gst_caps_unref(caps_);
 }
 
 void AudioFanout::addTarget(GstElement *appsrc)
 {
     std::lock_guard lock(mutex_);
-    if (std::find(targets_.begin(), targets_.end(), appsrc) == targets_.end())
-        targets_.push_back(GST_ELEMENT(gst_object_ref(appsrc)));
+    if (std::find(targets_.begin(), targets_.end(), appsrc) != targets_.end())
+        return;
+    targets_.push_back(GST_ELEMENT(gst_object_ref(appsrc)));
+    if (caps_)
+        gst_app_src_set_caps(GST_APP_SRC(appsrc), caps_);
 }
 
 void AudioFanout::removeTarget(GstElement *appsrc)
@@ -38,12 +43,17 @@ void AudioFanout::removeTarget(GstElement *appsrc)
     }
 }
 
-void AudioFanout::push(GstBuffer *buffer)
+void AudioFanout::push(GstBuffer *buffer, GstCaps *caps)
 {
     received_ = true;
     if (!enabled_)
         return;
     std::lock_guard lock(mutex_);
+    if (caps && caps != caps_ && (!caps_ || !gst_caps_is_equal(caps, caps_))) {
+        gst_caps_replace(&caps_, caps);
+        for (GstElement *target : targets_)
+            gst_app_src_set_caps(GST_APP_SRC(target), caps_);
+    }
     for (GstElement *target : targets_) {
         // Each consumer stamps the buffer with its own pipeline's clock.
         GstBuffer *copy = gst_buffer_copy(buffer);
@@ -60,7 +70,7 @@ void AudioFanout::attachTo(GstElement *appsink, const std::shared_ptr<AudioFanou
         GstSample *sample = gst_app_sink_pull_sample(sink);
         if (!sample)
             return GST_FLOW_EOS;
-        static_cast<SharedFanout *>(data)->ptr->push(gst_sample_get_buffer(sample));
+        static_cast<SharedFanout *>(data)->ptr->push(gst_sample_get_buffer(sample), gst_sample_get_caps(sample));
         gst_sample_unref(sample);
         return GST_FLOW_OK;
     };
@@ -68,15 +78,21 @@ void AudioFanout::attachTo(GstElement *appsink, const std::shared_ptr<AudioFanou
                                [](gpointer data) { delete static_cast<SharedFanout *>(data); });
 }
 
-void configureFanoutSource(GstElement *appsrc)
+void configureFanoutSource(GstElement *appsrc, bool rawAudio)
 {
-    GstCaps *caps = rawAudioCaps();
-    g_object_set(appsrc, "caps", caps, "is-live", TRUE, "format", GST_FORMAT_TIME, "do-timestamp", TRUE, "block", FALSE,
-                 "max-time", guint64(200 * GST_MSECOND), "leaky-type", 2 /* downstream: drop old */,
-                 // Buffers are stamped on arrival: tell the sinks downstream how
-                 // much later they may come, or a mixer cannot set its latency.
-                 "min-latency", gint64(20 * GST_MSECOND), "max-latency", gint64(500 * GST_MSECOND), nullptr);
-    gst_caps_unref(caps);
+    if (rawAudio) {
+        GstCaps *caps = rawAudioCaps();
+        g_object_set(appsrc, "caps", caps, nullptr);
+        gst_caps_unref(caps);
+    }
+    g_object_set(appsrc, "is-live", TRUE, "format", GST_FORMAT_TIME, "do-timestamp", TRUE, "block", FALSE, "max-time",
+                 guint64(200 * GST_MSECOND), "leaky-type", 2 /* downstream: drop old */,
+                 // Raw audio is stamped on arrival and mixed: tell the mixer how
+                 // much later it may come. Encoded packets go out as they come;
+                 // a latency here would hold each of them that long in the
+                 // connection's send path (20 ms more mouth-to-ear, measured).
+                 "min-latency", gint64(rawAudio ? kFanoutSourceMinLatency : 0), "max-latency",
+                 gint64(500 * GST_MSECOND), nullptr);
 }
 
 } // namespace velkari::webrtc::detail

@@ -20,8 +20,8 @@ public:
     void setEnabled(bool enabled) { enabled_ = enabled; }
     bool enabled() const { return enabled_; }
 
-    // Streaming thread.
-    void push(GstBuffer *buffer);
+    // Streaming thread. New caps go to every consumer before the buffer.
+    void push(GstBuffer *buffer, GstCaps *caps);
     // The callbacks that make an appsink feed this fanout (the sink keeps it alive).
     void attachTo(GstElement *appsink, const std::shared_ptr<AudioFanout> &self);
     bool hasReceived() const { return received_; }
@@ -29,12 +29,18 @@ public:
 private:
     std::mutex mutex_;
     std::vector<GstElement *> targets_;
+    GstCaps *caps_ = nullptr; // of the last buffer, for consumers added later
     std::atomic<bool> enabled_{true};
     std::atomic<bool> received_{false};
 };
 
+// The latency a fanout appsrc declares: buffers are stamped on arrival, so
+// downstream must allow for them arriving this much later.
+constexpr GstClockTime kFanoutSourceMinLatency = 20 * GST_MSECOND;
+
 // Configures an appsrc that receives fanout buffers: live, timestamped on
 // arrival, and dropping the oldest audio rather than growing when nobody reads.
-void configureFanoutSource(GstElement *appsrc);
+// Raw audio has fixed caps; other sources take the producer's caps.
+void configureFanoutSource(GstElement *appsrc, bool rawAudio = true);
 
 } // namespace velkari::webrtc::detail

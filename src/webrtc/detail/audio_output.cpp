@@ -14,6 +14,20 @@ namespace {
 std::atomic<int> g_outputSerial{0};
 std::atomic<int> g_branchSerial{0};
 
+// GStreamer 1.22 and later: an audiomixer that produces output with no source.
+bool mixerCanRunAlone()
+{
+    static const bool can = [] {
+        GstElement *probe = gst_element_factory_make("audiomixer", nullptr);
+        if (!probe)
+            return false;
+        const bool found = g_object_class_find_property(G_OBJECT_GET_CLASS(probe), "force-live") != nullptr;
+        discardElement(probe);
+        return found;
+    }();
+    return can;
+}
+
 GstElement *rawCapsFilter()
 {
     GstElement *filter = makeElement("capsfilter");
@@ -37,10 +51,23 @@ std::shared_ptr<AudioOutput> AudioOutput::start(const AudioConfig &config)
             qCWarning(lcWebrtc).noquote() << name << "error:" << errorText(message);
     });
 
-    GstElement *silence = makeElement("audiotestsrc");
-    g_object_set(silence, "wave", 4 /* silence */, "is-live", TRUE, "samplesperbuffer", 480, nullptr);
-    GstElement *silenceCaps = rawCapsFilter();
-    output->mixer_ = makeElement("audiomixer", "mixer");
+    std::vector<GstElement *> chain;
+    if (mixerCanRunAlone()) {
+        // The mixer runs on its own clock with no source at all, so no silent
+        // source (a thread woken every 10 ms) has to keep it going. The
+        // renderers' appsrc elements come later: their latency is known now.
+        // force-live can only be given at construction.
+        output->mixer_
+            = gst_element_factory_make_full("audiomixer", "name", "mixer", "force-live", TRUE, "min-upstream-latency",
+                                            guint64(kFanoutSourceMinLatency), nullptr);
+    } else {
+        GstElement *silence = makeElement("audiotestsrc");
+        g_object_set(silence, "wave", 4 /* silence */, "is-live", TRUE, "samplesperbuffer", 480, nullptr);
+        chain = {silence, rawCapsFilter()};
+        output->mixer_ = makeElement("audiomixer", "mixer");
+    }
+    if (!output->mixer_)
+        throw EngineError(QStringLiteral("the playback mixer could not be created"));
     // Room for renderer audio that arrives a little late through its appsrc.
     g_object_set(output->mixer_, "latency", guint64(20 * GST_MSECOND), nullptr);
     GstElement *mixCaps = rawCapsFilter();
@@ -53,7 +80,7 @@ std::shared_ptr<AudioOutput> AudioOutput::start(const AudioConfig &config)
     } else {
         sink = makeSystemSink(config.outputDevice);
     }
-    std::vector<GstElement *> chain{silence, silenceCaps, output->mixer_, mixCaps};
+    chain.insert(chain.end(), {output->mixer_, mixCaps});
     if (!output->probeName_.isEmpty())
         chain.push_back(makeElement("webrtcechoprobe", output->probeName_.toUtf8().constData()));
     chain.insert(chain.end(), {convert, resample, sink});

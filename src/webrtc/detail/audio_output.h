@@ -2,12 +2,12 @@
 // The playback side of one MediaDevices: a mixer that every renderer feeds,
 // followed by the echo probe that voice processing listens to, and the sink.
 //
-//   silence ─┐
-//   branch ──┼─ audiomixer ! webrtcechoprobe ! audioconvert ! audioresample ! sink
+//   branch ──┬─ audiomixer ! webrtcechoprobe ! audioconvert ! audioresample ! sink
 //   branch ──┘    (branch = appsrc ! volume ! [meter] per renderer)
 //
-// A silent live source keeps the mixer, the probe and the clock running while
-// no renderer has audio, so the probe exists before a microphone starts.
+// The mixer is forced live: it produces silence on its own clock while no
+// renderer has audio, so the probe runs before a microphone starts. (Where
+// GStreamer is older than 1.22, a silent live source does that instead.)
 // Without voice processing (turned off, or not installed) the probe is left
 // out and nothing can ask for it.
 #include "webrtc/audio_config.h"

@@ -26,6 +26,12 @@ GstCaps *rawAudioCaps()
                                "channels", G_TYPE_INT, 1, "layout", G_TYPE_STRING, "interleaved", nullptr);
 }
 
+GstCaps *opusRtpCaps()
+{
+    return gst_caps_new_simple("application/x-rtp", "media", G_TYPE_STRING, "audio", "encoding-name", G_TYPE_STRING,
+                               "OPUS", "payload", G_TYPE_INT, kOpusPayload, "clock-rate", G_TYPE_INT, 48000, nullptr);
+}
+
 QString errorText(GstMessage *message)
 {
     GError *error = nullptr;

@@ -17,6 +17,10 @@ GstElement *makeElement(const char *factory, const char *name = nullptr);
 GstCaps *rawAudioCaps();
 constexpr int kSampleRate = 48000;
 
+// The one codec: Opus over RTP with this payload type.
+constexpr int kOpusPayload = 111;
+GstCaps *opusRtpCaps();
+
 struct GstObjectUnref {
     void operator()(gpointer object) const
     {
