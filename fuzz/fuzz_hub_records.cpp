@@ -1,6 +1,6 @@
-// The hub's record framing and message decoding. The same bytes fed whole and
-// split at every position must give the same records: the reader may not
-// depend on how the transport cut the stream.
+// The hub's record framing and message decoding. The same bytes fed whole,
+// a byte at a time and cut in two must give the same records: the reader may
+// not depend on how the transport cut the stream.
 #include "fuzz_input.h"
 #include "signalr/hub_messages.h"
 #include "signalr/record_codec.h"
@@ -34,8 +34,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray input = velkari::fuzz::bytesOf(data, size);
     bool wholeOk = false;
     const QList<QByteArray> whole = readIn({QByteArrayView(input)}, &wholeOk);
-    // Every split costs a pass; long inputs are checked at a sample of positions.
-    const qsizetype step = std::max<qsizetype>(1, input.size() / 64);
+    // One byte a message cuts at every position in a single pass; a few cuts in
+    // two pieces add messages that finish a pending record and hold more.
+    QList<QByteArrayView> bytes;
+    bytes.reserve(input.size());
+    for (qsizetype i = 0; i < input.size(); ++i)
+        bytes.append(QByteArrayView(input).sliced(i, 1));
+    bool bytewiseOk = false;
+    const QList<QByteArray> bytewise = readIn(bytes, &bytewiseOk);
+    if (bytewiseOk != wholeOk || (bytewiseOk && bytewise != whole))
+        std::abort();
+    const qsizetype step = std::max<qsizetype>(1, input.size() / 8);
     for (qsizetype cut = 0; cut <= input.size(); cut += step) {
         bool ok = false;
         const QList<QByteArray> split
