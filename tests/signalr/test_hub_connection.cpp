@@ -170,7 +170,7 @@ private slots:
     {
         ScriptedHub hub;
         hub.negotiate = [](const HttpRequest &) {
-            return HttpAnswer{200, "{\"connectionId\":\"plain-id\",\"negotiateVersion\":0}"};
+            return HttpAnswer{200, "{\"connectionId\":\"plain-id\",\"negotiateVersion\":0}", false, {}};
         };
         HubConnection connection(hub.url(), Tokens().provider(), fastOptions());
         runTask(connection.start());
@@ -494,7 +494,7 @@ private slots:
         QFETCH(int, httpStatus);
 
         ScriptedHub hub;
-        hub.negotiate = [=](const HttpRequest &) { return HttpAnswer{status, body, silent}; };
+        hub.negotiate = [=](const HttpRequest &) { return HttpAnswer{status, body, silent, {}}; };
         HubConnectionOptions options = fastOptions();
         options.negotiateTimeout = 300ms;
         HubConnection connection(hub.url(), Tokens().provider(), options);
@@ -583,7 +583,7 @@ private slots:
         ScriptedHub target;
         entry.negotiate = [&](const HttpRequest &) {
             const QJsonObject answer{{"url", target.url("/other?x=1").toString()}, {"accessToken", "redirect-token"}};
-            return HttpAnswer{200, QJsonDocument(answer).toJson()};
+            return HttpAnswer{200, QJsonDocument(answer).toJson(), false, {}};
         };
         Tokens tokens;
         HubConnection connection(entry.url(), tokens.provider(), fastOptions());
@@ -608,7 +608,8 @@ private slots:
         ScriptedHub hub;
         hub.negotiate = [&, original = hub.negotiate](const HttpRequest &request) {
             if (request.url.path() == "/hub/negotiate")
-                return HttpAnswer{200, QJsonDocument(QJsonObject{{"url", hub.url("/moved").toString()}}).toJson()};
+                return HttpAnswer{
+                    200, QJsonDocument(QJsonObject{{"url", hub.url("/moved").toString()}}).toJson(), false, {}};
             return original(request);
         };
         Tokens tokens;
@@ -643,7 +644,7 @@ private slots:
         ScriptedHub other;
         hub.negotiate = [&](const HttpRequest &) {
             const QUrl next = elsewhere ? other.url() : hub.url();
-            return HttpAnswer{200, QJsonDocument(QJsonObject{{"url", next.toString()}}).toJson()};
+            return HttpAnswer{200, QJsonDocument(QJsonObject{{"url", next.toString()}}).toJson(), false, {}};
         };
         HubConnectionOptions options = fastOptions();
         options.maxRedirects = 3;
@@ -721,7 +722,7 @@ private slots:
         // Every time-out is long: only stop() can end the start.
         ScriptedHub hub;
         if (phase == "negotiate")
-            hub.negotiate = [](const HttpRequest &) { return HttpAnswer{0, {}, true}; };
+            hub.negotiate = [](const HttpRequest &) { return HttpAnswer{0, {}, true, {}}; };
         if (phase == "upgrade")
             hub.upgradeStatus = 0;
         if (phase == "handshake")
