@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Velkari
@@ -11,6 +10,8 @@ import Velkari
 // on screen where they are; a shrink does not move. Scrolled up more than a
 // screen from the end, a button takes the view back to the newest message
 // with the same scroll.
+// No "pragma ComponentBehavior: Bound" here: under Qt 6.4 it leaves a
+// ListView's header component never ready, and "Daha eski" never shows.
 Item {
     id: list
 

@@ -45,7 +45,7 @@ ScriptedHub::ScriptedHub(QObject *parent)
             {QStringLiteral("connectionToken"), QStringLiteral("token-%1").arg(n)},
             {QStringLiteral("availableTransports"), QJsonArray{webSockets}},
         };
-        return HttpAnswer{200, QJsonDocument(answer).toJson(QJsonDocument::Compact)};
+        return HttpAnswer{200, QJsonDocument(answer).toJson(QJsonDocument::Compact), false, {}};
     };
     connect(&m_tcp, &QTcpServer::newConnection, this, &ScriptedHub::onNewConnection);
     connect(&m_ws, &QWebSocketServer::newConnection, this, &ScriptedHub::onWebSocket);
@@ -88,7 +88,7 @@ void ScriptedHub::onReadyRead(QTcpSocket *socket)
             return;
         if (status != 101) {
             socket->readAll();
-            answerHttp(socket, HttpAnswer{status, QByteArrayLiteral("refused")});
+            answerHttp(socket, HttpAnswer{status, QByteArrayLiteral("refused"), false, {}});
             return;
         }
         if (rawMode) {
@@ -114,7 +114,7 @@ void ScriptedHub::onReadyRead(QTcpSocket *socket)
         ++m_negotiateCount;
         answerHttp(socket, answer);
     } else {
-        answerHttp(socket, HttpAnswer{404, QByteArrayLiteral("not found")});
+        answerHttp(socket, HttpAnswer{404, QByteArrayLiteral("not found"), false, {}});
     }
 }
 

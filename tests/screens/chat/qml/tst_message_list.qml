@@ -79,6 +79,24 @@ Item {
             verify(!findChild(window.list, "messageView").visible)
         }
 
+        function test_olderButtonOnTopWhileMoreCanLoad() {
+            const window = open(30)
+            const list = window.list
+            settle(list)
+            let asked = 0
+            list.loadMore = () => { ++asked }
+            list.canLoadMore = true
+            list.view.positionViewAtBeginning()
+            const button = findChild(list.view, "loadMoreButton")
+            verify(button, "the header row with \"Daha eski\" exists")
+            tryVerify(() => button.visible && button.height > 0)
+            compare(button.label, "Daha eski")
+            mouseClick(button)
+            compare(asked, 1)
+            list.canLoadMore = false
+            tryVerify(() => !button.visible && list.view.headerItem.height === 0)
+        }
+
         function test_firstPageAndGrowthAtTheEndScroll() {
             const window = open(0)
             const list = window.list
