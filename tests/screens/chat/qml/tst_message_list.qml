@@ -91,6 +91,7 @@ Item {
             verify(button, "the header row with \"Daha eski\" exists")
             tryVerify(() => button.visible && button.height > 0)
             compare(button.label, "Daha eski")
+            shoot(window, "message_list_older_button")
             mouseClick(button)
             compare(asked, 1)
             list.canLoadMore = false
