@@ -11,7 +11,9 @@
 #include <cstdlib>
 
 namespace {
-constexpr qsizetype kLimit = 4096;
+// Small, so inputs of the length the fuzzer makes (fuzz_hub_records.options)
+// also reach the limit.
+constexpr qsizetype kLimit = 512;
 
 QList<QByteArray> readIn(const QList<QByteArrayView> &messages, bool *ok)
 {
