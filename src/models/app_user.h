@@ -49,6 +49,13 @@ public:
     std::optional<QString> photoUrl() const { return m_photoUrl; }
     qint64 unread() const { return m_unread; }
     bool isFriend() const { return m_isFriend; }
+    // The same user with another unread count: lists tell a changed badge from a changed row.
+    AppUser withUnread(qint64 unread) const
+    {
+        AppUser copy = *this;
+        copy.m_unread = unread;
+        return copy;
+    }
 
     // What screens show for the user: displayName, else nickname, else name.
     QString label() const;

@@ -28,6 +28,13 @@ public:
     qint64 ownerId() const { return m_ownerId; }
     std::optional<QString> photoUrl() const { return m_photoUrl; }
     qint64 unread() const { return m_unread; }
+    // The same group with another unread count: lists tell a changed badge from a changed row.
+    ChatGroup withUnread(qint64 unread) const
+    {
+        ChatGroup copy = *this;
+        copy.m_unread = unread;
+        return copy;
+    }
 
     friend bool operator==(const ChatGroup &, const ChatGroup &) = default;
 

@@ -28,9 +28,11 @@ QList<int> DashboardRowModel::changedRoles(const DashboardRow &before, const Das
         return roles;
     if (before.kind != after.kind)
         roles << KindRole;
-    if (before.user != after.user)
+    // A new unread count is the badge's role alone, so an event that counts one
+    // message re-evaluates the badge, not every binding of the row.
+    if (before.user != after.user.withUnread(before.user.unread()))
         roles << UserRole;
-    if (before.group != after.group)
+    if (before.group != after.group.withUnread(before.group.unread()))
         roles << GroupRole;
     if (before.invitation.expiresAt() != after.invitation.expiresAt())
         roles << ExpiresAtRole;

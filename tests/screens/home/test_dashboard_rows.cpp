@@ -173,16 +173,31 @@ private slots:
             QVERIFY2(model.at(i) == wanted.at(i), qPrintable(wanted.at(i).key));
     }
 
+    void unreadChangeNamesItsRoles_data()
+    {
+        QTest::addColumn<ChatDashboard>("before");
+        QTest::addColumn<ChatDashboard>("after");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("group") << dashboard("ali veli", "1 2") << dashboard("ali veli", "1 2:9") << "group:2";
+        QTest::newRow("contact") << dashboard("ali veli", "1 2") << dashboard("ali veli:9", "1 2") << "contact:VELI";
+    }
     void unreadChangeNamesItsRoles()
     {
+        QFETCH(ChatDashboard, before);
+        QFETCH(ChatDashboard, after);
+        QFETCH(QString, key);
         DashboardRowModel model;
-        model.replaceAll(buildDashboardRows(dashboard("ali veli", "1 2"), {}));
+        model.replaceAll(buildDashboardRows(before, {}));
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-        model.replaceAll(buildDashboardRows(dashboard("ali veli", "1 2:9"), {}));
-        QCOMPARE(changed.size(), 1);
-        const int row = model.rowOf(QStringLiteral("group:2"));
-        QCOMPARE(changed.first().at(0).toModelIndex().row(), row);
-        QVERIFY(changed.first().at(2).value<QList<int>>().contains(DashboardRowModel::UnreadRole));
+        model.replaceAll(buildDashboardRows(after, {}));
+        const int row = model.rowOf(key);
+        QVERIFY(row >= 0);
+        QList<QList<int>> rolesOfRow;
+        for (const QList<QVariant> &signal : changed)
+            if (signal.at(0).toModelIndex().row() == row)
+                rolesOfRow << signal.at(2).value<QList<int>>();
+        // The badge alone: naming the user or group role too would re-evaluate every binding of the row.
+        QCOMPARE(rolesOfRow, QList<QList<int>>{QList<int>{DashboardRowModel::UnreadRole}});
         QCOMPARE(model.data(model.index(row), DashboardRowModel::UnreadRole).toLongLong(), 9);
     }
 
