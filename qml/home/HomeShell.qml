@@ -52,6 +52,14 @@ Item {
             selectedIndex = clamped
     }
 
+    component PageLoader: Loader {
+        required property int pageIndex
+        property bool allowed: true
+        property bool shown: false
+        active: allowed && (shown || stack.currentIndex === pageIndex)
+        onLoaded: shown = true
+    }
+
     NavPage { id: chats; label: "Sohbetler"; icon: "chat_bubble_outline"; selectedIcon: "chat_bubble"; page: shell.dashboardPage }
     NavPage { id: search; label: "Ara"; icon: "search"; selectedIcon: "manage_search"; page: shell.searchPage }
     NavPage { id: profile; label: "Profil"; icon: "person_outline"; selectedIcon: "person"; page: shell.profilePage }
@@ -101,10 +109,12 @@ Item {
                 Layout.fillHeight: true
                 currentIndex: shell.selectedIndex
 
+                // "Sohbetler" is built at once; the others when first shown
+                // (a user who never opens them does not pay for them), then kept.
                 Loader { id: dashboardLoader; sourceComponent: chats.page }
-                Loader { id: searchLoader; sourceComponent: search.page }
-                Loader { id: profileLoader; sourceComponent: profile.page }
-                Loader { id: adminLoader; active: shell.canUseAdmin; sourceComponent: admin.page }
+                PageLoader { id: searchLoader; pageIndex: 1; sourceComponent: search.page }
+                PageLoader { id: profileLoader; pageIndex: 2; sourceComponent: profile.page }
+                PageLoader { id: adminLoader; pageIndex: 3; allowed: shell.canUseAdmin; sourceComponent: admin.page }
             }
 
             BottomNavBar {

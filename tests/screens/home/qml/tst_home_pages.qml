@@ -239,11 +239,13 @@ Item {
         // while a page is pushed above the shell.
         function test_ctrlKFocusesTheSearch() {
             const window = open(demoController, 1180, 780)
-            mouseClick(findChild(window.shell, "rail_Profil"))
-            tryCompare(window.shell, "selectedIndex", 2)
+            mouseClick(findChild(window.shell, "rail_Ara"))
+            tryCompare(window.shell, "selectedIndex", 1)
             const search = window.shell.pageLoaders[1].item
             const field = findChild(search, "queryField")
             search.pageState.query = "xyz"
+            mouseClick(findChild(window.shell, "rail_Profil"))
+            tryCompare(window.shell, "selectedIndex", 2)
             verify(!field.activeFocus)
 
             windowKeys.press(window, Qt.Key_K, Qt.ControlModifier)
