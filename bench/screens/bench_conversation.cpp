@@ -117,6 +117,8 @@ double longestGap(FrameProbe &probe, qint64 fromNs, qint64 untilNs)
 struct Figures {
     QList<double> openFrame; // to the first frame with the messages
     QList<double> openApplied;
+    // Where the opening goes: the page built, the answer in, the rows applied, the frame drawn.
+    QList<double> openPushed, openAnswered, openAppliedAt;
     double picturesCold = -1; // first open, to the frame with every picture in view
     QList<double> picturesWarm;
     QList<double> pageApplied, pageFrame, pageLongest;
@@ -234,6 +236,7 @@ Figures measureApp(BenchServer &server, const Seed &seed)
         const QVariant properties = QVariantMap{{QStringLiteral("user"), QVariant::fromValue(partner)}};
         QMetaObject::invokeMethod(app.root(), "pushPage", Q_RETURN_ARG(QVariant, pushed), Q_ARG(QVariant, url),
                                   Q_ARG(QVariant, properties));
+        const qint64 pushedNs = FrameProbe::nowNs();
         page = pushed.value<QObject *>();
         if (!page)
             qFatal("the chat page did not open");
@@ -250,6 +253,9 @@ Figures measureApp(BenchServer &server, const Seed &seed)
         const FrameProbe::Frame frame = probe.waitFrameAfter(appliedMark);
         f.openFrame << ms(start, frame.swappedNs);
         f.openApplied << ms(answerNs, appliedNs);
+        f.openPushed << ms(start, pushedNs);
+        f.openAnswered << ms(start, answerNs);
+        f.openAppliedAt << ms(start, appliedNs);
         int failed = 0, waiting = 0;
         if (!spinUntil([&] { return picturesShown(page, &failed, &waiting); }, 60000))
             qFatal("the pictures did not show (%d waiting, %d failed)", waiting, failed);
@@ -322,6 +328,9 @@ int main(int argc, char **argv)
     std::printf("opening (median of %d; the floor: %d rows handed to its model):\n", kOpenRuns, kPage);
     printFigure("open to the first frame with the messages", medianOf(app.openFrame), medianOf(floor.openFrame));
     printFigure("answer to rows applied", medianOf(app.openApplied), medianOf(floor.openApplied));
+    std::printf("  from the start: page built %.2f ms, answer in %.2f ms, rows applied %.2f ms, frame %.2f ms\n",
+                medianOf(app.openPushed), medianOf(app.openAnswered), medianOf(app.openAppliedAt),
+                medianOf(app.openFrame));
     std::printf("  open to the frame with every picture in view: first open %.2f ms, opened again (cached) %.2f ms\n",
                 app.picturesCold, medianOf(app.picturesWarm));
     std::printf("paging back to %d messages, %d pages (the floor: %d rows inserted at the top):\n", kMessages,

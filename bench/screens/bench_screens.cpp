@@ -3,10 +3,13 @@
 //   1. cold start: from starting a fresh process to its first frame on screen
 //      (median of several alternating runs), and the ratio to the empty window;
 //   2. resident memory after signing in (home shell shown), and how far it is
-//      above the empty window's after its first frame.
-// The parent runs an in-process development server and starts itself as the
-// measured child processes ("--child empty" / "--child signin").
+//      above the empty window's after its first frame;
+//   3. start with a stored session (a demo account signed in by an earlier run)
+//      to the first frame of the dashboard showing its contacts.
+// The parent runs an in-process development server with the demo data and
+// starts itself as the measured child processes ("--child empty|signin|stored").
 #include "app/app_services.h"
+#include "dashboard_page_state.h"
 #include "dev_server.h"
 #include "ignore_future.h"
 #include "login_panel_state.h"
@@ -41,6 +44,20 @@ long residentKb()
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     }
     return -1;
+}
+
+// With VELKARI_BENCH_SMAPS set, the measured child leaves its memory map there
+// (to see which libraries and heaps the figure is made of).
+void keepMemoryMap(const char *mode)
+{
+    const QString dir = qEnvironmentVariable("VELKARI_BENCH_SMAPS");
+    if (dir.isEmpty())
+        return;
+    QFile in(QStringLiteral("/proc/self/smaps"));
+    QFile out(dir + QLatin1Char('/') + QLatin1String(mode) + QLatin1String(".smaps"));
+    // /proc files report no size: read them as a stream.
+    if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        out.write(in.readAll());
 }
 
 void report(const char *what, long value)
@@ -86,6 +103,7 @@ int runChild(int argc, char **argv, const QString &mode)
             [] {
                 report("frame", 0);
                 QTimer::singleShot(500, [] {
+                    keepMemoryMap("empty");
                     report("rss_kb", residentKb());
                     QCoreApplication::quit();
                 });
@@ -93,15 +111,47 @@ int runChild(int argc, char **argv, const QString &mode)
         return app.exec();
     }
 
-    // The application's own composition and root view, with the session in memory.
+    // The application's own composition and root view; the session in memory,
+    // or in the settings file VELKARI_BENCH_STORE (kept between runs).
     const QUrl base(qEnvironmentVariable("VELKARI_BENCH_BASE"));
-    services = std::make_unique<velkari::AppServices>(std::make_shared<velkari::MemoryKeyValueStore>(), base,
+    const QString storeFile = qEnvironmentVariable("VELKARI_BENCH_STORE");
+    std::shared_ptr<velkari::KeyValueStore> store;
+    if (storeFile.isEmpty())
+        store = std::make_shared<velkari::MemoryKeyValueStore>();
+    else
+        store = std::make_shared<velkari::SettingsKeyValueStore>(storeFile);
+    services = std::make_unique<velkari::AppServices>(store, base,
                                                       std::make_shared<velkari::FixedKeySource>(QByteArray(32, 'b')));
     velkari::VelkariController *controller = services->controller.get();
     if (!velkari::mountScreens(engine, controller))
         qFatal("the root view did not load");
     velkari::ignoreFuture(controller->bootstrap(), QStringLiteral("Bootstrap skipped"));
     QObject *root = engine.rootObjects().value(0);
+    if (mode == QLatin1String("stored")) {
+        // The dashboard is there once its rows hold a contact of the stored account.
+        auto dashboardShown = [root] {
+            auto *page = root->findChild<velkari::DashboardPageState *>();
+            if (!page)
+                return false;
+            for (int i = 0; i < page->rows()->rowCount(); ++i) {
+                if (page->rows()->at(i).kind == velkari::DashboardRow::Kind::Contact)
+                    return true;
+            }
+            return false;
+        };
+        afterFrameWhere(engine, dashboardShown, [] {
+            report("frame", 0);
+            QTimer::singleShot(500, [] {
+                report("rss_kb", residentKb());
+                QCoreApplication::quit();
+            });
+        });
+        QTimer::singleShot(30000, [] {
+            std::fprintf(stderr, "the stored session did not reach the dashboard\n");
+            QCoreApplication::exit(1);
+        });
+        return app.exec();
+    }
     // The sign-in screen is there once its panel state exists (before that: the loading screen).
     auto signInShown = [root] { return root->findChild<velkari::LoginPanelState *>() != nullptr; };
     afterFrameWhere(engine, signInShown, [root, controller] {
@@ -109,7 +159,8 @@ int runChild(int argc, char **argv, const QString &mode)
         // Sign in through the panel's own flow as soon as its challenge is there.
         auto *state = root->findChild<velkari::LoginPanelState *>();
         auto signIn = [state] {
-            state->setEmail(QLatin1String(kEmail));
+            const QString email = qEnvironmentVariable("VELKARI_BENCH_EMAIL");
+            state->setEmail(email.isEmpty() ? QLatin1String(kEmail) : email);
             state->setPassword(qEnvironmentVariable("VELKARI_BENCH_PASSWORD"));
             state->security()->setCode(state->security()->codeText());
             state->login();
@@ -131,6 +182,7 @@ int runChild(int argc, char **argv, const QString &mode)
             done = true;
             // Let the home shell build and draw before reading the figure.
             QTimer::singleShot(1000, [] {
+                keepMemoryMap("signin");
                 report("rss_kb", residentKb());
                 QCoreApplication::quit();
             });
@@ -148,18 +200,24 @@ struct ChildRun {
     long rssKb = -1;
 };
 
-ChildRun measure(const QString &mode, const QUrl &base, const QString &password)
+ChildRun measure(const QString &mode, const QUrl &base, const QString &password,
+                 const QHash<QString, QString> &extraEnv = {})
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VELKARI_BENCH_BASE"), base.toString());
     env.insert(QStringLiteral("VELKARI_BENCH_PASSWORD"), password);
+    for (auto it = extraEnv.begin(); it != extraEnv.end(); ++it)
+        env.insert(it.key(), it.value());
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     ChildRun run;
     QElapsedTimer clock;
     clock.start();
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), mode});
+    // VELKARI_BENCH_WRAP runs each child under a tool ("heaptrack -o /tmp/ht", "perf record -g").
+    QStringList command = qEnvironmentVariable("VELKARI_BENCH_WRAP").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    command << QCoreApplication::applicationFilePath() << QStringLiteral("--child") << mode;
+    child.start(command.takeFirst(), command);
     QByteArray pending;
     while (child.state() != QProcess::NotRunning || child.bytesAvailable() > 0) {
         child.waitForReadyRead(50);
@@ -203,6 +261,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     velkari::devserver::DevServer::Options options;
     options.dataDir = dir.path();
+    options.seedDemo = true;
     velkari::devserver::DevServer server(options);
     QString error;
     if (!server.start(&error)) {
@@ -212,22 +271,36 @@ int main(int argc, char **argv)
     const QString password = QStringLiteral("Bench-sifre-1");
     server.createUser(QLatin1String(kEmail), password, QStringLiteral("Bench"));
 
-    QList<qint64> emptyStart, signInStart;
-    QList<long> emptyRss, signedInRss;
-    // One unmeasured round first: it warms the disk cache for both.
+    // A demo account signed in once, its session kept in a settings file for the "stored" runs.
+    const QHash<QString, QString> stored{
+        {QStringLiteral("VELKARI_BENCH_STORE"), dir.filePath(QStringLiteral("stored-session.ini"))},
+        {QStringLiteral("VELKARI_BENCH_EMAIL"), QStringLiteral("ayse@velkari.test")}};
+    if (measure(QStringLiteral("signin"), server.baseUrl(), server.demoPassword(), stored).rssKb < 0) {
+        std::fprintf(stderr, "the demo account did not sign in\n");
+        return 1;
+    }
+
+    QList<qint64> emptyStart, signInStart, storedStart;
+    QList<long> emptyRss, signedInRss, storedRss;
+    // One unmeasured round first: it warms the disk cache for all three.
     measure(QStringLiteral("empty"), server.baseUrl(), password);
     measure(QStringLiteral("signin"), server.baseUrl(), password);
+    measure(QStringLiteral("stored"), server.baseUrl(), password, stored);
     for (int i = 0; i < kRuns; ++i) {
         const ChildRun empty = measure(QStringLiteral("empty"), server.baseUrl(), password);
         const ChildRun signIn = measure(QStringLiteral("signin"), server.baseUrl(), password);
-        if (empty.firstFrameMs < 0 || signIn.firstFrameMs < 0 || empty.rssKb < 0 || signIn.rssKb < 0) {
+        const ChildRun session = measure(QStringLiteral("stored"), server.baseUrl(), password, stored);
+        if (empty.firstFrameMs < 0 || signIn.firstFrameMs < 0 || session.firstFrameMs < 0 || empty.rssKb < 0
+            || signIn.rssKb < 0 || session.rssKb < 0) {
             std::fprintf(stderr, "a measured run failed\n");
             return 1;
         }
         emptyStart << empty.firstFrameMs;
         signInStart << signIn.firstFrameMs;
+        storedStart << session.firstFrameMs;
         emptyRss << empty.rssKb;
         signedInRss << signIn.rssKb;
+        storedRss << session.rssKb;
     }
     const qint64 e = median(emptyStart), s = median(signInStart);
     const long er = median(emptyRss), sr = median(signedInRss);
@@ -235,10 +308,15 @@ int main(int argc, char **argv)
     std::printf("  empty Material window   %6lld ms\n", static_cast<long long>(e));
     std::printf("  sign-in screen          %6lld ms\n", static_cast<long long>(s));
     std::printf("  ratio                   %6.2f x   (aim: at most 1.5 x)\n", double(s) / double(e));
+    const qint64 st = median(storedStart);
+    std::printf("  stored session to the dashboard with the demo data %6lld ms   (%.2f x the empty window)\n",
+                static_cast<long long>(st), double(st) / double(e));
     std::printf("resident memory (median of %d):\n", kRuns);
     std::printf("  empty Material window   %6.1f MB\n", er / 1024.0);
     std::printf("  after sign-in           %6.1f MB\n", sr / 1024.0);
     std::printf("  above the empty window  %6.1f MB   (aim: at most 60 MB)\n", (sr - er) / 1024.0);
     std::printf("  ratio                   %6.2f x\n", double(sr) / double(er));
+    std::printf("  stored session, dashboard with the demo data shown %6.1f MB (%.2f x)\n", median(storedRss) / 1024.0,
+                double(median(storedRss)) / double(er));
     return 0;
 }
