@@ -69,6 +69,8 @@ public:
     // otherwise cost the GUI thread a frame in copies alone.
     void replaceAll(QList<Item> incoming)
     {
+        if (m_items.isEmpty() && fillEmpty(incoming))
+            return;
         // The usual refresh brings the same keys in the same order: the rows
         // are compared in place, with no index built over thousands of keys.
         if (sameKeys(incoming)) {
@@ -76,16 +78,30 @@ public:
                 updateRow(i, std::move(incoming[i]));
             return;
         }
-        QList<Item> next;
-        next.reserve(incoming.size());
+        // Where each key goes. Without repeated keys (the usual case) the
+        // incoming list itself is the target: no second list of thousands of
+        // rows to allocate and fill.
         QHash<Key, int> nextRow;
         nextRow.reserve(incoming.size());
-        for (Item &item : incoming) {
-            const Key key = keyOf(item);
-            if (nextRow.contains(key))
-                continue;
-            nextRow.insert(key, int(next.size()));
-            next.append(std::move(item));
+        bool repeated = false;
+        for (int i = 0; i < incoming.size() && !repeated; ++i) {
+            const qsizetype before = nextRow.size();
+            nextRow.insert(keyOf(incoming.at(i)), i);
+            repeated = nextRow.size() == before;
+        }
+        QList<Item> next;
+        if (!repeated) {
+            next = std::move(incoming);
+        } else {
+            nextRow.clear();
+            next.reserve(incoming.size());
+            for (Item &item : incoming) {
+                const Key key = keyOf(item);
+                if (nextRow.contains(key))
+                    continue;
+                nextRow.insert(key, int(next.size()));
+                next.append(std::move(item));
+            }
         }
         incoming.clear();
 
@@ -200,6 +216,30 @@ private:
         for (int i = 0; i < incoming.size(); ++i)
             if (keyOf(incoming.at(i)) != keyOf(m_items.at(i)))
                 return false;
+        return true;
+    }
+
+    // A first load: the items go in as they are, with the key index built on
+    // the way (no row moved twice). False, leaving `incoming` untouched, when a
+    // key is listed twice: the general path keeps its first place.
+    bool fillEmpty(QList<Item> &incoming)
+    {
+        if (incoming.isEmpty())
+            return true;
+        QHash<Key, int> index;
+        index.reserve(incoming.size());
+        for (int i = 0; i < incoming.size(); ++i) {
+            const qsizetype before = index.size();
+            index.insert(keyOf(incoming.at(i)), i);
+            if (index.size() == before)
+                return false;
+        }
+        beginInsertRows(QModelIndex(), 0, int(incoming.size()) - 1);
+        m_items = std::move(incoming);
+        m_rowByKey = std::move(index);
+        m_indexValid = true;
+        endInsertRows();
+        announceCount();
         return true;
     }
 

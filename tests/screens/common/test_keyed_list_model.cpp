@@ -88,6 +88,7 @@ private slots:
         QTest::newRow("reversed")           << "a b c d" << "d c b a"       << "d c b a"       << 0 << 0 << -1 << 0;
         QTest::newRow("everything at once") << "a b c d e" << "e x b:2 a"   << "e x b:2 a"     << 1 << 1 << -1 << 1;
         QTest::newRow("key listed twice")   << "a b"     << "a b a:5 c"     << "a b c"         << 1 << 0 << 0 << 0;
+        QTest::newRow("from empty, twice")  << ""        << "a b a:5 c"     << "a b c"         << 1 << 0 << 0 << 0;
         // clang-format on
     }
 
