@@ -1,6 +1,10 @@
 #include "dashboard_page_state.h"
 
+#include "api/off_thread.h"
 #include "failure_message.h"
+#include "ignore_future.h"
+
+#include <QCoroFuture>
 
 namespace velkari {
 
@@ -15,7 +19,7 @@ void DashboardPageState::controllerSet()
     if (m_controller) {
         // Only these two change what the page shows; a call's volume or a
         // voice-room event leaves the rows alone.
-        connect(m_controller, &VelkariController::dashboardChanged, this, &DashboardPageState::rebuild);
+        connect(m_controller, &VelkariController::dashboardChanged, this, &DashboardPageState::followDashboard);
         connect(m_controller, &VelkariController::errorChanged, this, &DashboardPageState::rebuild);
     }
     rebuild();
@@ -23,9 +27,36 @@ void DashboardPageState::controllerSet()
 
 void DashboardPageState::rebuild()
 {
+    ++m_buildTicket;
     m_view.error = m_controller ? m_controller->errorText() : QString();
     const ChatDashboard dashboard = m_controller ? m_controller->dashboard() : ChatDashboard::empty();
     m_rows.replaceAll(buildDashboardRows(dashboard, m_view));
+}
+
+void DashboardPageState::followDashboard()
+{
+    ChatDashboard dashboard = m_controller ? m_controller->dashboard() : ChatDashboard::empty();
+    if (dashboard.contacts().size() + dashboard.groups().size() < m_buildAwayFrom) {
+        rebuild();
+        return;
+    }
+    ignoreFuture(buildAway(std::move(dashboard)), QStringLiteral("Dashboard rows skipped"));
+}
+
+QCoro::Task<void> DashboardPageState::buildAway(ChatDashboard dashboard)
+{
+    QPointer<DashboardPageState> self(this);
+    const quint64 ticket = ++m_buildTicket;
+    DashboardView view = m_view;
+    view.error = m_controller ? m_controller->errorText() : QString();
+    const std::function<QList<DashboardRow>()> build
+        = [dashboard = std::move(dashboard), view] { return buildDashboardRows(dashboard, view); };
+    OffThread<QList<DashboardRow>> built = co_await runOffThread(build);
+    // A newer dashboard, a collapsed section or a busy tile since: that build wins.
+    if (!self || ticket != m_buildTicket)
+        co_return;
+    m_view.error = view.error;
+    m_rows.replaceAll(built.take());
 }
 
 void DashboardPageState::setContactsExpanded(bool expanded)

@@ -21,7 +21,14 @@ class DashboardPageState : public HomePageState {
     Q_PROPERTY(bool groupsExpanded READ groupsExpanded WRITE setGroupsExpanded NOTIFY groupsExpandedChanged)
 
 public:
+    // From this many contacts and groups the rows are built on a pool thread:
+    // thousands take the GUI thread most of a frame.
+    static constexpr int kBuildAwayFrom = 1000;
+
     explicit DashboardPageState(QObject *parent = nullptr);
+
+    // Where the pool thread takes over (tests reach that path with a few rows).
+    void setBuildAwayFrom(int rows) { m_buildAwayFrom = rows; }
 
     DashboardRowModel *rows() { return &m_rows; }
     bool contactsExpanded() const { return m_view.contactsExpanded; }
@@ -56,9 +63,15 @@ private:
     enum class InviteAnswer { Accept, Decline };
     QCoro::Task<void> answerInvite(qint64 invitationId, InviteAnswer answer);
     void rebuild();
+    void followDashboard();
+    QCoro::Task<void> buildAway(ChatDashboard dashboard);
 
     DashboardRowModel m_rows;
     DashboardView m_view;
+    // Bumped by every build: a build made on a pool thread is applied only if
+    // no other started after it.
+    quint64 m_buildTicket = 0;
+    int m_buildAwayFrom = kBuildAwayFrom;
 };
 
 } // namespace velkari

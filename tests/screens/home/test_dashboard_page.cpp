@@ -7,6 +7,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace velkari;
 using namespace velkari::test;
@@ -273,6 +274,33 @@ private slots:
         for (const auto &args : changed)
             rows.insert(args.at(0).toModelIndex().row());
         QCOMPARE(rows, (QSet<int>{0, row}));
+    }
+
+    // Large dashboards are turned into rows on a pool thread; what the page
+    // shows is the same, and a build overtaken by a newer one (here a section
+    // collapsed meanwhile) is dropped rather than applied late.
+    void largeDashboardsBuildAwayAndTheNewestWins()
+    {
+        DashboardRig rig;
+        const Account ada = rig.fx.createUser(QStringLiteral("Ada"));
+        const Account can = rig.fx.createUser(QStringLiteral("Can"));
+        rig.signIn(ada);
+        rig.state.setBuildAwayFrom(1);
+        const QString canKey = QStringLiteral("contact:") + can.code;
+        auto other = rig.fx.otherClient(can);
+        run(other->sendMessage(std::nullopt, QStringLiteral("Merhaba"), std::nullopt, ada.code));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.state.rows()->containsKey(canKey), 10000);
+        QCOMPARE(rig.state.rows()->at(rig.state.rows()->rowOf(canKey)).user.unread(), 1);
+        QCOMPARE(kinds(*rig.state.rows()),
+                 (QStringList{"metrics", "contactsSection", "contact", "groupsSection", "groupsEmpty"}));
+
+        emit rig.fx.controller->dashboardChanged(); // a build starts on the pool thread
+        rig.state.setContactsExpanded(false); // and is overtaken here
+        QThreadPool::globalInstance()->waitForDone();
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        QVERIFY(!rig.state.rows()->containsKey(canKey));
+        QCOMPARE(kinds(*rig.state.rows()), (QStringList{"metrics", "contactsSection", "groupsSection", "groupsEmpty"}));
     }
 };
 
