@@ -46,6 +46,7 @@ struct Timing {
     quint64 startMark = 0;
     qint64 appliedNs = -1;
     quint64 appliedMark = 0;
+    qint64 dashboardNs = -1; // the controller published the decoded dashboard
 };
 
 double ms(qint64 fromNs, qint64 toNs)
@@ -73,6 +74,7 @@ struct Breakdown {
     double decode = 0;
     double build = 0;
     double firstApply = 0;
+    double overEmptyApply = 0;
     double changeApply = 0;
 };
 
@@ -87,7 +89,7 @@ Breakdown measureSteps(const ChatDashboard &dashboard)
         return ChatDashboard::fromJson(
             decodeEnvelope(decodeBody(body, "application/json; charset=utf-8"), 200).data.value_or(QJsonValue()));
     };
-    QList<double> decode, build, first, change;
+    QList<double> decode, build, first, overEmpty, change;
     for (int run = 0; run < 5; ++run) {
         DashboardRowModel model;
         {
@@ -100,6 +102,15 @@ Breakdown measureSteps(const ChatDashboard &dashboard)
             t = FrameProbe::nowNs();
             model.replaceAll(std::move(rows));
             first << ms(t, FrameProbe::nowNs());
+        }
+        {
+            // As the page has it: the empty dashboard's counters and headers first.
+            DashboardRowModel shown;
+            shown.replaceAll(buildDashboardRows(ChatDashboard::empty(), DashboardView{}));
+            QList<DashboardRow> rows = buildDashboardRows(decodeOnce(), DashboardView{});
+            const qint64 t = FrameProbe::nowNs();
+            shown.replaceAll(std::move(rows));
+            overEmpty << ms(t, FrameProbe::nowNs());
         }
         // A refresh: a second answer, decoded apart, with one count changed;
         // the model holds the only copy of the first one, as in the page.
@@ -114,12 +125,14 @@ Breakdown measureSteps(const ChatDashboard &dashboard)
     b.decode = medianOf(decode);
     b.build = medianOf(build);
     b.firstApply = medianOf(first);
+    b.overEmptyApply = medianOf(overEmpty);
     b.changeApply = medianOf(change);
     return b;
 }
 
 struct Figures {
     QList<double> firstApplied, firstFrame, firstLongest;
+    QList<double> firstDashboard, changeDashboard; // answer to the controller's dashboard
     QList<double> changeApplied, changeFrame, changeFrames, changeLongest;
     int changeWithinOne = 0;
     Spread flick;
@@ -191,6 +204,10 @@ Figures measureApp(BenchServer &server, const DashboardSeed &seed)
         timing.appliedNs = FrameProbe::nowNs();
         timing.appliedMark = probe.mark();
     };
+    QObject::connect(app.controller(), &VelkariController::dashboardChanged, model, [&] {
+        if (timing.startNs >= 0 && timing.dashboardNs < 0)
+            timing.dashboardNs = FrameProbe::nowNs();
+    });
     QObject::connect(model, &DashboardRowModel::countChanged, model, applied);
     QObject::connect(model, &DashboardRowModel::dataChanged, model, applied);
     auto refresh = [&] {
@@ -213,6 +230,7 @@ Figures measureApp(BenchServer &server, const DashboardSeed &seed)
             qFatal("the dashboard did not show its rows (%d)", model->count());
         const FrameProbe::Frame frame = probe.waitFrameAfter(timing.appliedMark);
         f.firstApplied << ms(timing.startNs, timing.appliedNs);
+        f.firstDashboard << ms(timing.startNs, timing.dashboardNs);
         f.firstFrame << ms(timing.startNs, frame.swappedNs);
         f.firstLongest << longestGap(probe, timing.startNs, frame);
     }
@@ -230,6 +248,7 @@ Figures measureApp(BenchServer &server, const DashboardSeed &seed)
             qFatal("the changed count did not arrive");
         const FrameProbe::Frame frame = probe.waitFrameAfter(timing.appliedMark);
         f.changeApplied << ms(timing.startNs, timing.appliedNs);
+        f.changeDashboard << ms(timing.startNs, timing.dashboardNs);
         f.changeFrame << ms(timing.startNs, frame.swappedNs);
         f.changeFrames << double(frame.sync - timing.startMark);
         f.changeLongest << longestGap(probe, timing.startNs, frame);
@@ -260,10 +279,12 @@ int main(int argc, char **argv)
                 kGroups, kRows);
     std::printf("first display (median of %d; the floor: rows handed to its model):\n", kFirstRuns);
     printFigure("answer to rows applied", medianOf(app.firstApplied), medianOf(floor.firstApplied));
+    std::printf("    of which answer to the controller's decoded dashboard %.2f ms\n", medianOf(app.firstDashboard));
     printFigure("answer to the first frame showing them", medianOf(app.firstFrame), medianOf(floor.firstFrame));
     printFigure("longest frame meanwhile", medianOf(app.firstLongest), medianOf(floor.firstLongest));
     std::printf("one unread count changed (median of %d; the floor: one row's text set):\n", kChangeRuns);
     printFigure("answer to row changed", medianOf(app.changeApplied), medianOf(floor.changeApplied));
+    std::printf("    of which answer to the controller's decoded dashboard %.2f ms\n", medianOf(app.changeDashboard));
     printFigure("answer to the frame showing it", medianOf(app.changeFrame), medianOf(floor.changeFrame));
     printFigure("longest frame meanwhile", medianOf(app.changeLongest), medianOf(floor.changeLongest));
     std::printf("    no frame over one frame (16.7 ms) between the answer and the change on screen: %d of %d runs   "
@@ -275,6 +296,7 @@ int main(int argc, char **argv)
     std::printf("  text to records (body, envelope, records)   %8.2f ms\n", app.steps.decode);
     std::printf("  records to rows                              %8.2f ms\n", app.steps.build);
     std::printf("  rows into an empty model                     %8.2f ms\n", app.steps.firstApply);
+    std::printf("  rows into the empty dashboard's rows         %8.2f ms\n", app.steps.overEmptyApply);
     std::printf("  rows into the model, one row changed         %8.2f ms\n", app.steps.changeApply);
     std::printf("moving through the whole list, %d rows per frame:\n", kRowsPerFrame);
     printSpread("frame times", app.flick, floor.flick);
