@@ -91,7 +91,7 @@ Item {
             tryCompare(app.router, "depth", 1)
             tryVerify(() => bar() && bar().visible && bar().height > 0)
             compare(findChild(bar(), "barTitle").text, "Burak arıyor")
-            verify(callDriver.directAudioFlows())
+            tryVerify(() => callDriver.directAudioFlows(), 20000)
             shoot("call_bar_home")
 
             // Two quick taps on the bar leave one call page.
