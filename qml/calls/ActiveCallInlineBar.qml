@@ -19,72 +19,84 @@ Item {
 
     ActiveCallState { id: callState }
 
-    Rectangle {
+    // The bar's contents exist from the first call on: a page without a
+    // call (nearly every page) does not build them.
+    Loader {
+        property bool built: false
         anchors.fill: parent
-        color: Theme.panel
-        Rectangle {
-            anchors.bottom: parent.bottom
-            width: parent.width
-            height: Theme.borderWidth
-            color: Theme.border
-        }
-    }
+        active: callState.hasCall || built
+        onLoaded: built = true
+        sourceComponent: Component {
+            Item {
+                Rectangle {
+                    anchors.fill: parent
+                    color: Theme.panel
+                    Rectangle {
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                        height: Theme.borderWidth
+                        color: Theme.border
+                    }
+                }
 
-    MouseArea {
-        objectName: "openCallArea"
-        anchors.fill: parent
-        onClicked: CallPages.openActiveCallPage(bar)
-    }
+                MouseArea {
+                    objectName: "openCallArea"
+                    anchors.fill: parent
+                    onClicked: CallPages.openActiveCallPage(bar)
+                }
 
-    RowLayout {
-        anchors.fill: parent
-        anchors.leftMargin: 16
-        anchors.rightMargin: 12
-        spacing: 12
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 16
+                    anchors.rightMargin: 12
+                    spacing: 12
 
-        Icon {
-            name: callState.roomCall ? "groups" : "call"
-            color: Theme.accent
-        }
-        ColumnLayout {
-            Layout.fillWidth: true
-            spacing: 2
-            Label {
-                objectName: "barTitle"
-                Layout.fillWidth: true
-                text: callState.title
-                color: Theme.text
-                font.weight: Font.Bold
-                font.pixelSize: Theme.bodyLarge
-                elide: Text.ElideRight
-                maximumLineCount: 1
-            }
-            Label {
-                objectName: "barStatus"
-                Layout.fillWidth: true
-                text: callState.pushToTalkHint !== "" ? callState.status + " · " + callState.pushToTalkHint
-                                                      : callState.status
-                color: Theme.dimText
-                font.pixelSize: Theme.bodySmall
-                elide: Text.ElideRight
-                maximumLineCount: 1
-            }
-        }
-        AsyncIconButton {
-            objectName: "barMuteButton"
-            iconName: callState.muted ? "mic_off" : "mic"
-            tooltip: callState.muted ? "Mikrofonu aç" : "Mikrofonu kapat"
-            task: callState.muteEnabled ? () => callState.toggleMute() : null
-        }
-        AsyncIconButton {
-            objectName: "barEndButton"
-            iconName: "call_end"
-            iconColor: Theme.tonalContent
-            tooltip: callState.roomCall ? "Odadan ayrıl" : "Aramayı kapat"
-            task: () => callState.endCall()
-            background: Rectangle {
-                radius: 20
-                color: Theme.tonal
+                    Icon {
+                        name: callState.roomCall ? "groups" : "call"
+                        color: Theme.accent
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Label {
+                            objectName: "barTitle"
+                            Layout.fillWidth: true
+                            text: callState.title
+                            color: Theme.text
+                            font.weight: Font.Bold
+                            font.pixelSize: Theme.bodyLarge
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                        }
+                        Label {
+                            objectName: "barStatus"
+                            Layout.fillWidth: true
+                            text: callState.pushToTalkHint !== "" ? callState.status + " · " + callState.pushToTalkHint
+                                                                  : callState.status
+                            color: Theme.dimText
+                            font.pixelSize: Theme.bodySmall
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                        }
+                    }
+                    AsyncIconButton {
+                        objectName: "barMuteButton"
+                        iconName: callState.muted ? "mic_off" : "mic"
+                        tooltip: callState.muted ? "Mikrofonu aç" : "Mikrofonu kapat"
+                        task: callState.muteEnabled ? () => callState.toggleMute() : null
+                    }
+                    AsyncIconButton {
+                        objectName: "barEndButton"
+                        iconName: "call_end"
+                        iconColor: Theme.tonalContent
+                        tooltip: callState.roomCall ? "Odadan ayrıl" : "Aramayı kapat"
+                        task: () => callState.endCall()
+                        background: Rectangle {
+                            radius: 20
+                            color: Theme.tonal
+                        }
+                    }
+                }
             }
         }
     }

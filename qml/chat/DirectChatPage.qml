@@ -83,19 +83,28 @@ Page {
             enabled: !chatState.menuBusy
             Accessible.name: "Menü"
             contentItem: Icon { name: "more_vert"; opacity: menuButton.enabled ? 1 : 0.38 }
-            onClicked: menu.open()
+            // Built on the first press, then kept: most visits never open it,
+            // and a menu costs an opening a few milliseconds.
+            property Menu menu: null
+            onClicked: {
+                if (!menu)
+                    menu = menuComponent.createObject(menuButton)
+                menu.open()
+            }
 
-            Menu {
-                id: menu
-                objectName: "partnerMenu"
-                y: menuButton.height
-                Repeater {
-                    model: chatState.menuEntries
-                    MenuItem {
-                        required property var modelData
-                        objectName: "menu_" + modelData.value
-                        text: modelData.label
-                        onTriggered: chatState.menu(modelData.value)
+            Component {
+                id: menuComponent
+                Menu {
+                    objectName: "partnerMenu"
+                    y: menuButton.height
+                    Repeater {
+                        model: chatState.menuEntries
+                        MenuItem {
+                            required property var modelData
+                            objectName: "menu_" + modelData.value
+                            text: modelData.label
+                            onTriggered: chatState.menu(modelData.value)
+                        }
                     }
                 }
             }
