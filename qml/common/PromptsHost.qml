@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Dialogs
 import Velkari.Screens
 import Velkari
 
@@ -82,7 +81,7 @@ DialogPrompts {
         const filters = kind === Prompts.Image ? ["Resimler (*.png *.jpg *.jpeg *.gif *.webp *.bmp)"]
                       : kind === Prompts.Audio ? ["Ses dosyaları (*.mp3 *.wav *.ogg *.opus *.m4a *.aac *.flac)"]
                       : []
-        const dialog = _create(openComponent, { nameFilters: filters }, reply)
+        const dialog = _create(_filePicker(), { nameFilters: filters }, reply)
         if (!dialog)
             return
         const settle = _present(dialog, reply)
@@ -91,7 +90,7 @@ DialogPrompts {
     }
 
     onSaveFileRequested: (reply, suggestedFile) => {
-        const dialog = _create(saveComponent, { selectedFile: suggestedFile }, reply)
+        const dialog = _create(_filePicker(), { saving: true, selectedFile: suggestedFile }, reply)
         if (!dialog)
             return
         const settle = _present(dialog, reply)
@@ -104,10 +103,11 @@ DialogPrompts {
     readonly property Component confirmComponent: Component { ConfirmDialog { } }
     readonly property Component textComponent: Component { TextDialog { } }
     readonly property Component formComponent: Component { FormDialog { } }
-    readonly property Component openComponent: Component {
-        FileDialog { fileMode: FileDialog.OpenFile }
-    }
-    readonly property Component saveComponent: Component {
-        FileDialog { fileMode: FileDialog.SaveFile }
+    // Compiled on the first file request (see FilePicker.qml).
+    property Component _filePickerComponent: null
+    function _filePicker() {
+        if (!_filePickerComponent)
+            _filePickerComponent = Qt.createComponent("FilePicker.qml")
+        return _filePickerComponent
     }
 }

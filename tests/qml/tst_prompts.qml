@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import QtTest
 import Velkari
 import Velkari.Screens
@@ -135,6 +136,42 @@ Item {
             mouseClick(findChild(dialog.footer, "okButton"))
             tryCompare(reply, "done", true)
             compare(JSON.stringify(reply.value), JSON.stringify(data.form ? ["ab", ""] : "ab"))
+        }
+
+        // The system's file dialog, for opening and for saving: the choice
+        // answers the request, a cancel dismisses it.
+        function test_filePicker_data() {
+            return [
+                { tag: "open, chosen", saving: false, accept: true },
+                { tag: "open, cancelled", saving: false, accept: false },
+                { tag: "save, chosen", saving: true, accept: true },
+                { tag: "save, cancelled", saving: true, accept: false },
+            ]
+        }
+        function test_filePicker(data) {
+            const host = createTemporaryObject(hostComponent, root)
+            const reply = createTemporaryObject(replyComponent, root)
+            // An existing file: Qt's own dialog refuses to preselect one that does not exist.
+            const file = String(Qt.resolvedUrl("tst_prompts.qml"))
+            if (data.saving)
+                host.prompts.saveFileRequested(reply, file)
+            else
+                host.prompts.openFileRequested(reply, Prompts.Any)
+            compare(host.prompts.openDialogs.length, 1)
+            const dialog = host.prompts.openDialogs[0]
+            compare(dialog.fileMode, data.saving ? FileDialog.SaveFile : FileDialog.OpenFile)
+            if (data.saving)
+                compare(String(dialog.selectedFile), file)
+            dialog.selectedFile = file
+            if (data.accept)
+                dialog.accepted()
+            else
+                dialog.rejected()
+            tryCompare(reply, "done", true)
+            compare(reply.accepted, data.accept)
+            if (data.accept)
+                compare(String(reply.value), file)
+            tryCompare(host.prompts.openDialogs, "length", 0)
         }
 
         function test_hostGoneDismisses() {
