@@ -81,6 +81,26 @@ void afterFrameWhere(QQmlApplicationEngine &engine, std::function<bool()> ready,
     });
 }
 
+// Reports the resident memory `afterMs` after now (the view settled), leaving
+// the memory map as `mode`, and ends the child.
+void reportMemoryAndQuit(const char *mode, int afterMs)
+{
+    QTimer::singleShot(afterMs, [mode] {
+        keepMemoryMap(mode);
+        report("rss_kb", residentKb());
+        QCoreApplication::quit();
+    });
+}
+
+// Ends the child with `failure` if it is still running after 30 s.
+void failAfterTimeout(const char *failure)
+{
+    QTimer::singleShot(30000, [failure] {
+        std::fprintf(stderr, "%s\n", failure);
+        QCoreApplication::exit(1);
+    });
+}
+
 const char kEmptyWindow[] = "import QtQuick\n"
                             "import QtQuick.Controls\n"
                             "import QtQuick.Controls.Material\n"
@@ -102,11 +122,7 @@ int runChild(int argc, char **argv, const QString &mode)
             engine, [] { return true; },
             [] {
                 report("frame", 0);
-                QTimer::singleShot(500, [] {
-                    keepMemoryMap("empty");
-                    report("rss_kb", residentKb());
-                    QCoreApplication::quit();
-                });
+                reportMemoryAndQuit("empty", 500);
             });
         return app.exec();
     }
@@ -141,15 +157,9 @@ int runChild(int argc, char **argv, const QString &mode)
         };
         afterFrameWhere(engine, dashboardShown, [] {
             report("frame", 0);
-            QTimer::singleShot(500, [] {
-                report("rss_kb", residentKb());
-                QCoreApplication::quit();
-            });
+            reportMemoryAndQuit("stored", 500);
         });
-        QTimer::singleShot(30000, [] {
-            std::fprintf(stderr, "the stored session did not reach the dashboard\n");
-            QCoreApplication::exit(1);
-        });
+        failAfterTimeout("the stored session did not reach the dashboard");
         return app.exec();
     }
     // The sign-in screen is there once its panel state exists (before that: the loading screen).
@@ -181,17 +191,10 @@ int runChild(int argc, char **argv, const QString &mode)
                 return;
             done = true;
             // Let the home shell build and draw before reading the figure.
-            QTimer::singleShot(1000, [] {
-                keepMemoryMap("signin");
-                report("rss_kb", residentKb());
-                QCoreApplication::quit();
-            });
+            reportMemoryAndQuit("signin", 1000);
         });
     });
-    QTimer::singleShot(30000, [] {
-        std::fprintf(stderr, "sign-in did not finish\n");
-        QCoreApplication::exit(1);
-    });
+    failAfterTimeout("sign-in did not finish");
     return app.exec();
 }
 

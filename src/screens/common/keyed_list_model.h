@@ -69,8 +69,6 @@ public:
     // otherwise cost the GUI thread a frame in copies alone.
     void replaceAll(QList<Item> incoming)
     {
-        if (m_items.isEmpty() && fillEmpty(incoming))
-            return;
         // The usual refresh brings the same keys in the same order: the rows
         // are compared in place, with no index built over thousands of keys.
         if (sameKeys(incoming)) {
@@ -88,6 +86,16 @@ public:
             const qsizetype before = nextRow.size();
             nextRow.insert(keyOf(incoming.at(i)), i);
             repeated = nextRow.size() == before;
+        }
+        if (!repeated && m_items.isEmpty()) {
+            // A first load: the items go in as they are, the key index with them.
+            beginInsertRows(QModelIndex(), 0, int(incoming.size()) - 1);
+            m_items = std::move(incoming);
+            m_rowByKey = std::move(nextRow);
+            m_indexValid = true;
+            endInsertRows();
+            announceCount();
+            return;
         }
         QList<Item> next;
         if (!repeated) {
@@ -216,30 +224,6 @@ private:
         for (int i = 0; i < incoming.size(); ++i)
             if (keyOf(incoming.at(i)) != keyOf(m_items.at(i)))
                 return false;
-        return true;
-    }
-
-    // A first load: the items go in as they are, with the key index built on
-    // the way (no row moved twice). False, leaving `incoming` untouched, when a
-    // key is listed twice: the general path keeps its first place.
-    bool fillEmpty(QList<Item> &incoming)
-    {
-        if (incoming.isEmpty())
-            return true;
-        QHash<Key, int> index;
-        index.reserve(incoming.size());
-        for (int i = 0; i < incoming.size(); ++i) {
-            const qsizetype before = index.size();
-            index.insert(keyOf(incoming.at(i)), i);
-            if (index.size() == before)
-                return false;
-        }
-        beginInsertRows(QModelIndex(), 0, int(incoming.size()) - 1);
-        m_items = std::move(incoming);
-        m_rowByKey = std::move(index);
-        m_indexValid = true;
-        endInsertRows();
-        announceCount();
         return true;
     }
 
