@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "api/answer_tree.h"
 #include "api/envelope.h"
 #include "models/models.h"
 
@@ -109,8 +110,12 @@ int main(int argc, char **argv)
     const QByteArray thread = threadText();
     std::size_t sink = 0;
 
-    // The client's own path: body text, envelope, then records.
+    // The client's own path: records read from the answer's bytes.
     const double dashboardMs = medianMs(30, [&] {
+        sink += decodeRecordAnswer<ChatDashboard>(dashboard, "application/json; charset=utf-8", 200).contacts().size();
+    });
+    // The general path every other answer takes: body text, envelope, then records.
+    const double dashboardGeneralMs = medianMs(30, [&] {
         const auto result = decodeEnvelope(decodeBody(dashboard, "application/json; charset=utf-8"), 200);
         sink += ChatDashboard::fromJson(result.data.value_or(QJsonValue())).contacts().size();
     });
@@ -125,6 +130,8 @@ int main(int argc, char **argv)
 
     std::printf("dashboard (5000 contacts, 500 friends, 1000 groups, %lld KiB): %.2f ms per decode\n",
                 static_cast<long long>(dashboard.size() / 1024), dashboardMs);
+    std::printf("dashboard through the general path (text, QJsonDocument, records): %.2f ms per decode\n",
+                dashboardGeneralMs);
     std::printf("dashboard, JSON parse and records only (no text decoding): %.2f ms per decode\n", dashboardRecordsMs);
     std::printf("thread page (50 messages, %lld KiB): %.3f ms per decode\n",
                 static_cast<long long>(thread.size() / 1024), threadMs);

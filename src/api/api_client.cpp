@@ -2,6 +2,7 @@
 #include "api_client.h"
 
 #include "cookie_header.h"
+#include "answer_tree.h"
 #include "envelope.h"
 #include "off_thread.h"
 #include "request_control.h"
@@ -24,10 +25,7 @@ constexpr std::chrono::seconds logoutGrace{3};
 // The answer's JSON envelope; an empty body is a plain success.
 ApiResult<QJsonValue> decodeJsonAnswer(const RawResponse &response)
 {
-    const QString text = decodeBody(response.body, response.header("content-type")).trimmed();
-    if (text.isEmpty())
-        return ApiResult<QJsonValue>{okText(), std::nullopt};
-    return decodeEnvelope(text, response.status);
+    return decodeAnswer(response.body, response.header("content-type"), response.status);
 }
 
 TransportException destroyedError()
@@ -663,8 +661,9 @@ QCoro::Task<ChatDashboard> VelkariApi::chats()
         throw destroyedError();
     // Thousands of contacts take the GUI thread a frame or more to decode:
     // the records are made on a pool thread and handed back here.
-    const std::function<ChatDashboard()> decode
-        = [response] { return ChatDashboard::fromJson(decodeJsonAnswer(response).data.value_or(QJsonValue())); };
+    const std::function<ChatDashboard()> decode = [response] {
+        return decodeRecordAnswer<ChatDashboard>(response.body, response.header("content-type"), response.status);
+    };
     QFuture<OffThread<ChatDashboard>> decoding = runOffThread(decode);
     OffThread<ChatDashboard> decoded = co_await decoding;
     if (!self)

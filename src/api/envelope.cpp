@@ -44,7 +44,7 @@ ApiResult<QJsonValue> decodeEnvelope(const QString &text, int status)
     return ApiResult<QJsonValue>{message, pick(map, "data"_L1)};
 }
 
-QString decodeBody(const QByteArray &body, const QByteArray &contentType)
+QByteArray declaredCharset(const QByteArray &contentType)
 {
     QByteArray charset;
     for (const QByteArray &param : contentType.split(';')) {
@@ -52,12 +52,26 @@ QString decodeBody(const QByteArray &body, const QByteArray &contentType)
         if (p.toLower().startsWith("charset="))
             charset = p.mid(8).trimmed().replace('"', "");
     }
+    return charset;
+}
+
+QString decodeBody(const QByteArray &body, const QByteArray &contentType)
+{
+    const QByteArray charset = declaredCharset(contentType);
     if (!charset.isEmpty()) {
         QStringDecoder decoder(charset.constData());
         if (decoder.isValid())
             return decoder.decode(body);
     }
     return QString::fromUtf8(body);
+}
+
+ApiResult<QJsonValue> decodeAnswer(const QByteArray &body, const QByteArray &contentType, int status)
+{
+    const QString text = decodeBody(body, contentType).trimmed();
+    if (text.isEmpty())
+        return ApiResult<QJsonValue>{okText(), std::nullopt};
+    return decodeEnvelope(text, status);
 }
 
 } // namespace velkari

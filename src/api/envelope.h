@@ -28,5 +28,10 @@ ApiResult<QJsonValue> decodeEnvelope(const QString &text, int status);
 
 // The body as text in the character set the response declares (UTF-8 when none).
 QString decodeBody(const QByteArray &body, const QByteArray &contentType);
+// The character set a content type declares, as written ("" when none).
+QByteArray declaredCharset(const QByteArray &contentType);
+
+// A whole answer: the body's envelope, or a plain success for an empty body.
+ApiResult<QJsonValue> decodeAnswer(const QByteArray &body, const QByteArray &contentType, int status);
 
 } // namespace velkari

@@ -1,5 +1,6 @@
 #include "app_user.h"
 
+#include "json_tree.h"
 #include "record_support.h"
 #include "settings.h"
 
@@ -9,7 +10,17 @@ using namespace Qt::StringLiterals;
 
 AppUser AppUser::fromJson(const QJsonValue &value)
 {
-    const QJsonObject map = asMap(value);
+    return read(value);
+}
+
+AppUser AppUser::fromJson(const JsonNode &value)
+{
+    return read(value);
+}
+
+template <typename Value> AppUser AppUser::read(const Value &value)
+{
+    const auto map = asMap(value);
     AppUser u;
     u.m_id = intOf(pick(map, "id"_L1, "Id"_L1));
     u.m_velkariCode = detail::textOr(pick(map, "velkariCode"_L1, "VelkariCode"_L1));

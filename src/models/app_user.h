@@ -8,6 +8,8 @@
 
 namespace velkari {
 
+class JsonNode;
+
 // A user: the signed-in user, a contact, a friend, a group member, a search hit
 // or an administered account.
 class AppUser {
@@ -33,6 +35,7 @@ class AppUser {
 public:
     AppUser() = default;
     static AppUser fromJson(const QJsonValue &value);
+    static AppUser fromJson(const JsonNode &value);
     // For persistence: optional fields appear only when present.
     QJsonObject toJson() const;
 
@@ -66,6 +69,7 @@ public:
     friend bool operator==(const AppUser &, const AppUser &) = default;
 
 private:
+    template <typename Value> static AppUser read(const Value &value);
     QVariant nicknameValue() const;
     QVariant displayNameValue() const;
     QVariant genderValue() const;

@@ -1,5 +1,6 @@
 #include "chat_dashboard.h"
 
+#include "json_tree.h"
 #include "record_support.h"
 
 namespace velkari {
@@ -8,7 +9,17 @@ using namespace Qt::StringLiterals;
 
 ChatDashboard ChatDashboard::fromJson(const QJsonValue &value)
 {
-    const QJsonObject map = asMap(value);
+    return read(value);
+}
+
+ChatDashboard ChatDashboard::fromJson(const JsonNode &value)
+{
+    return read(value);
+}
+
+template <typename Value> ChatDashboard ChatDashboard::read(const Value &value)
+{
+    const auto map = asMap(value);
     ChatDashboard d;
     d.m_contacts = asList(pick(map, "contacts"_L1), AppUser::fromJson);
     d.m_friends = asList(pick(map, "friends"_L1), AppUser::fromJson);

@@ -24,6 +24,8 @@ public:
     // The value held before the first load and after sign-out.
     static ChatDashboard empty() { return ChatDashboard(); }
     static ChatDashboard fromJson(const QJsonValue &value);
+    // The same, read straight from an answer's tree.
+    static ChatDashboard fromJson(const JsonNode &value);
     QJsonObject toJson() const;
 
     const QList<AppUser> &contacts() const { return m_contacts; }
@@ -36,6 +38,7 @@ public:
     friend bool operator==(const ChatDashboard &, const ChatDashboard &) = default;
 
 private:
+    template <typename Value> static ChatDashboard read(const Value &value);
     QVariantList contactsValue() const;
     QVariantList friendsValue() const;
     QVariantList groupsValue() const;

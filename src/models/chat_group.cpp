@@ -1,5 +1,6 @@
 #include "chat_group.h"
 
+#include "json_tree.h"
 #include "record_support.h"
 
 namespace velkari {
@@ -8,7 +9,17 @@ using namespace Qt::StringLiterals;
 
 ChatGroup ChatGroup::fromJson(const QJsonValue &value)
 {
-    const QJsonObject map = asMap(value);
+    return read(value);
+}
+
+ChatGroup ChatGroup::fromJson(const JsonNode &value)
+{
+    return read(value);
+}
+
+template <typename Value> ChatGroup ChatGroup::read(const Value &value)
+{
+    const auto map = asMap(value);
     ChatGroup g;
     g.m_id = intOf(pick(map, "id"_L1, "Id"_L1));
     g.m_name = detail::textOr(pick(map, "name"_L1, "Name"_L1));
@@ -34,7 +45,17 @@ QVariant ChatGroup::photoUrlValue() const
 
 GroupInvitation GroupInvitation::fromJson(const QJsonValue &value)
 {
-    const QJsonObject map = asMap(value);
+    return read(value);
+}
+
+GroupInvitation GroupInvitation::fromJson(const JsonNode &value)
+{
+    return read(value);
+}
+
+template <typename Value> GroupInvitation GroupInvitation::read(const Value &value)
+{
+    const auto map = asMap(value);
     GroupInvitation i;
     i.m_id = intOf(pick(map, "id"_L1, "Id"_L1));
     i.m_group = ChatGroup::fromJson(pick(map, "group"_L1, "Group"_L1));

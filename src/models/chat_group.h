@@ -10,6 +10,8 @@
 
 namespace velkari {
 
+class JsonNode;
+
 class ChatGroup {
     Q_GADGET
     Q_PROPERTY(qint64 id READ id CONSTANT)
@@ -21,6 +23,7 @@ class ChatGroup {
 public:
     ChatGroup() = default;
     static ChatGroup fromJson(const QJsonValue &value);
+    static ChatGroup fromJson(const JsonNode &value);
     QJsonObject toJson() const;
 
     qint64 id() const { return m_id; }
@@ -39,6 +42,7 @@ public:
     friend bool operator==(const ChatGroup &, const ChatGroup &) = default;
 
 private:
+    template <typename Value> static ChatGroup read(const Value &value);
     QVariant photoUrlValue() const;
 
     qint64 m_id = 0;
@@ -57,6 +61,7 @@ class GroupInvitation {
 public:
     GroupInvitation() = default;
     static GroupInvitation fromJson(const QJsonValue &value);
+    static GroupInvitation fromJson(const JsonNode &value);
     QJsonObject toJson() const;
 
     qint64 id() const { return m_id; }
@@ -66,6 +71,7 @@ public:
     friend bool operator==(const GroupInvitation &, const GroupInvitation &) = default;
 
 private:
+    template <typename Value> static GroupInvitation read(const Value &value);
     QVariant expiresAtValue() const;
 
     qint64 m_id = 0;

@@ -109,7 +109,11 @@ bool boolOf(const QJsonValue &value, bool fallback)
 
 std::optional<QDateTime> dateOf(const QJsonValue &value)
 {
-    const std::optional<QString> text = stringOf(value);
+    return dateOfText(stringOf(value));
+}
+
+std::optional<QDateTime> dateOfText(const std::optional<QString> &text)
+{
     if (!text)
         return std::nullopt;
     QDateTime parsed = QDateTime::fromString(*text, Qt::ISODateWithMs);

@@ -18,6 +18,17 @@ QJsonObject asMap(const QJsonValue &value);
 
 // Every element of a list through `build`, in order; elements that are not
 // objects still become records (of defaults). Anything but a list gives {}.
+template <typename Record> QList<Record> asList(const QJsonValue &value, Record (*build)(const QJsonValue &))
+{
+    QList<Record> out;
+    if (!value.isArray())
+        return out;
+    const QJsonArray array = value.toArray();
+    out.reserve(array.size());
+    for (const QJsonValue &element : array)
+        out.append(build(element));
+    return out;
+}
 template <typename Build> auto asList(const QJsonValue &value, Build build) -> QList<decltype(build(QJsonValue()))>
 {
     QList<decltype(build(QJsonValue()))> out;
@@ -51,6 +62,7 @@ std::optional<QString> stringOf(const QJsonValue &value);
 bool boolOf(const QJsonValue &value, bool fallback = false);
 // Local date-time; zoned texts are converted from their instant.
 std::optional<QDateTime> dateOf(const QJsonValue &value);
+std::optional<QDateTime> dateOfText(const std::optional<QString> &text);
 QString normalizedEmail(const std::optional<QString> &value);
 inline QString normalizedEmail(const QString &value)
 {

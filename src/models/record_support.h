@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "json_readers.h"
+#include "json_tree.h"
 
 namespace velkari::detail {
 
@@ -41,6 +42,18 @@ inline QString textOr(const QJsonValue &value, const QString &fallback = QString
 inline std::optional<qint64> optionalIntOf(const QJsonValue &value)
 {
     if (value.isNull() || value.isUndefined())
+        return std::nullopt;
+    return intOf(value);
+}
+
+inline QString textOr(const JsonNode &value, const QString &fallback = QString(QLatin1String("")))
+{
+    return stringOf(value).value_or(fallback);
+}
+
+inline std::optional<qint64> optionalIntOf(const JsonNode &value)
+{
+    if (value.isNull())
         return std::nullopt;
     return intOf(value);
 }

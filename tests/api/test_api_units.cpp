@@ -1,11 +1,14 @@
 // URL resolution, cookie merging, envelope decoding and sealing, without a server.
+#include <QJsonDocument>
 #include <QTest>
 
+#include "api/answer_tree.h"
 #include "api/api_request.h"
 #include "api/cookie_header.h"
 #include "api/credential_sealer.h"
 #include "api/envelope.h"
 #include "models/api_exception.h"
+#include "models/chat_dashboard.h"
 
 using namespace velkari;
 using namespace Qt::StringLiterals;
@@ -164,6 +167,56 @@ private slots:
     void nonJsonSuccessIsAFormatError()
     {
         QVERIFY_THROWS_EXCEPTION(ResponseFormatException, decodeEnvelope(u"<html/>"_s, 200));
+    }
+
+    // The dashboard is read from the answer's bytes; what comes out, and how
+    // it fails, is what the general path gives for the same answer.
+    void dashboardAnswerAgreesWithTheGeneralPath_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("readFromBytes");
+        const QByteArray dashboard = R"({"success":true,"message":"Tamam","data":{"contacts":[{"id":1,"name":"Şule",)"
+                                     R"("unread":2},{"Id":2,"Name":"Kullan\u0131c\u0131"}],"groups":[{"id":5,)"
+                                     R"("name":"G"}],"invitations":[],"unreadTotal":"2"}})";
+        QTest::newRow("UTF-8 success") << dashboard << QByteArray("application/json; charset=utf-8") << 200 << true;
+        QTest::newRow("no character set") << dashboard << QByteArray("application/json") << 200 << true;
+        QTest::newRow("success without data") << QByteArray(R"({"success":true})") << QByteArray() << 200 << true;
+        QTest::newRow("not an object") << QByteArray("[1,2]") << QByteArray() << 200 << true;
+        QTest::newRow("refused") << QByteArray(R"({"success":false,"message":"Oturum yok."})") << QByteArray() << 200
+                                 << false;
+        QTest::newRow("server error") << QByteArray(R"({"message":"Hata."})") << QByteArray() << 500 << false;
+        QTest::newRow("not JSON") << QByteArray("<html/>") << QByteArray() << 200 << false;
+        QTest::newRow("empty body") << QByteArray("  ") << QByteArray() << 200 << false;
+        QTest::newRow("another character set") << QByteArray("{\"data\":{\"contacts\":[{\"name\":\"\xfe\"}]}}")
+                                               << QByteArray("application/json; charset=ISO-8859-9") << 200 << false;
+        QTest::newRow("broken UTF-8 in a name")
+            << QByteArray("{\"data\":{\"contacts\":[{\"name\":\"a\xc3\"}]}}") << QByteArray() << 200 << false;
+    }
+    void dashboardAnswerAgreesWithTheGeneralPath()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(int, status);
+        QFETCH(bool, readFromBytes);
+        QCOMPARE(answerTree(body, contentType, status).has_value()
+                     && successData(*answerTree(body, contentType, status)),
+                 readFromBytes);
+        // The outcome as text: the record's JSON, or the failure's kind and message.
+        const auto outcome = [&](auto decode) -> QString {
+            try {
+                return QString::fromUtf8(QJsonDocument(decode().toJson()).toJson());
+            } catch (const ApiException &e) {
+                return u"refused: "_s + e.message();
+            } catch (const ResponseFormatException &e) {
+                return u"unreadable: "_s + e.message();
+            }
+        };
+        const QString general = outcome([&] {
+            return ChatDashboard::fromJson(decodeAnswer(body, contentType, status).data.value_or(QJsonValue()));
+        });
+        QCOMPARE(outcome([&] { return decodeRecordAnswer<ChatDashboard>(body, contentType, status); }), general);
     }
 
     void bodyCharset()
