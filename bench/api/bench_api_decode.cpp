@@ -120,6 +120,9 @@ int main(int argc, char **argv)
         sink += ChatDashboard::fromJson(result.data.value_or(QJsonValue())).contacts().size();
     });
     const double threadMs = medianMs(500, [&] {
+        sink += decodeRecordAnswer<DirectThread>(thread, "application/json; charset=utf-8", 200).messages().size();
+    });
+    const double threadGeneralMs = medianMs(500, [&] {
         const auto result = decodeEnvelope(decodeBody(thread, "application/json; charset=utf-8"), 200);
         sink += DirectThread::fromJson(result.data.value_or(QJsonValue())).messages().size();
     });
@@ -135,5 +138,6 @@ int main(int argc, char **argv)
     std::printf("dashboard, JSON parse and records only (no text decoding): %.2f ms per decode\n", dashboardRecordsMs);
     std::printf("thread page (50 messages, %lld KiB): %.3f ms per decode\n",
                 static_cast<long long>(thread.size() / 1024), threadMs);
+    std::printf("thread page through the general path: %.3f ms per decode\n", threadGeneralMs);
     return sink == 0 ? 1 : 0;
 }

@@ -1,4 +1,5 @@
 // Conversations, messages, users, friends, blocks, reports, groups and voice rooms.
+#include "answer_tree.h"
 #include "api_client.h"
 
 namespace velkari {
@@ -29,8 +30,8 @@ QCoro::Task<DirectThread> VelkariApi::directThread(QString code, std::optional<q
     const RequestBuilder request = [this, code, query] {
         return _request("GET", u"chats/direct/"_s + userCodeSegment(code), false, std::nullopt, query);
     };
-    const ApiResult<QJsonValue> result = co_await _sendJson(request);
-    co_return DirectThread::fromJson(result.data.value_or(QJsonValue()));
+    const RawResponse response = co_await _sendRaw(request, SendOptions{});
+    co_return decodeRecordAnswer<DirectThread>(response.body, response.header("content-type"), response.status);
 }
 
 QCoro::Task<GroupThread> VelkariApi::groupThread(qint64 groupId, std::optional<qint64> beforeId)
@@ -39,8 +40,8 @@ QCoro::Task<GroupThread> VelkariApi::groupThread(qint64 groupId, std::optional<q
     const RequestBuilder request = [this, groupId, query] {
         return _request("GET", u"chats/groups/"_s + n(groupId), false, std::nullopt, query);
     };
-    const ApiResult<QJsonValue> result = co_await _sendJson(request);
-    co_return GroupThread::fromJson(result.data.value_or(QJsonValue()));
+    const RawResponse response = co_await _sendRaw(request, SendOptions{});
+    co_return decodeRecordAnswer<GroupThread>(response.body, response.header("content-type"), response.status);
 }
 
 QCoro::Task<ApiResult<void>> VelkariApi::markDirectRead(QString code, qint64 lastMessageId)

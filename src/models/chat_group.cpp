@@ -75,7 +75,17 @@ QVariant GroupInvitation::expiresAtValue() const
 
 VoiceRoom VoiceRoom::fromJson(const QJsonValue &value)
 {
-    const QJsonObject map = asMap(value);
+    return read(value);
+}
+
+VoiceRoom VoiceRoom::fromJson(const JsonNode &value)
+{
+    return read(value);
+}
+
+template <typename Value> VoiceRoom VoiceRoom::read(const Value &value)
+{
+    const auto map = asMap(value);
     VoiceRoom r;
     r.m_id = intOf(pick(map, "id"_L1, "Id"_L1));
     r.m_name = detail::textOr(pick(map, "name"_L1, "Name"_L1));

@@ -87,6 +87,7 @@ class VoiceRoom {
 public:
     VoiceRoom() = default;
     static VoiceRoom fromJson(const QJsonValue &value);
+    static VoiceRoom fromJson(const JsonNode &value);
     QJsonObject toJson() const;
 
     qint64 id() const { return m_id; }
@@ -95,6 +96,7 @@ public:
     friend bool operator==(const VoiceRoom &, const VoiceRoom &) = default;
 
 private:
+    template <typename Value> static VoiceRoom read(const Value &value);
     qint64 m_id = 0;
     QString m_name = QLatin1String("");
 };

@@ -1,5 +1,6 @@
 #include "chat_message.h"
 
+#include "json_tree.h"
 #include "record_support.h"
 
 namespace velkari {
@@ -8,13 +9,25 @@ using namespace Qt::StringLiterals;
 
 ChatMessage ChatMessage::fromJson(const QJsonValue &value)
 {
-    const QJsonObject map = asMap(value);
+    return read(value);
+}
+
+ChatMessage ChatMessage::fromJson(const JsonNode &value)
+{
+    return read(value);
+}
+
+template <typename Value> ChatMessage ChatMessage::read(const Value &value)
+{
+    const auto map = asMap(value);
     ChatMessage m;
     m.m_id = intOf(pick(map, "id"_L1, "Id"_L1));
     m.m_content = stringOf(pick(map, "content"_L1, "Content"_L1));
-    m.m_sentAt = dateOf(pick(map, "sentAt"_L1, "SentAt"_L1)).value_or(QDateTime::currentDateTime());
+    // The clock is read only when the date is missing: reading it costs a time zone lookup.
+    const std::optional<QDateTime> sentAt = dateOf(pick(map, "sentAt"_L1, "SentAt"_L1));
+    m.m_sentAt = sentAt ? *sentAt : QDateTime::currentDateTime();
     m.m_senderId = intOf(pick(map, "senderId"_L1, "SenderId"_L1));
-    const QJsonValue sender = pick(map, "sender"_L1, "Sender"_L1);
+    const auto sender = pick(map, "sender"_L1, "Sender"_L1);
     if (!sender.isNull())
         m.m_sender = AppUser::fromJson(sender);
     m.m_fileType = stringOf(pick(map, "fileType"_L1, "FileType"_L1));

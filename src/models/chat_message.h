@@ -12,6 +12,8 @@
 
 namespace velkari {
 
+class JsonNode;
+
 class ChatMessage {
     Q_GADGET
     Q_PROPERTY(qint64 id READ id CONSTANT)
@@ -29,6 +31,7 @@ public:
     ChatMessage() = default;
     // A message without a readable "sentAt" is stamped with the reading time.
     static ChatMessage fromJson(const QJsonValue &value);
+    static ChatMessage fromJson(const JsonNode &value);
     QJsonObject toJson() const;
 
     qint64 id() const { return m_id; }
@@ -45,6 +48,7 @@ public:
     friend bool operator==(const ChatMessage &, const ChatMessage &) = default;
 
 private:
+    template <typename Value> static ChatMessage read(const Value &value);
     QVariant contentValue() const;
     QVariant senderValue() const;
     QVariant fileTypeValue() const;

@@ -1,5 +1,6 @@
 #include "threads.h"
 
+#include "json_tree.h"
 #include "record_support.h"
 
 namespace velkari {
@@ -8,7 +9,17 @@ using namespace Qt::StringLiterals;
 
 DirectThread DirectThread::fromJson(const QJsonValue &value)
 {
-    const QJsonObject map = asMap(value);
+    return read(value);
+}
+
+DirectThread DirectThread::fromJson(const JsonNode &value)
+{
+    return read(value);
+}
+
+template <typename Value> DirectThread DirectThread::read(const Value &value)
+{
+    const auto map = asMap(value);
     DirectThread t;
     t.m_user = AppUser::fromJson(pick(map, "user"_L1));
     t.m_isBlocked = boolOf(pick(map, "isBlocked"_L1));
@@ -38,7 +49,17 @@ QVariant DirectThread::nextBeforeIdValue() const
 
 GroupThread GroupThread::fromJson(const QJsonValue &value)
 {
-    const QJsonObject map = asMap(value);
+    return read(value);
+}
+
+GroupThread GroupThread::fromJson(const JsonNode &value)
+{
+    return read(value);
+}
+
+template <typename Value> GroupThread GroupThread::read(const Value &value)
+{
+    const auto map = asMap(value);
     GroupThread t;
     t.m_group = ChatGroup::fromJson(pick(map, "group"_L1));
     t.m_members = asList(pick(map, "members"_L1), AppUser::fromJson);

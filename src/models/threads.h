@@ -14,6 +14,8 @@
 
 namespace velkari {
 
+class JsonNode;
+
 class DirectThread {
     Q_GADGET
     Q_PROPERTY(velkari::AppUser user READ user CONSTANT)
@@ -25,6 +27,7 @@ class DirectThread {
 public:
     DirectThread() = default;
     static DirectThread fromJson(const QJsonValue &value);
+    static DirectThread fromJson(const JsonNode &value);
     QJsonObject toJson() const;
 
     AppUser user() const { return m_user; }
@@ -36,6 +39,7 @@ public:
     friend bool operator==(const DirectThread &, const DirectThread &) = default;
 
 private:
+    template <typename Value> static DirectThread read(const Value &value);
     QVariantList messagesValue() const;
     QVariant nextBeforeIdValue() const;
 
@@ -58,6 +62,7 @@ class GroupThread {
 public:
     GroupThread() = default;
     static GroupThread fromJson(const QJsonValue &value);
+    static GroupThread fromJson(const JsonNode &value);
     QJsonObject toJson() const;
 
     ChatGroup group() const { return m_group; }
@@ -70,6 +75,7 @@ public:
     friend bool operator==(const GroupThread &, const GroupThread &) = default;
 
 private:
+    template <typename Value> static GroupThread read(const Value &value);
     QVariantList membersValue() const;
     QVariantList voiceRoomsValue() const;
     QVariantList messagesValue() const;

@@ -8,6 +8,7 @@
 #include "models/chat_dashboard.h"
 #include "models/json_readers.h"
 #include "models/json_tree.h"
+#include "models/threads.h"
 
 using namespace velkari;
 using namespace Qt::StringLiterals;
@@ -132,6 +133,27 @@ private slots:
         QCOMPARE(fromTree.contacts().size(), 2);
         QCOMPARE(fromTree.contacts().at(1).label(), u"Bü"_s);
         QCOMPARE(fromTree.invitations().at(0).group().name(), u"H"_s);
+    }
+
+    void threadsAgreeWithQtsDocuments()
+    {
+        const QByteArray messages = R"("messages":[{"id":9,"content":"Merhaba\nnas\u0131ls\u0131n?",
+            "sentAt":"2024-03-05T09:07:00.1234567Z","senderId":1,"sender":{"id":1,"name":"Ali"},"fileType":"image",
+            "originalFileName":"a.png","mediaUrl":"/m/9","downloadUrl":null},{"Id":8,"Content":"","SenderId":"2",
+            "Sender":null,"SentAt":"2024-03-05T09:06:00+03:00"}],"hasMore":true,"nextBeforeId":8)";
+        const QByteArray direct = R"({"user":{"id":1,"name":"Ali"},"isBlocked":false,)" + messages + "}";
+        const std::optional<JsonTree> directTree = JsonTree::parse(direct);
+        QVERIFY(directTree);
+        const DirectThread thread = DirectThread::fromJson(directTree->root());
+        QCOMPARE(thread, DirectThread::fromJson(json(direct.constData())));
+        QCOMPARE(thread.messages().at(0).content(), std::optional<QString>(u"Merhaba\nnasılsın?"_s));
+
+        const QByteArray group = R"({"group":{"id":7,"name":"G"},"members":[{"id":1},{"id":2}],)"
+                                 R"("voiceRooms":[{"id":3,"name":"Oda"},{"Id":4}],)"
+            + messages + "}";
+        const std::optional<JsonTree> groupTree = JsonTree::parse(group);
+        QVERIFY(groupTree);
+        QCOMPARE(GroupThread::fromJson(groupTree->root()), GroupThread::fromJson(json(group.constData())));
     }
 
     void documentsOutsideThePlainFormAreRefused_data()
