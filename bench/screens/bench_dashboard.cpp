@@ -7,7 +7,7 @@
 //      frame that shows it, and how many frames that took;
 //   3. frame times while moving through the whole list.
 // Figures are printed, never judged.
-#include "api/envelope.h"
+#include "api/answer_tree.h"
 #include "bench_app.h"
 #include "bench_server.h"
 #include "dashboard_seed.h"
@@ -85,9 +85,9 @@ Breakdown measureSteps(const ChatDashboard &dashboard)
                                                       {QStringLiteral("message"), QStringLiteral("Tamam")},
                                                       {QStringLiteral("data"), dashboard.toJson()}})
                                 .toJson(QJsonDocument::Compact);
+    // The client's own path, as the dashboard request takes it.
     auto decodeOnce = [&body] {
-        return ChatDashboard::fromJson(
-            decodeEnvelope(decodeBody(body, "application/json; charset=utf-8"), 200).data.value_or(QJsonValue()));
+        return decodeRecordAnswer<ChatDashboard>(body, "application/json; charset=utf-8", 200);
     };
     QList<double> decode, build, first, overEmpty, change;
     for (int run = 0; run < 5; ++run) {
@@ -293,7 +293,7 @@ int main(int argc, char **argv)
     std::printf("    frames from the answer to the one showing the change (1 = the next): median %.0f   floor %.0f\n",
                 medianOf(app.changeFrames), medianOf(floor.changeFrames));
     std::printf("the GUI thread's steps for one such answer, timed apart (median of 5):\n");
-    std::printf("  text to records (body, envelope, records)   %8.2f ms\n", app.steps.decode);
+    std::printf("  answer bytes to records                     %8.2f ms\n", app.steps.decode);
     std::printf("  records to rows                              %8.2f ms\n", app.steps.build);
     std::printf("  rows into an empty model                     %8.2f ms\n", app.steps.firstApply);
     std::printf("  rows into the empty dashboard's rows         %8.2f ms\n", app.steps.overEmptyApply);
