@@ -30,15 +30,15 @@ QList<int> DashboardRowModel::changedRoles(const DashboardRow &before, const Das
         roles << KindRole;
     // A new unread count is the badge's role alone, so an event that counts one
     // message re-evaluates the badge, not every binding of the row.
-    if (before.user != after.user.withUnread(before.user.unread()))
+    if (*before.user != after.user->withUnread(before.user->unread()))
         roles << UserRole;
-    if (before.group != after.group.withUnread(before.group.unread()))
+    if (*before.group != after.group->withUnread(before.group->unread()))
         roles << GroupRole;
-    if (before.invitation.expiresAt() != after.invitation.expiresAt())
+    if (before.invitation->expiresAt() != after.invitation->expiresAt())
         roles << ExpiresAtRole;
     if (before.busy != after.busy)
         roles << BusyRole;
-    if (before.user.unread() != after.user.unread() || before.group.unread() != after.group.unread())
+    if (before.user->unread() != after.user->unread() || before.group->unread() != after.group->unread())
         roles << UnreadRole;
     if (before.unreadTotal != after.unreadTotal)
         roles << UnreadTotalRole;
@@ -62,19 +62,19 @@ QVariant DashboardRowModel::roleData(const DashboardRow &row, int role) const
     case KeyRole:
         return row.key;
     case UserRole:
-        return QVariant::fromValue(row.user);
+        return QVariant::fromValue(*row.user);
     case GroupRole:
-        return QVariant::fromValue(row.group);
+        return QVariant::fromValue(*row.group);
     case InvitationIdRole:
-        return row.invitation.id();
+        return row.invitation->id();
     case ExpiresAtRole:
-        if (const auto expires = row.invitation.expiresAt())
+        if (const auto expires = row.invitation->expiresAt())
             return expires->toLocalTime();
         return QVariant::fromValue(nullptr);
     case BusyRole:
         return row.busy;
     case UnreadRole:
-        return row.kind == Kind::Contact ? row.user.unread() : row.group.unread();
+        return row.kind == Kind::Contact ? row.user->unread() : row.group->unread();
     case UnreadTotalRole:
         return row.unreadTotal;
     case ContactCountRole:

@@ -51,7 +51,7 @@ QList<DashboardRow> buildDashboardRows(const ChatDashboard &dashboard, const Das
             tile.invitation = invitation;
             tile.group = invitation.group();
             tile.busy = view.busyInvitations.contains(invitation.id());
-            rows.append(tile);
+            rows.append(std::move(tile));
         }
     }
 
@@ -65,7 +65,7 @@ QList<DashboardRow> buildDashboardRows(const ChatDashboard &dashboard, const Das
         for (const AppUser &user : dashboard.contacts()) {
             DashboardRow tile = row(Kind::Contact, contactKey(user));
             tile.user = user;
-            rows.append(tile);
+            rows.append(std::move(tile));
         }
     }
 
@@ -79,7 +79,7 @@ QList<DashboardRow> buildDashboardRows(const ChatDashboard &dashboard, const Das
         for (const ChatGroup &group : dashboard.groups()) {
             DashboardRow tile = row(Kind::Group, QStringLiteral("group:%1").arg(group.id()));
             tile.group = group;
-            rows.append(tile);
+            rows.append(std::move(tile));
         }
     }
     return rows;

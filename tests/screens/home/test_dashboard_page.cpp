@@ -32,7 +32,7 @@ QStringList kinds(DashboardRowModel &rows)
 const DashboardRow *findGroup(DashboardRowModel &rows, const QString &name)
 {
     for (const DashboardRow &row : rows.items())
-        if (row.kind == DashboardRow::Kind::Group && row.group.name() == name)
+        if (row.kind == DashboardRow::Kind::Group && row.group->name() == name)
             return &row;
     return nullptr;
 }
@@ -176,7 +176,7 @@ private slots:
         QCOMPARE(rig.requests(kNegotiate), negotiations + 1);
         QTRY_VERIFY(findGroup(*rig.state.rows(), QStringLiteral("Kitap Kulübü")));
         const DashboardRow *group = findGroup(*rig.state.rows(), QStringLiteral("Kitap Kulübü"));
-        QCOMPARE(group->group.photoUrl().has_value(), withPhoto);
+        QCOMPARE(group->group->photoUrl().has_value(), withPhoto);
         QVERIFY(!rig.state.rows()->containsKey(QStringLiteral("groups-empty")));
     }
 
@@ -261,13 +261,13 @@ private slots:
         QCOMPARE(inserted.size(), 1);
         QCOMPARE(reset.size(), 0);
         const int row = rig.state.rows()->rowOf(QStringLiteral("contact:") + can.code);
-        QCOMPARE(rig.state.rows()->at(row).user.unread(), 1);
+        QCOMPARE(rig.state.rows()->at(row).user->unread(), 1);
         QCOMPARE(rig.state.rows()->at(0).unreadTotal, 1);
         // A second message changes that one row (and the counters), nothing else.
         changed.clear();
         inserted.clear();
         run(other->sendMessage(std::nullopt, QStringLiteral("Orada mısın?"), std::nullopt, ada.code));
-        QTRY_COMPARE_WITH_TIMEOUT(rig.state.rows()->at(row).user.unread(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.state.rows()->at(row).user->unread(), 2, 10000);
         QTRY_COMPARE(rig.state.rows()->at(0).unreadTotal, 2);
         QCOMPARE(inserted.size(), 0);
         QSet<int> rows;
@@ -290,7 +290,7 @@ private slots:
         auto other = rig.fx.otherClient(can);
         run(other->sendMessage(std::nullopt, QStringLiteral("Merhaba"), std::nullopt, ada.code));
         QTRY_VERIFY_WITH_TIMEOUT(rig.state.rows()->containsKey(canKey), 10000);
-        QCOMPARE(rig.state.rows()->at(rig.state.rows()->rowOf(canKey)).user.unread(), 1);
+        QCOMPARE(rig.state.rows()->at(rig.state.rows()->rowOf(canKey)).user->unread(), 1);
         QCOMPARE(kinds(*rig.state.rows()),
                  (QStringList{"metrics", "contactsSection", "contact", "groupsSection", "groupsEmpty"}));
 
