@@ -68,6 +68,9 @@ Page {
         bottomMargin: 96 // room for the "Grup" button
         clip: true
         boundsBehavior: Flickable.DragOverBounds
+        // Rows scrolled out are kept for the rows scrolled in: a tile that
+        // changes its record costs far less than one made anew.
+        reuseItems: true
         ScrollBar.vertical: ScrollBar { }
 
         // Pulled down past this and let go: a refresh.

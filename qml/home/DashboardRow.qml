@@ -29,6 +29,12 @@ Item {
     implicitHeight: shown.item ? shown.item.implicitHeight : 0
     height: implicitHeight
 
+    // The list reuses rows scrolled out of view. Contact and group tiles
+    // show only their record and take the next one as they are; anything
+    // else (an invitation's running answer) is made anew.
+    ListView.onPooled: if (kind !== "contact" && kind !== "group") shown.active = false
+    ListView.onReused: shown.active = true
+
     Loader {
         id: shown
         x: row.kind === "contactsSection" || row.kind === "groupsSection" ? 8 : 16
