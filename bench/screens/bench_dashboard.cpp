@@ -86,9 +86,8 @@ Breakdown measureSteps(const ChatDashboard &dashboard)
                                                       {QStringLiteral("data"), dashboard.toJson()}})
                                 .toJson(QJsonDocument::Compact);
     // The client's own path, as the dashboard request takes it.
-    auto decodeOnce = [&body] {
-        return decodeRecordAnswer<ChatDashboard>(body, "application/json; charset=utf-8", 200);
-    };
+    auto decodeOnce
+        = [&body] { return decodeRecordAnswer<ChatDashboard>(body, "application/json; charset=utf-8", 200); };
     QList<double> decode, build, first, overEmpty, change;
     for (int run = 0; run < 5; ++run) {
         DashboardRowModel model;

@@ -18,17 +18,6 @@ QJsonObject asMap(const QJsonValue &value);
 
 // Every element of a list through `build`, in order; elements that are not
 // objects still become records (of defaults). Anything but a list gives {}.
-template <typename Record> QList<Record> asList(const QJsonValue &value, Record (*build)(const QJsonValue &))
-{
-    QList<Record> out;
-    if (!value.isArray())
-        return out;
-    const QJsonArray array = value.toArray();
-    out.reserve(array.size());
-    for (const QJsonValue &element : array)
-        out.append(build(element));
-    return out;
-}
 template <typename Build> auto asList(const QJsonValue &value, Build build) -> QList<decltype(build(QJsonValue()))>
 {
     QList<decltype(build(QJsonValue()))> out;
@@ -39,6 +28,11 @@ template <typename Build> auto asList(const QJsonValue &value, Build build) -> Q
     for (const QJsonValue &element : array)
         out.append(build(element));
     return out;
+}
+// The same for a record's reader named directly (it has a tree overload too).
+template <typename Record> QList<Record> asList(const QJsonValue &value, Record (*build)(const QJsonValue &))
+{
+    return asList<Record (*)(const QJsonValue &)>(value, build);
 }
 
 // The value under the first key the object contains; a present key wins even

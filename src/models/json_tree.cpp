@@ -213,59 +213,37 @@ private:
 
     bool array(int depth)
     {
-        if (depth > kMaxDepth)
-            return false;
-        const std::size_t index = add(Kind::Array, false, m_at, m_at);
-        ++m_at;
-        skipSpace();
-        int count = 0;
-        if (m_at < m_end && *m_at == ']') {
-            ++m_at;
-        } else {
-            for (;;) {
-                if (!value(depth))
-                    return false;
-                ++count;
-                skipSpace();
-                if (m_at < m_end && *m_at == ',') {
-                    ++m_at;
-                    skipSpace();
-                    continue;
-                }
-                if (m_at < m_end && *m_at == ']') {
-                    ++m_at;
-                    break;
-                }
-                return false;
-            }
-        }
-        JsonTree::Node &node = m_tree.m_nodes[index];
-        node.end = offset(m_at);
-        node.count = count;
-        close(index);
-        return true;
+        return sequence(Kind::Array, ']', depth, [this, depth] { return value(depth); });
     }
 
     bool object(int depth)
     {
+        return sequence(Kind::Object, '}', depth, [this, depth] {
+            if (m_at >= m_end || *m_at != '"' || !string(true))
+                return false;
+            skipSpace();
+            if (m_at >= m_end || *m_at != ':')
+                return false;
+            ++m_at;
+            skipSpace();
+            return value(depth);
+        });
+    }
+
+    // A list or an object: `entry` reads one element or member, separated by commas up to `closer`.
+    template <typename Entry> bool sequence(Kind kind, char closer, int depth, Entry entry)
+    {
         if (depth > kMaxDepth)
             return false;
-        const std::size_t index = add(Kind::Object, false, m_at, m_at);
+        const std::size_t index = add(kind, false, m_at, m_at);
         ++m_at;
         skipSpace();
         int count = 0;
-        if (m_at < m_end && *m_at == '}') {
+        if (m_at < m_end && *m_at == closer) {
             ++m_at;
         } else {
             for (;;) {
-                if (m_at >= m_end || *m_at != '"' || !string(true))
-                    return false;
-                skipSpace();
-                if (m_at >= m_end || *m_at != ':')
-                    return false;
-                ++m_at;
-                skipSpace();
-                if (!value(depth))
+                if (!entry())
                     return false;
                 ++count;
                 skipSpace();
@@ -274,7 +252,7 @@ private:
                     skipSpace();
                     continue;
                 }
-                if (m_at < m_end && *m_at == '}') {
+                if (m_at < m_end && *m_at == closer) {
                     ++m_at;
                     break;
                 }

@@ -29,6 +29,8 @@ public:
     JsonNode() = default;
 
     bool isNull() const;
+    // A tree holds no undefined values; here for readers written for QJsonValue too.
+    bool isUndefined() const { return false; }
     bool isObject() const;
     bool isArray() const;
 

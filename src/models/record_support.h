@@ -34,26 +34,15 @@ template <typename T> QJsonArray jsonArrayOf(const QList<T> &items)
     return out;
 }
 
-inline QString textOr(const QJsonValue &value, const QString &fallback = QString(QLatin1String("")))
+// Over a QJsonValue or a tree node.
+template <typename Value> QString textOr(const Value &value, const QString &fallback = QString(QLatin1String("")))
 {
     return stringOf(value).value_or(fallback);
 }
 
-inline std::optional<qint64> optionalIntOf(const QJsonValue &value)
+template <typename Value> std::optional<qint64> optionalIntOf(const Value &value)
 {
     if (value.isNull() || value.isUndefined())
-        return std::nullopt;
-    return intOf(value);
-}
-
-inline QString textOr(const JsonNode &value, const QString &fallback = QString(QLatin1String("")))
-{
-    return stringOf(value).value_or(fallback);
-}
-
-inline std::optional<qint64> optionalIntOf(const JsonNode &value)
-{
-    if (value.isNull())
         return std::nullopt;
     return intOf(value);
 }
