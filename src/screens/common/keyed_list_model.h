@@ -259,21 +259,13 @@ private:
     {
         const int count = int(std::distance(first, last));
         beginInsertRows(QModelIndex(), row, row + count - 1);
-        if (row == m_items.size()) {
-            m_items.reserve(m_items.size() + count);
-            for (It it = first; it != last; ++it)
-                m_items.append(std::move(*it));
-        } else {
-            QList<Item> merged;
-            merged.reserve(m_items.size() + count);
-            for (int i = 0; i < row; ++i)
-                merged.append(std::move(m_items[i]));
-            for (It it = first; it != last; ++it)
-                merged.append(std::move(*it));
-            for (int i = row; i < m_items.size(); ++i)
-                merged.append(std::move(m_items[i]));
-            m_items.swap(merged);
-        }
+        // Made room for in place: the list keeps spare room at the end it
+        // grows at, so paging back (rows in at the top, page after page) does
+        // not copy every row into a fresh buffer each time and leave the old
+        // ones behind in the heap.
+        m_items.insert(row, count, Item());
+        for (int i = row; first != last; ++first, ++i)
+            m_items[i] = std::move(*first);
         m_indexValid = false;
         endInsertRows();
     }
