@@ -3,6 +3,8 @@
 #include "json_tree.h"
 #include "record_support.h"
 
+#include <algorithm>
+
 namespace velkari {
 
 using namespace Qt::StringLiterals;
@@ -50,6 +52,20 @@ QJsonObject ChatMessage::toJson() const
                        {u"downloadUrl"_s, detail::jsonOf(m_downloadUrl)}};
 }
 
+void ChatMessage::shareSenders(QList<ChatMessage> &messages)
+{
+    QList<SharedRecord<AppUser>> seen;
+    for (ChatMessage &message : messages) {
+        if (!message.m_sender)
+            continue;
+        const auto same = std::find(seen.cbegin(), seen.cend(), message.m_sender);
+        if (same != seen.cend())
+            message.m_sender = *same;
+        else
+            seen.append(message.m_sender);
+    }
+}
+
 bool ChatMessage::isImage() const
 {
     return m_fileType.value_or(QString()).toLower() == u"image"_s;
@@ -61,7 +77,7 @@ QVariant ChatMessage::contentValue() const
 }
 QVariant ChatMessage::senderValue() const
 {
-    return detail::variantOf(m_sender);
+    return detail::variantOf(sender());
 }
 QVariant ChatMessage::fileTypeValue() const
 {

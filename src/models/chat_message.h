@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app_user.h"
+#include "shared_record.h"
 
 namespace velkari {
 
@@ -38,12 +39,16 @@ public:
     std::optional<QString> content() const { return m_content; }
     QDateTime sentAt() const { return m_sentAt; }
     qint64 senderId() const { return m_senderId; }
-    std::optional<AppUser> sender() const { return m_sender; }
+    std::optional<AppUser> sender() const { return m_sender ? std::optional<AppUser>(*m_sender) : std::nullopt; }
     std::optional<QString> fileType() const { return m_fileType; }
     std::optional<QString> originalFileName() const { return m_originalFileName; }
     std::optional<QString> mediaUrl() const { return m_mediaUrl; }
     std::optional<QString> downloadUrl() const { return m_downloadUrl; }
     bool isImage() const;
+
+    // Makes the messages of one sender hold one copy of that sender: a page
+    // names the same one or two people on every message.
+    static void shareSenders(QList<ChatMessage> &messages);
 
     friend bool operator==(const ChatMessage &, const ChatMessage &) = default;
 
@@ -60,7 +65,7 @@ private:
     std::optional<QString> m_content;
     QDateTime m_sentAt;
     qint64 m_senderId = 0;
-    std::optional<AppUser> m_sender;
+    SharedRecord<AppUser> m_sender; // empty: the message names no sender
     std::optional<QString> m_fileType;
     std::optional<QString> m_originalFileName;
     std::optional<QString> m_mediaUrl;

@@ -24,6 +24,7 @@ template <typename Value> DirectThread DirectThread::read(const Value &value)
     t.m_user = AppUser::fromJson(pick(map, "user"_L1));
     t.m_isBlocked = boolOf(pick(map, "isBlocked"_L1));
     t.m_messages = asList(pick(map, "messages"_L1), ChatMessage::fromJson);
+    ChatMessage::shareSenders(t.m_messages);
     t.m_hasMore = boolOf(pick(map, "hasMore"_L1));
     t.m_nextBeforeId = detail::optionalIntOf(pick(map, "nextBeforeId"_L1));
     return t;
@@ -65,6 +66,7 @@ template <typename Value> GroupThread GroupThread::read(const Value &value)
     t.m_members = asList(pick(map, "members"_L1), AppUser::fromJson);
     t.m_voiceRooms = asList(pick(map, "voiceRooms"_L1), VoiceRoom::fromJson);
     t.m_messages = asList(pick(map, "messages"_L1), ChatMessage::fromJson);
+    ChatMessage::shareSenders(t.m_messages);
     t.m_hasMore = boolOf(pick(map, "hasMore"_L1));
     t.m_nextBeforeId = detail::optionalIntOf(pick(map, "nextBeforeId"_L1));
     return t;

@@ -199,6 +199,31 @@ private slots:
         QVERIFY(!g.nextBeforeId());
     }
 
+    // Messages of one sender share one copy of it: sharing must never put one
+    // sender's name on another's message, nor give a sender to a message without one.
+    void messagesKeepTheirOwnSender()
+    {
+        const GroupThread g = GroupThread::fromJson(json(R"({"messages":[
+            {"id":1,"sender":{"id":5,"name":"Ada"}},
+            {"id":2,"sender":{"id":6,"name":"Bora"}},
+            {"id":3,"sender":{"id":5,"name":"Ada"}},
+            {"id":4,"sender":{"id":5,"name":"Ada Y."}},
+            {"id":5},
+            {"id":6,"sender":{}}]})"));
+        QStringList names;
+        for (const ChatMessage &message : g.messages())
+            names << (message.sender() ? message.sender()->name() : u"-"_s);
+        QCOMPARE(names, (QStringList{u"Ada"_s, u"Bora"_s, u"Ada"_s, u"Ada Y."_s, u"-"_s, QString()}));
+        QCOMPARE(g.messages().at(0).sender(), g.messages().at(2).sender());
+
+        // A message naming an empty sender is not one naming none.
+        const ChatMessage none = ChatMessage::fromJson(json(R"({"id":7,"sentAt":"2024-05-01T10:00:00Z"})"));
+        const ChatMessage empty
+            = ChatMessage::fromJson(json(R"({"id":7,"sentAt":"2024-05-01T10:00:00Z","sender":{}})"));
+        QVERIFY(none != empty);
+        QVERIFY(none == ChatMessage::fromJson(json(R"({"id":7,"sentAt":"2024-05-01T10:00:00Z"})")));
+    }
+
     void adminPanelReadsReports()
     {
         const AdminPanelData a = AdminPanelData::fromJson(json(R"({

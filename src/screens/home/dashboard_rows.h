@@ -5,39 +5,13 @@
 // has a key that stays the same across loads, so a refresh changes rows in
 // place instead of rebuilding the list.
 #include "models/chat_dashboard.h"
+#include "models/shared_record.h"
 
 #include <QList>
 #include <QSet>
 #include <QString>
-#include <memory>
 
 namespace velkari {
-
-// A record a row shows, held once and shared by the row's copies: a dashboard
-// has thousands of rows, and moving or copying them whole (a user, a group and
-// an invitation each) cost more than everything else its display does.
-// Compares by value; an empty one reads as a default record.
-template <typename T> class SharedRecord {
-public:
-    SharedRecord() = default;
-    SharedRecord(T value)
-        : m_value(std::make_shared<const T>(std::move(value)))
-    {
-    }
-
-    const T &operator*() const { return m_value ? *m_value : empty(); }
-    const T *operator->() const { return &**this; }
-
-    friend bool operator==(const SharedRecord &a, const SharedRecord &b) { return a.m_value == b.m_value || *a == *b; }
-
-private:
-    static const T &empty()
-    {
-        static const T none;
-        return none;
-    }
-    std::shared_ptr<const T> m_value;
-};
 
 struct DashboardRow {
     enum class Kind {
