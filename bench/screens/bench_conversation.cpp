@@ -318,6 +318,7 @@ int main(int argc, char **argv)
     QGuiApplication application(argc, argv);
     BenchServer server;
     const Seed s = seed(server);
+    server.serveFromOwnProcess();
 
     const Figures floor = measureFloor();
     const Figures app = measureApp(server, s);

@@ -31,6 +31,11 @@ BenchServer::BenchServer()
 
 BenchServer::~BenchServer()
 {
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+    }
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("bench-seed"));
@@ -41,6 +46,27 @@ BenchServer::~BenchServer()
     m_thread.wait();
 }
 
+void BenchServer::serveFromOwnProcess()
+{
+    onServer([this] { m_server.reset(); });
+    m_process.setProgram(QStringLiteral(VELKARI_DEVSERVER_PATH));
+    m_process.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), m_dir.path()});
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start();
+    if (!m_process.waitForStarted(10000))
+        qFatal("server process: %s", qPrintable(m_process.errorString()));
+    const QByteArray mark = "listening on ";
+    QByteArray line;
+    while (!line.contains(mark)) {
+        if (!m_process.canReadLine() && !m_process.waitForReadyRead(30000))
+            qFatal("the server process did not start listening");
+        line = m_process.readLine();
+    }
+    m_baseUrl = QUrl(QString::fromUtf8(line.mid(line.indexOf(mark) + mark.size()).trimmed()));
+    if (!m_baseUrl.isValid() || m_baseUrl.port() <= 0)
+        qFatal("the server process named no address: %s", line.constData());
+}
+
 void BenchServer::onServer(const std::function<void()> &work)
 {
     QMetaObject::invokeMethod(m_context, work, Qt::BlockingQueuedConnection);
@@ -49,6 +75,8 @@ void BenchServer::onServer(const std::function<void()> &work)
 devserver::DevServer::CreatedUser BenchServer::createUser(const QString &email, const QString &password,
                                                           const QString &name)
 {
+    if (!m_server)
+        qFatal("the server runs in its own process now");
     devserver::DevServer::CreatedUser created;
     onServer([&] { created = m_server->createUser(email, password, name); });
     if (created.id == 0)
@@ -58,6 +86,8 @@ devserver::DevServer::CreatedUser BenchServer::createUser(const QString &email, 
 
 void BenchServer::startMessageStream(QList<qint64> senders, qint64 receiver, int perSecond, int seconds)
 {
+    if (!m_server)
+        qFatal("the server runs in its own process now");
     if (senders.isEmpty() || perSecond <= 0 || seconds <= 0 || m_streamRunning.exchange(true))
         return;
     m_streamSent = 0;

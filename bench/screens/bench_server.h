@@ -1,10 +1,12 @@
 #pragma once
-// The development server on a thread of its own, so its SQL work never takes
-// a frame from the window being measured, and a second connection to its
+// The development server on a thread of its own (or, once seeded, in a
+// process of its own), so its SQL work never takes a frame from the window
+// being measured, and a second connection to its
 // database for seeding in bulk (hashing thousands of passwords through
 // createUser would take minutes; the rows copy one hashed password).
 #include "dev_server.h"
 
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QThread>
@@ -32,6 +34,13 @@ public:
     bool streamRunning() const { return m_streamRunning.load(); }
     int streamSent() const { return m_streamSent.load(); }
 
+    // Stops the server on the thread and serves the same data from a
+    // velkari-devserver process of its own from here on, so the figures of
+    // this process are the client's alone (the server's SQL caches and
+    // buffers no longer count in its memory). createUser and the message
+    // stream need the server on the thread: call this after seeding.
+    void serveFromOwnProcess();
+
     // The seeding connection (on the calling thread). Runs `statement` once per
     // row of `rows` inside one transaction.
     QSqlDatabase &db() { return m_db; }
@@ -47,6 +56,7 @@ private:
     QObject *m_context = nullptr; // lives on m_thread
     std::unique_ptr<devserver::DevServer> m_server; // made, used and destroyed on m_thread
     QUrl m_baseUrl;
+    QProcess m_process;
     QSqlDatabase m_db;
     std::atomic<bool> m_streamRunning{false};
     std::atomic<int> m_streamSent{0};
