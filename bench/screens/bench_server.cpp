@@ -5,6 +5,11 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#if defined(Q_OS_LINUX)
+#include <csignal>
+#include <sys/prctl.h>
+#endif
+
 namespace velkari::bench {
 
 BenchServer::BenchServer()
@@ -52,6 +57,10 @@ void BenchServer::serveFromOwnProcess()
     m_process.setProgram(QStringLiteral(VELKARI_DEVSERVER_PATH));
     m_process.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), m_dir.path()});
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+#if defined(Q_OS_LINUX)
+    // A benchmark that stops on a failure takes its server with it.
+    m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+#endif
     m_process.start();
     if (!m_process.waitForStarted(10000))
         qFatal("server process: %s", qPrintable(m_process.errorString()));
