@@ -260,9 +260,8 @@ private:
         const int count = int(std::distance(first, last));
         beginInsertRows(QModelIndex(), row, row + count - 1);
         // Made room for in place: the list keeps spare room at the end it
-        // grows at, so paging back (rows in at the top, page after page) does
-        // not copy every row into a fresh buffer each time and leave the old
-        // ones behind in the heap.
+        // grows at, so paging back (rows in at the top, page after page)
+        // does not move every row into a fresh buffer for each page.
         m_items.insert(row, count, Item());
         for (int i = row; first != last; ++first, ++i)
             m_items[i] = std::move(*first);
