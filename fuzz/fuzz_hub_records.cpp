@@ -3,10 +3,8 @@
 // not depend on how the transport cut the stream.
 #include "fuzz_input.h"
 #include "signalr/hub_messages.h"
+#include "signalr/hub_record_reader.h"
 #include "signalr/record_codec.h"
-#include "signalr/record_json.h"
-
-#include <QJsonDocument>
 
 #include <cstdlib>
 
@@ -55,15 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
     }
     for (const QByteArray &record : whole) {
-        // Our reading of escaped arguments must agree with QJsonDocument's, errors included.
-        QJsonParseError expectedError;
-        const QJsonDocument expected = QJsonDocument::fromJson(record, &expectedError);
-        QJsonParseError error;
-        const QJsonDocument document = velkari::signalr::parseRecordJson(record, &error);
-        if (error.error != expectedError.error || error.offset != expectedError.offset || document != expected)
+        // What the direct reader reads must be what the general decoder reads.
+        QString expectedProblem;
+        const auto expected = velkari::signalr::parseHubMessageByDocument(record, &expectedProblem);
+        const auto direct = velkari::signalr::readPlainHubMessage(record);
+        if (direct && (!expected || !(*direct == *expected)))
             std::abort();
         QString problem;
-        (void)velkari::signalr::parseHubMessage(record, &problem);
+        if (velkari::signalr::parseHubMessage(record, &problem) != expected || problem != expectedProblem)
+            std::abort();
         (void)velkari::signalr::parseHandshakeResponse(record, &problem);
     }
     return 0;

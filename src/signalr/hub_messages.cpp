@@ -1,6 +1,6 @@
 #include "signalr/hub_messages.h"
 
-#include "signalr/record_json.h"
+#include "signalr/hub_record_reader.h"
 #include "signalr/record_codec.h"
 
 #include <QJsonDocument>
@@ -16,7 +16,7 @@ namespace {
 std::optional<QJsonObject> parseObject(const QByteArray &record, QString *problem)
 {
     QJsonParseError error;
-    const QJsonDocument document = parseRecordJson(record, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(record, &error);
     if (error.error != QJsonParseError::NoError) {
         *problem = QStringLiteral("Received a record that is not valid JSON (%1 at offset %2).")
                        .arg(error.errorString())
@@ -109,6 +109,13 @@ bool readInvocationId(const QJsonObject &object, HubMessage *message, QString *p
 } // namespace
 
 std::optional<HubMessage> parseHubMessage(const QByteArray &record, QString *problem)
+{
+    if (std::optional<HubMessage> message = readPlainHubMessage(record))
+        return message;
+    return parseHubMessageByDocument(record, problem);
+}
+
+std::optional<HubMessage> parseHubMessageByDocument(const QByteArray &record, QString *problem)
 {
     const std::optional<QJsonObject> object = parseObject(record, problem);
     if (!object)

@@ -35,12 +35,18 @@ struct HubMessage {
     std::optional<QString> error;
     // Close: the server allows the client to reconnect.
     bool allowReconnect = false;
+
+    friend bool operator==(const HubMessage &, const HubMessage &) = default;
 };
 
 // Decodes one record (without its separator). Gives nothing and a reason in
 // `problem` when the record is not valid JSON, not an object, has no known
 // type, or a field of the wrong kind.
 std::optional<HubMessage> parseHubMessage(const QByteArray &record, QString *problem);
+
+// The same through a QJsonDocument of the whole record, for every record;
+// parseHubMessage reads the common ones directly and gives what this gives.
+std::optional<HubMessage> parseHubMessageByDocument(const QByteArray &record, QString *problem);
 
 // Decodes the server's handshake answer. Gives the server's error text (empty
 // when the handshake was accepted), or nothing and a reason in `problem` when

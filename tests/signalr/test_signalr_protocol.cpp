@@ -4,7 +4,7 @@
 #include "signalr/hub_messages.h"
 #include "signalr/negotiation.h"
 #include "signalr/record_codec.h"
-#include "signalr/record_json.h"
+#include "signalr/hub_record_reader.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -174,53 +174,112 @@ private slots:
         QCOMPARE(seen, detail);
     }
 
-    // Records whose arguments hold escaped strings are read partly by our own
-    // decoder: every record must give what QJsonDocument gives, error included.
-    void recordJson_data()
+    // The common records are read straight from their bytes; every record must
+    // give what the decoder through QJsonDocument gives, refusals included.
+    void directReading_data()
     {
         QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<bool>("direct"); // read without the general decoder
 
         QTest::newRow("ICE candidate payload")
             << j("{'type':1,'target':'IceCandidate','arguments':['VK7Q2M','{\\'candidate\\':\\'candidate:1 1 udp "
-                 "2122260223 10.0.0.2 46154 typ host\\',\\'sdpMid\\':\\'0\\',\\'sdpMLineIndex\\':0}']}");
-        QTest::newRow("several escaped arguments beside other values")
-            << j("{'type':1,'target':'T','arguments':[7,'a\\'b',null,['x\\ny'],{'k':'v\\t'},'c\\\\d',true]}");
-        QTest::newRow("every escape") << j("{'arguments':['\\'\\\\\\/\\b\\f\\n\\r\\t\\u0041\\u00e7\\u20ac']}");
+                 "2122260223 10.0.0.2 46154 typ host\\',\\'sdpMid\\':\\'0\\',\\'sdpMLineIndex\\':0}']}")
+            << true;
+        QTest::newRow("room signal") << j(
+            "{'type':1,'target':'GroupSignal','arguments':[12,'VK7Q2M','candidate','{\\'seq\\':1}']}")
+                                     << true;
+        QTest::newRow("message change with an object argument")
+            << j("{'type':1,'target':'NewMessageNotification','arguments':[{'eventType':'message.created',"
+                 "'messageId':5,'preview':'Ay\\u015fe \\'selam\\'','files':[{'id':1}]}]}")
+            << true;
+        QTest::newRow("every kind of value")
+            << j("{'type':1,'target':'T','arguments':[7,-3,0,123456789012345,'a\\'b',null,true,false,['x\\ny'],"
+                 "{'k':'v\\t'},{},[],'c\\\\d']}")
+            << true;
+        QTest::newRow("every escape") << j(
+            "{'type':1,'target':'T','arguments':['\\'\\\\\\/\\b\\f\\n\\r\\t\\u0041\\u00e7\\u20ac']}")
+                                      << true;
         QTest::newRow("surrogate pair and lone surrogates")
-            << j("{'arguments':['\\ud83d\\ude00','\\ud800x','\\udc00\\n']}");
-        QTest::newRow("other scripts beside escapes")
-            << QByteArray("{\"arguments\":[\"Ay\xc5\x9f\x65\\n\xe2\x82\xac\xf0\x9f\x98\x80\"]}");
-        QTest::newRow("brackets and commas inside escaped strings")
-            << j("{'arguments':['],[\\'{,}\\'',2,'\\']'],'target':'T'}");
-        QTest::newRow("arguments twice, the last counts")
-            << j("{'arguments':['\\n1'],'type':1,'arguments':['\\t2',3]}");
-        QTest::newRow("arguments key with an escape") << j("{'argu\\u006dents':['\\n'],'x':['\\t']}");
-        QTest::newRow("arguments only deeper down") << j("{'a':{'arguments':['\\n']},'b':[['\\n']]}");
-        QTest::newRow("arguments not a list") << j("{'arguments':{'k':'\\n'}}");
-        QTest::newRow("whitespace everywhere") << QByteArray("\r\n{ \"arguments\" :\t[ \"\\n\" , \"\\t\" ] }\n");
-        QTest::newRow("list at the top") << j("[{'arguments':['\\n']},'\\t']");
-        QTest::newRow("unknown escape, taken by Qt as the letter") << j("{'arguments':['\\x']}");
-        QTest::newRow("raw tab beside an escape") << QByteArray("{\"arguments\":[\"\t\\n\"]}");
-        QTest::newRow("broken UTF-8 beside an escape") << QByteArray("{\"arguments\":[\"\xc3(\\n\"]}");
-        QTest::newRow("encoded surrogate beside an escape") << QByteArray("{\"arguments\":[\"\xed\xa0\x80\\n\"]}");
-        QTest::newRow("short unicode escape") << j("{'arguments':['\\u12']}");
-        QTest::newRow("unterminated escaped string") << j("{'arguments':['a\\'b]");
-        QTest::newRow("missing comma after an escaped string") << j("{'arguments':['\\n' 1]}");
-        QTest::newRow("garbage after the object") << j("{'arguments':['\\n']} x");
-        QTest::newRow("second object after the first") << j("{'arguments':['\\n']}{'arguments':['\\t']}");
+            << j("{'type':1,'target':'T','arguments':['\\ud83d\\ude00','\\ud800x','\\udc00\\n']}") << true;
+        QTest::newRow("other scripts beside escapes") << QByteArray(
+            "{\"type\":1,\"target\":\"T\",\"arguments\":[\"Ay\xc5\x9f\x65\\n\xe2\x82\xac\xf0\x9f\x98\x80\"]}")
+                                                      << true;
+        QTest::newRow("brackets and commas inside strings")
+            << j("{'type':1,'arguments':['],[\\'{,}\\'',2,'\\']',{'a':'}]'}],'target':'T'}") << true;
+        QTest::newRow("whitespace everywhere")
+            << QByteArray("\r\n{ \"type\" : 1 ,\"target\":\t\"T\" , \"arguments\" :\t[ \"\\n\" , [ ] ] }\n") << true;
+        QTest::newRow("key with an escape") << j("{'typ\\u0065':1,'target':'T'}") << true;
+        QTest::newRow("invocation wanting a result")
+            << j("{'type':1,'invocationId':'9','target':'Ask','arguments':[]}") << true;
+        QTest::newRow("null invocation id") << j("{'type':1,'invocationId':null,'target':'T'}") << true;
+        QTest::newRow("completion with a nested result")
+            << j("{'type':3,'invocationId':'1','result':{'x':[1,{'y':'\\n'}]}}") << true;
+        QTest::newRow("completion with a null result") << j("{'type':3,'invocationId':'1','result':null}") << true;
+        QTest::newRow("completion with a null error and a result")
+            << j("{'type':3,'invocationId':'1','error':null,'result':'ok'}") << true;
+        QTest::newRow("completion with an error and a result")
+            << j("{'type':3,'invocationId':'1','result':5,'error':'No'}") << true;
+        QTest::newRow("ping") << j("{'type':6}") << true;
+
+        QTest::newRow("arguments twice") << j("{'type':1,'target':'T','arguments':['\\n1'],'arguments':['\\t2',3]}")
+                                         << false;
+        QTest::newRow("a field it does not know")
+            << j("{'type':1,'headers':{'a':'b'},'target':'H','arguments':[null]}") << false;
+        QTest::newRow("fraction") << j("{'type':1,'target':'T','arguments':[1.5]}") << false;
+        QTest::newRow("exponent") << j("{'type':1,'target':'T','arguments':[1e2]}") << false;
+        QTest::newRow("minus zero") << j("{'type':1,'target':'T','arguments':[-0]}") << false;
+        QTest::newRow("leading zero") << j("{'type':1,'target':'T','arguments':[07]}") << false;
+        QTest::newRow("sixteen digits") << j("{'type':1,'target':'T','arguments':[9007199254740993]}") << false;
+        QTest::newRow("type as 1.0") << j("{'type':1.0,'target':'T','arguments':[]}") << false;
+        QTest::newRow("unknown escape, taken by Qt as the letter")
+            << j("{'type':1,'target':'T','arguments':['\\x']}") << false;
+        QTest::newRow("raw tab in a string")
+            << QByteArray("{\"type\":1,\"target\":\"T\",\"arguments\":[\"\t\"]}") << false;
+        QTest::newRow("broken UTF-8") << QByteArray("{\"type\":1,\"target\":\"T\",\"arguments\":[\"\xc3(\"]}") << false;
+        QTest::newRow("encoded surrogate")
+            << QByteArray("{\"type\":1,\"target\":\"T\",\"arguments\":[\"\xed\xa0\x80\"]}") << false;
+        QTest::newRow("short unicode escape") << j("{'type':1,'target':'T','arguments':['\\u12']}") << false;
+        QTest::newRow("unterminated string") << j("{'type':1,'target':'T','arguments':['a\\'b]") << false;
+        QTest::newRow("missing comma") << j("{'type':1,'target':'T','arguments':['\\n' 1]}") << false;
+        QTest::newRow("trailing comma") << j("{'type':6,}") << false;
+        QTest::newRow("literal run on") << j("{'type':1,'target':'T','arguments':[truex]}") << false;
+        QTest::newRow("broken nested object") << j("{'type':1,'target':'T','arguments':[{'a':}]}") << false;
+        QTest::newRow("crossed brackets") << j("{'type':1,'target':'T','arguments':[{'a':1]]}") << false;
+        QTest::newRow("unclosed nested list") << j("{'type':1,'target':'T','arguments':[[1,2") << false;
+        QTest::newRow("deep nesting") << "{\"type\":1,\"target\":\"T\",\"arguments\":[" + QByteArray(70, '[')
+                + QByteArray(70, ']')
+                + "]}" << false;
+        QTest::newRow("garbage after the object") << j("{'type':6} x") << false;
+        QTest::newRow("second object after the first") << j("{'type':6}{'type':6}") << false;
+        QTest::newRow("list at the top") << j("[{'type':6}]") << false;
+        QTest::newRow("empty record") << QByteArray() << false;
+        QTest::newRow("no type") << j("{'target':'T'}") << false;
+        QTest::newRow("null arguments") << j("{'type':1,'target':'T','arguments':null}") << false;
+        QTest::newRow("empty target") << j("{'type':1,'target':'','arguments':[]}") << false;
+        QTest::newRow("null target") << j("{'type':1,'target':null}") << false;
+        QTest::newRow("number as target") << j("{'type':1,'target':5}") << false;
+        QTest::newRow("completion without id") << j("{'type':3,'result':1}") << false;
+        QTest::newRow("completion error not text") << j("{'type':3,'invocationId':'1','error':{}}") << false;
+        QTest::newRow("stream item") << j("{'type':2,'invocationId':'1','item':1}") << false;
+        QTest::newRow("close") << j("{'type':7,'error':'x'}") << false;
     }
 
-    void recordJson()
+    void directReading()
     {
         QFETCH(QByteArray, record);
-        QJsonParseError expectedError;
-        const QJsonDocument expected = QJsonDocument::fromJson(record, &expectedError);
-        QJsonParseError error;
-        const QJsonDocument document = parseRecordJson(record, &error);
-        QCOMPARE(error.error, expectedError.error);
-        QCOMPARE(error.offset, expectedError.offset);
-        QCOMPARE(document.toJson(QJsonDocument::Compact), expected.toJson(QJsonDocument::Compact));
-        QCOMPARE(document, expected);
+        QFETCH(bool, direct);
+        const std::optional<HubMessage> read = readPlainHubMessage(record);
+        QCOMPARE(bool(read), direct);
+        QString expectedProblem;
+        const std::optional<HubMessage> expected = parseHubMessageByDocument(record, &expectedProblem);
+        if (read) {
+            QVERIFY2(expected, qPrintable(expectedProblem));
+            QVERIFY(*read == *expected);
+        }
+        QString problem;
+        const std::optional<HubMessage> parsed = parseHubMessage(record, &problem);
+        QVERIFY(parsed == expected);
+        QCOMPARE(problem, expectedProblem);
     }
 
     void handshakeResponse_data()
