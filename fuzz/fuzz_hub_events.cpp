@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QStringList &names = velkari::realtime::hubEventNames();
     const QString &name = names.at(data[0] % names.size());
     const QJsonDocument doc = QJsonDocument::fromJson(velkari::fuzz::bytesOf(data + 1, size - 1));
-    const QJsonArray arguments = doc.isArray() ? doc.array() : QJsonArray{doc.object()};
+    const velkari::signalr::HubArguments arguments
+        = velkari::signalr::hubArgumentsOf(doc.isArray() ? doc.array() : QJsonArray{doc.object()});
     for (const velkari::realtime::HubRecord &record : velkari::realtime::decodeHubEvent(name, arguments)) {
         (void)velkari::realtime::streamNameOf(record);
         (void)velkari::realtime::recordJson(record);

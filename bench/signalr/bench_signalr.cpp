@@ -72,8 +72,8 @@ void overWebSocket(int events, int perMessage)
     ScriptedHub hub;
     HubConnection connection(hub.url(), [] { return benchToken(); });
     int received = 0;
-    connection.on("NewMessageNotification", [&received](const QJsonArray &arguments) {
-        if (arguments.at(0).isObject())
+    connection.on("NewMessageNotification", [&received](const HubArguments &arguments) {
+        if (arguments.at(0).toJson().isObject())
             ++received;
     });
     velkari::test::runTask(connection.start());

@@ -16,7 +16,7 @@ DirectCallSignal::DirectCallSignal(QString type, QString fromCode, std::optional
 {
 }
 
-DirectCallSignal DirectCallSignal::fromArgs(const QString &eventName, const QJsonArray &arguments)
+DirectCallSignal DirectCallSignal::fromArgs(const QString &eventName, const signalr::HubArguments &arguments)
 {
     using realtime::stringArg;
     const QString fromCode = stringArg(arguments, 0).value_or(u""_s);

@@ -150,7 +150,7 @@ GroupVoiceSignal::GroupVoiceSignal(qint64 roomId, QString fromCode, std::optiona
 {
 }
 
-GroupVoiceSignal GroupVoiceSignal::fromArgs(const QJsonArray &arguments)
+GroupVoiceSignal GroupVoiceSignal::fromArgs(const signalr::HubArguments &arguments)
 {
     using realtime::intArg;
     using realtime::stringArg;

@@ -4,15 +4,18 @@
 
 namespace velkari::realtime {
 
-std::optional<QJsonValue> argAt(const QJsonArray &arguments, qsizetype index)
+std::optional<QJsonValue> argAt(const HubArguments &arguments, qsizetype index)
 {
     if (index < 0 || index >= arguments.size())
         return std::nullopt;
-    return arguments.at(index);
+    return arguments.at(index).toJson();
 }
 
-std::optional<QString> stringArg(const QJsonArray &arguments, qsizetype index)
+std::optional<QString> stringArg(const HubArguments &arguments, qsizetype index)
 {
+    // A text is handed on as it is, without a detour through JSON.
+    if (index >= 0 && index < arguments.size() && arguments.at(index).isText())
+        return arguments.at(index).text();
     const std::optional<QJsonValue> value = argAt(arguments, index);
     if (!value || value->isNull() || value->isUndefined())
         return std::nullopt;
@@ -20,7 +23,7 @@ std::optional<QString> stringArg(const QJsonArray &arguments, qsizetype index)
     return textFormOf(*value);
 }
 
-qint64 intArg(const QJsonArray &arguments, qsizetype index)
+qint64 intArg(const HubArguments &arguments, qsizetype index)
 {
     const std::optional<QJsonValue> value = argAt(arguments, index);
     return value ? intOf(*value) : 0;

@@ -45,7 +45,7 @@ const QHash<QString, Event> &eventsByName()
     return events;
 }
 
-QList<VoiceRoomParticipant> participantsOf(const QJsonArray &arguments)
+QList<VoiceRoomParticipant> participantsOf(const HubArguments &arguments)
 {
     const std::optional<QJsonValue> list = argAt(arguments, 1);
     QList<VoiceRoomParticipant> out;
@@ -104,7 +104,7 @@ RealtimeMessageChange invitationChange(const GroupVoiceRoomEvent &invitation)
     return RealtimeMessageChange(std::move(f));
 }
 
-QList<HubRecord> decodeHubEvent(const QString &eventName, const QJsonArray &arguments)
+QList<HubRecord> decodeHubEvent(const QString &eventName, const HubArguments &arguments)
 {
     const auto found = eventsByName().constFind(eventName);
     if (found == eventsByName().cend())
@@ -118,7 +118,7 @@ QList<HubRecord> decodeHubEvent(const QString &eventName, const QJsonArray &argu
         std::optional<QString> eventType;
         if (*found == Event::newMessage)
             eventType = u"message.created"_s;
-        return {RealtimeMessageChange::fromJson(arguments.at(0), eventType)};
+        return {RealtimeMessageChange::fromJson(arguments.at(0).toJson(), eventType)};
     }
     case Event::directCall: {
         const DirectCallSignal signal = DirectCallSignal::fromArgs(eventName, arguments);

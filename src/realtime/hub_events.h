@@ -1,13 +1,13 @@
 #pragma once
 // The fourteen events the hub sends, decoded into the records of the four
 // streams. Decoding never fails: what is missing takes its default.
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <variant>
 
+#include "realtime/hub_arguments.h"
 #include "realtime/realtime_records.h"
 
 namespace velkari::realtime {
@@ -20,7 +20,7 @@ const QStringList &hubEventNames();
 
 // The records one event yields, in the order they go out: a call or room
 // record comes before the change it also raises. Unknown names yield none.
-QList<HubRecord> decodeHubEvent(const QString &eventName, const QJsonArray &arguments);
+QList<HubRecord> decodeHubEvent(const QString &eventName, const HubArguments &arguments);
 
 // The change a direct-call event raises (every event but "IceCandidate").
 RealtimeMessageChange callChange(const DirectCallSignal &signal);

@@ -1,5 +1,7 @@
 #pragma once
 // Records decoded from hub events. Immutable values, readable from QML by name.
+#include "signalr/hub_argument.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -111,7 +113,7 @@ public:
     DirectCallSignal() = default;
     DirectCallSignal(QString type, QString fromCode, std::optional<QString> fromName = std::nullopt,
                      std::optional<QString> payload = std::nullopt);
-    static DirectCallSignal fromArgs(const QString &eventName, const QJsonArray &arguments);
+    static DirectCallSignal fromArgs(const QString &eventName, const signalr::HubArguments &arguments);
     QJsonObject toJson() const;
 
     QString type() const { return m_type; }
@@ -222,7 +224,7 @@ public:
     GroupVoiceSignal() = default;
     GroupVoiceSignal(qint64 roomId, QString fromCode, std::optional<QString> fromName, QString kind, QString payload);
     // "GroupSignal": room id, sender code, sender name, kind, payload.
-    static GroupVoiceSignal fromArgs(const QJsonArray &arguments);
+    static GroupVoiceSignal fromArgs(const signalr::HubArguments &arguments);
     QJsonObject toJson() const;
 
     qint64 roomId() const { return m_roomId; }

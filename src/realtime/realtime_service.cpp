@@ -128,7 +128,7 @@ HubConnection *RealtimeService::_buildConnection(const QUrl &url)
     auto *connection = new HubConnection(url, std::move(tokenProvider), {}, this);
     QPointer<RealtimeService> self(this);
     for (const QString &name : realtime::hubEventNames()) {
-        connection->on(name, [self, name](const QJsonArray &arguments) {
+        connection->on(name, [self, name](const signalr::HubArguments &arguments) {
             if (self)
                 self->_enqueue(name, arguments);
         });
@@ -171,7 +171,7 @@ QCoro::Task<void> RealtimeService::stop()
         connection->deleteLater();
 }
 
-void RealtimeService::_enqueue(const QString &eventName, const QJsonArray &arguments)
+void RealtimeService::_enqueue(const QString &eventName, const signalr::HubArguments &arguments)
 {
     QList<realtime::HubRecord> records = realtime::decodeHubEvent(eventName, arguments);
     for (realtime::HubRecord &record : records)

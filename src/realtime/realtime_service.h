@@ -72,7 +72,7 @@ private:
     signalr::HubConnection *_buildConnection(const QUrl &url);
     void _onClosed(signalr::HubConnection *connection);
     void _setConnected(bool connected);
-    void _enqueue(const QString &eventName, const QJsonArray &arguments);
+    void _enqueue(const QString &eventName, const signalr::HubArguments &arguments);
     void _deliver();
 
     QPointer<VelkariApi> m_api;

@@ -7,6 +7,7 @@
 // All of it runs on the thread that owns the object. Destroy it with
 // deleteLater() when a handler may be running.
 #include "signalr/deferred.h"
+#include "signalr/hub_argument.h"
 #include "signalr/hub_connection_options.h"
 #include "signalr/hub_error.h"
 #include "signalr/record_codec.h"
@@ -40,7 +41,7 @@ public:
     // Called before every negotiation request and before the WebSocket opens;
     // an empty text sends no token.
     using AccessTokenProvider = std::function<QCoro::Task<QString>()>;
-    using Handler = std::function<void(const QJsonArray &arguments)>;
+    using Handler = std::function<void(const HubArguments &arguments)>;
 
     HubConnection(const QUrl &hubUrl, AccessTokenProvider accessTokenProvider, HubConnectionOptions options = {},
                   QObject *parent = nullptr);

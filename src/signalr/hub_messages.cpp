@@ -67,7 +67,7 @@ bool readInvocation(const QJsonObject &object, HubMessage *message, QString *pro
     }
     message->target = *target;
     message->invocationId = id.value_or(QString());
-    message->arguments = arguments.toArray();
+    message->arguments = hubArgumentsOf(arguments.toArray());
     return true;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The messages of the JSON hub protocol: decoding one received record into a
 // fully checked message, and encoding the records this client sends.
+#include "signalr/hub_argument.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QJsonArray>
@@ -28,7 +30,7 @@ struct HubMessage {
     QString invocationId;
     // Invocation: the method name and its arguments.
     QString target;
-    QJsonArray arguments;
+    HubArguments arguments;
     // Completion: the result (undefined when absent) or the error.
     QJsonValue result = QJsonValue(QJsonValue::Undefined);
     // Completion and Close: the error text, when present.

@@ -1,6 +1,5 @@
 #include "signalr/hub_record_reader.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -249,18 +248,26 @@ public:
         }
     }
 
-    std::optional<QJsonArray> list()
+    std::optional<HubArguments> arguments()
     {
         if (!take('['))
             return std::nullopt;
-        QJsonArray out;
+        HubArguments out;
         if (take(']'))
             return out;
         do {
+            skipSpace();
+            if (m_p != m_end && *m_p == '"') {
+                std::optional<QString> text = string();
+                if (!text)
+                    return std::nullopt;
+                out.append(HubArgument(std::move(*text)));
+                continue;
+            }
             const std::optional<QJsonValue> element = value();
             if (!element)
                 return std::nullopt;
-            out.append(*element);
+            out.append(HubArgument(*element));
         } while (take(','));
         if (!take(']'))
             return std::nullopt;
@@ -340,7 +347,7 @@ struct Fields {
     std::optional<TextField> target;
     std::optional<TextField> invocationId;
     std::optional<TextField> error;
-    std::optional<QJsonArray> arguments;
+    std::optional<HubArguments> arguments;
     std::optional<QJsonValue> result;
 };
 
@@ -362,7 +369,7 @@ bool readField(PlainReader &in, const QString &key, Fields *fields)
     if (key == QLatin1StringView("invocationId"))
         return once(&fields->invocationId, in.textOrNull());
     if (key == QLatin1StringView("arguments"))
-        return once(&fields->arguments, in.list());
+        return once(&fields->arguments, in.arguments());
     if (key == QLatin1StringView("result"))
         return once(&fields->result, in.value());
     if (key == QLatin1StringView("error"))

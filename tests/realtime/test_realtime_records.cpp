@@ -27,6 +27,12 @@ QJsonArray array(const QByteArray &json)
     return doc.array();
 }
 
+// Arguments as the hub connection hands them on: texts kept as texts.
+HubArguments argumentsOf(const QByteArray &json)
+{
+    return signalr::hubArgumentsOf(array(json));
+}
+
 QJsonValue value(const QByteArray &json)
 {
     return array("[" + json + "]").at(0);
@@ -61,7 +67,7 @@ private slots:
         QFETCH(int, index);
         QFETCH(QVariant, text);
         QFETCH(qint64, integer);
-        const QJsonArray args = array(arguments);
+        const HubArguments args = argumentsOf(arguments);
         const std::optional<QString> got = stringArg(args, index);
         QCOMPARE(got.has_value(), text.isValid());
         if (got)
@@ -79,7 +85,7 @@ private slots:
         QFETCH(QString, event);
         QFETCH(QByteArray, arguments);
         QFETCH(QByteArray, expected);
-        const QList<HubRecord> records = decodeHubEvent(event, array(arguments));
+        const QList<HubRecord> records = decodeHubEvent(event, argumentsOf(arguments));
         const QJsonArray want = array(expected);
         QCOMPARE(records.size(), want.size());
         for (qsizetype i = 0; i < records.size(); ++i) {
@@ -93,11 +99,11 @@ private slots:
 
     void sameCallEndedTwiceSameKey()
     {
-        const QList<HubRecord> first = decodeHubEvent(u"CallEnded"_s, array("[\"VK2\"]"));
-        const QList<HubRecord> second = decodeHubEvent(u"CallEnded"_s, array("[\"VK2\"]"));
+        const QList<HubRecord> first = decodeHubEvent(u"CallEnded"_s, argumentsOf("[\"VK2\"]"));
+        const QList<HubRecord> second = decodeHubEvent(u"CallEnded"_s, argumentsOf("[\"VK2\"]"));
         QCOMPARE(std::get<RealtimeMessageChange>(first.at(1)).notificationKey(),
                  std::get<RealtimeMessageChange>(second.at(1)).notificationKey());
-        const QList<HubRecord> otherPayload = decodeHubEvent(u"CallEnded"_s, array("[\"VK2\",\"x\"]"));
+        const QList<HubRecord> otherPayload = decodeHubEvent(u"CallEnded"_s, argumentsOf("[\"VK2\",\"x\"]"));
         QVERIFY(std::get<RealtimeMessageChange>(otherPayload.at(1)).notificationKey()
                 != std::get<RealtimeMessageChange>(first.at(1)).notificationKey());
     }

@@ -153,7 +153,8 @@ private slots:
         runTask(f->service->start());
         QVERIFY(f->service->connected());
         int seenDuringDispatch = -1;
-        f->connection()->on(u"GroupSignal"_s, [&](const QJsonArray &) { seenDuringDispatch = int(f->seen(0).size()); });
+        f->connection()->on(u"GroupSignal"_s,
+                            [&](const signalr::HubArguments &) { seenDuringDispatch = int(f->seen(0).size()); });
 
         f->hub.sendText(invocation(u"IncomingCall"_s, {u"VK1"_s, u"Ayşe"_s, u"{}"_s})
                         + invocation(u"GroupSignal"_s, {5, u"VK1"_s, u"Ayşe"_s, u"offer"_s, u"{}"_s})

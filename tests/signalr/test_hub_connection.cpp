@@ -82,6 +82,11 @@ QString compact(const QJsonArray &array)
     return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
+QString compact(const HubArguments &arguments)
+{
+    return compact(toJsonArray(arguments));
+}
+
 QString invocation(const QString &target, const QJsonArray &arguments, const QString &id = {})
 {
     QJsonObject object{{"type", 1}, {"target", target}, {"arguments", arguments}};
@@ -236,7 +241,7 @@ private slots:
         hub.afterHandshake = messages;
         HubConnection connection(hub.url(), Tokens().provider(), fastOptions());
         QStringList seen;
-        connection.on("Notify", [&seen](const QJsonArray &arguments) { seen.append(compact(arguments)); });
+        connection.on("Notify", [&seen](const HubArguments &arguments) { seen.append(compact(arguments)); });
 
         runTask(connection.start());
         QVERIFY(QTest::qWaitFor([&] { return seen.size() >= expected.size(); }, 3000));
@@ -884,7 +889,7 @@ private slots:
         HubConnection connection(hub.url(), Tokens().provider(), options);
         QSignalSpy closed(&connection, &HubConnection::closed);
         QStringList handled;
-        connection.on("Notify", [&handled](const QJsonArray &arguments) { handled.append(compact(arguments)); });
+        connection.on("Notify", [&handled](const HubArguments &arguments) { handled.append(compact(arguments)); });
         runTask(connection.start());
 
         for (const QByteArray &frame : frames)
@@ -904,14 +909,14 @@ private slots:
         HubConnection connection(hub.url(), Tokens().provider(), fastOptions());
         QSignalSpy closed(&connection, &HubConnection::closed);
         QStringList seen;
-        connection.on("Notify", [&](const QJsonArray &arguments) {
+        connection.on("Notify", [&](const HubArguments &arguments) {
             seen.append(compact(arguments));
-            if (arguments.at(0).toInt() == 1)
+            if (arguments.at(0).toJson().toInt() == 1)
                 throw std::runtime_error("handler broke");
-            if (arguments.at(0).toInt() == 3)
+            if (arguments.at(0).toJson().toInt() == 3)
                 (void)connection.stop(); // the rest of the message is nobody's
         });
-        connection.on("Notify", [&](const QJsonArray &) { seen.append("second handler"); });
+        connection.on("Notify", [&](const HubArguments &) { seen.append("second handler"); });
         runTask(connection.start());
 
         hub.sendText(notify(1) + notify(2) + notify(3) + notify(4));
@@ -933,7 +938,7 @@ private slots:
         ScriptedHub hub;
         HubConnection connection(hub.url(), Tokens().provider(), fastOptions());
         QStringList seen;
-        connection.on("Notify", [&](const QJsonArray &arguments) { seen.append(compact(arguments)); });
+        connection.on("Notify", [&](const HubArguments &arguments) { seen.append(compact(arguments)); });
         runTask(connection.start());
         hub.sendText(invocation("Notify", QJsonArray{8}, "s1"));
         QVERIFY(QTest::qWaitFor([&] { return !hub.records.isEmpty(); }, 3000));

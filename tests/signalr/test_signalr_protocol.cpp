@@ -153,7 +153,7 @@ private slots:
         switch (message->type) {
         case MessageType::Invocation:
             seen = message->target + u' '
-                + QString::fromUtf8(QJsonDocument(message->arguments).toJson(QJsonDocument::Compact))
+                + QString::fromUtf8(QJsonDocument(toJsonArray(message->arguments)).toJson(QJsonDocument::Compact))
                 + QStringLiteral(" id=") + message->invocationId;
             break;
         case MessageType::Completion:
