@@ -143,7 +143,6 @@ constexpr int kMaxNesting = 64;
 
 // A field whose value must be a text: absent, null, or the text.
 struct TextField {
-    bool present = false;
     bool null = false;
     QString text;
 };
@@ -206,7 +205,6 @@ public:
     {
         skipSpace();
         TextField field;
-        field.present = true;
         if (literal("null")) {
             field.null = true;
             return field;
@@ -256,6 +254,7 @@ public:
         if (take(']'))
             return out;
         do {
+            // A text goes in as the string it was decoded into, not through a QJsonValue.
             skipSpace();
             if (m_p != m_end && *m_p == '"') {
                 std::optional<QString> text = string();
