@@ -15,7 +15,9 @@ ApplicationWindow {
     readonly property alias router: router
     readonly property alias snackHost: snackHost
     readonly property alias prompts: prompts
-    readonly property alias shortcutHelp: shortcutHelp
+    // "Klavye kısayolları", made the first time it is asked for (null until
+    // then): a dialog nobody has opened costs the first frame nothing.
+    property QtObject shortcutHelp: null
 
     title: "Velkari"
     visible: true
@@ -33,6 +35,8 @@ ApplicationWindow {
     Material.foreground: Theme.text
 
     function showShortcutHelp() {
+        if (!shortcutHelp)
+            shortcutHelp = shortcutHelpComponent.createObject(app.contentItem)
         shortcutHelp.open()
     }
 
@@ -103,7 +107,10 @@ ApplicationWindow {
         context: Qt.WindowShortcut
         onActivated: app.showShortcutHelp()
     }
-    ShortcutHelpDialog { id: shortcutHelp }
+    Component {
+        id: shortcutHelpComponent
+        ShortcutHelpDialog { }
+    }
     MuteShortcut { objectName: "muteShortcut"; controller: app.controller }
 
     PromptsHost {

@@ -97,7 +97,7 @@ Page {
             ProfileButton {
                 objectName: "shortcutHelpButton"
                 label: "Klavye kısayolları"; iconName: "keyboard"; variant: AsyncButton.Outlined
-                task: () => shortcutHelp.open()
+                task: () => page._showShortcutHelp()
             }
 
             // Not tied to the controller's `busy`: a dashboard load must not stop a sign-out.
@@ -112,7 +112,17 @@ Page {
         }
     }
 
-    ShortcutHelpDialog { id: shortcutHelp }
+    // Made on the first press: a dialog nobody opens is not built with the page.
+    property QtObject _shortcutHelp: null
+    function _showShortcutHelp() {
+        if (!_shortcutHelp)
+            _shortcutHelp = shortcutHelpComponent.createObject(page)
+        _shortcutHelp.open()
+    }
+    Component {
+        id: shortcutHelpComponent
+        ShortcutHelpDialog { }
+    }
 
     component ProfileButton: AsyncButton {
         Layout.fillWidth: true

@@ -52,8 +52,10 @@ Item {
         }
         function test_helpOpens(data) {
             const app = openApp()
-            const help = app.shortcutHelp
+            compare(app.shortcutHelp, null) // made on the first request
             windowKeys.press(app, data.key, data.modifiers)
+            const help = app.shortcutHelp
+            verify(help)
             tryCompare(help, "opened", true)
             const actions = []
             for (const entry of help.entries)
@@ -69,6 +71,12 @@ Item {
             windowKeys.press(app, Qt.Key_Escape)
             tryCompare(help, "visible", false)
             compare(app.router.depth, 1)
+            // The same dialog opens again.
+            windowKeys.press(app, data.key, data.modifiers)
+            tryCompare(help, "opened", true)
+            compare(app.shortcutHelp, help)
+            windowKeys.press(app, Qt.Key_Escape)
+            tryCompare(help, "visible", false)
         }
 
         function test_escapeClosesTheDialogThenThePage() {
@@ -107,7 +115,7 @@ Item {
             windowKeys.press(app, Qt.Key_Escape)
             windowKeys.press(app, Qt.Key_F1)
             verify(dialog.opened)
-            verify(!app.shortcutHelp.visible)
+            verify(!app.shortcutHelp || !app.shortcutHelp.visible)
             compare(app.router.depth, 2)
             dialog.close()
             tryCompare(dialog, "visible", false)
