@@ -21,9 +21,10 @@ class DashboardPageState : public HomePageState {
     Q_PROPERTY(bool groupsExpanded READ groupsExpanded WRITE setGroupsExpanded NOTIFY groupsExpandedChanged)
 
 public:
-    // From this many contacts and groups the rows are built on a pool thread:
-    // thousands take the GUI thread most of a frame.
-    static constexpr int kBuildAwayFrom = 1000;
+    // From this many contacts and groups the rows are built on a pool thread.
+    // Below it the GUI thread builds them (6,000 in under a millisecond): the
+    // hop to the pool and back costs more than that and delays the change.
+    static constexpr int kBuildAwayFrom = 20000;
 
     explicit DashboardPageState(QObject *parent = nullptr);
 
