@@ -311,6 +311,15 @@ int main(int argc, char **argv)
     std::printf("  empty Material window   %6lld ms\n", static_cast<long long>(e));
     std::printf("  sign-in screen          %6lld ms\n", static_cast<long long>(s));
     std::printf("  ratio                   %6.2f x   (aim: at most 1.5 x)\n", double(s) / double(e));
+    // The machine's speed drifts between rounds; the two windows of one round
+    // start back to back, so their ratio drifts less than the medians do.
+    QList<double> roundRatios;
+    for (int i = 0; i < emptyStart.size(); ++i)
+        roundRatios << double(signInStart[i]) / double(emptyStart[i]);
+    std::printf("  ratio within each round: median %.2f x (", median(roundRatios));
+    for (int i = 0; i < roundRatios.size(); ++i)
+        std::printf(i ? " %.2f" : "%.2f", roundRatios[i]);
+    std::printf(")\n");
     const qint64 st = median(storedStart);
     std::printf("  stored session to the dashboard with the demo data %6lld ms   (%.2f x the empty window)\n",
                 static_cast<long long>(st), double(st) / double(e));
