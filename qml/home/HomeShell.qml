@@ -52,12 +52,24 @@ Item {
             selectedIndex = clamped
     }
 
+    // Latched by the page being selected, not by the load itself: a binding
+    // that its own load writes back into runs twice and is reported as a loop.
     component PageLoader: Loader {
+        id: pageLoader
         required property int pageIndex
         property bool allowed: true
         property bool shown: false
-        active: allowed && (shown || stack.currentIndex === pageIndex)
-        onLoaded: shown = true
+        active: allowed && shown
+        function latch() {
+            if (allowed && stack.currentIndex === pageIndex)
+                shown = true
+        }
+        onAllowedChanged: latch()
+        Component.onCompleted: latch()
+        Connections {
+            target: stack
+            function onCurrentIndexChanged() { pageLoader.latch() }
+        }
     }
 
     NavPage { id: chats; label: "Sohbetler"; icon: "chat_bubble_outline"; selectedIcon: "chat_bubble"; page: shell.dashboardPage }

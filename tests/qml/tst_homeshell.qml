@@ -54,6 +54,7 @@ Item {
         }
 
         function test_adminDestination() {
+            failOnWarning(/Binding loop/)
             const shell = createTemporaryObject(shellComponent, root, { width: 1000 })
             compare(labels(shell), ["Sohbetler", "Ara", "Profil"])
             verify(findChild(shell, "rail_Admin") === null)
