@@ -139,9 +139,10 @@ int runChild(int argc, char **argv, const QString &mode)
     services = std::make_unique<velkari::AppServices>(store, base,
                                                       std::make_shared<velkari::FixedKeySource>(QByteArray(32, 'b')));
     velkari::VelkariController *controller = services->controller.get();
+    // In the application's order: the start-up begins before the views are built.
+    velkari::ignoreFuture(controller->bootstrap(), QStringLiteral("Bootstrap skipped"));
     if (!velkari::mountScreens(engine, controller))
         qFatal("the root view did not load");
-    velkari::ignoreFuture(controller->bootstrap(), QStringLiteral("Bootstrap skipped"));
     QObject *root = engine.rootObjects().value(0);
     if (mode == QLatin1String("stored")) {
         // The dashboard is there once its rows hold a contact of the stored account.

@@ -1,6 +1,6 @@
 // velkari: the desktop client. Installs the error hooks, builds the services
-// in order, mounts the views, joins the desktop (notifications, tray) and
-// starts the controller's start-up.
+// in order, starts the controller's start-up, mounts the views and joins the
+// desktop (notifications, tray).
 #include <QQmlApplicationEngine>
 #include <QSettings>
 #include <cstdio>
@@ -44,13 +44,16 @@ int main(int argc, char **argv)
     if (options.audio.sink == webrtc::AudioConfig::Sink::Measure)
         levels = std::make_unique<CallLevelLog>(services.controller.get());
 
+    // Started before the views are built: a stored session's first requests
+    // go out while the views load, and a session read at once spares the
+    // loading screen. What it announces reaches the views from the event loop.
+    startDetached(services.controller->bootstrap());
+
     QQmlApplicationEngine engine;
     QObject *root = mountScreens(engine, services.controller.get());
     if (!root)
         return 1;
     // Notifications, the tray icon and closing to it, each as the user chose.
     DesktopIntegration desktop(services.controller.get(), services.notifications.get(), qobject_cast<QWindow *>(root));
-
-    startDetached(services.controller->bootstrap());
     return app.exec();
 }

@@ -18,6 +18,7 @@
 #include "app/error_hooks.h"
 #include "picture_loader.h"
 #include "app/start_options.h"
+#include "controller/background_task.h"
 #include "task_runner.h"
 
 using namespace velkari;
@@ -201,15 +202,16 @@ private slots:
         }
 
         AppServices services(store, server.baseUrl(), keys);
+        // In the entry's order: the start-up begins before the views are built,
+        // so a session read at once opens on the home shell, never on the
+        // loading screen, while its first requests are already out.
+        startDetached(services.controller->bootstrap());
         QQmlApplicationEngine engine;
         QObject *window = mountScreens(engine, services.controller.get());
         QVERIFY(window);
         QObject *gate = window->property("gate").value<QObject *>();
         QVERIFY(gate);
-        QCOMPARE(gate->property("screen").toString(), QStringLiteral("loading"));
-
-        run(services.controller->bootstrap());
-        QTRY_COMPARE(gate->property("screen").toString(), QStringLiteral("home"));
+        QCOMPARE(gate->property("screen").toString(), QStringLiteral("home"));
         // Pictures go through the signed-in client: relative ones resolve against its server.
         QCOMPARE(PictureLoader::shared().normalized(QStringLiteral("uploads/a.png")),
                  services.api->resolveUrl(QStringLiteral("uploads/a.png")).toString());
