@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 
@@ -66,19 +67,39 @@ void report(const char *what, long value)
     std::fflush(stdout);
 }
 
-// Calls `then` once, after the first frame of the engine's window drawn while `ready` holds.
+// Reports "frame" the moment the first frame of the engine's window drawn
+// while `ready` holds is swapped, then calls `then` on the GUI thread. Both are
+// watched on the render thread: while something animates, the GUI thread is
+// already waiting for the next frame when one is swapped, and a report from
+// there would come a frame late.
 void afterFrameWhere(QQmlApplicationEngine &engine, std::function<bool()> ready, std::function<void()> then)
 {
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
     if (!window)
         qFatal("no window");
-    auto once = std::make_shared<QMetaObject::Connection>();
-    *once = QObject::connect(window, &QQuickWindow::frameSwapped, window, [once, ready, then] {
-        if (!ready())
-            return;
-        QObject::disconnect(*once);
-        then();
-    });
+    struct Watch {
+        std::atomic<bool> readyAtSync{false};
+        std::atomic<bool> done{false};
+    };
+    auto watch = std::make_shared<Watch>();
+    // The GUI thread waits during the synchronisation: its objects may be read.
+    QObject::connect(
+        window, &QQuickWindow::beforeSynchronizing, window,
+        [watch, ready] {
+            if (!watch->done)
+                watch->readyAtSync = ready();
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [watch, window, then] {
+            if (watch->done || !watch->readyAtSync)
+                return;
+            watch->done = true;
+            report("frame", 0);
+            QMetaObject::invokeMethod(window, then, Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
 }
 
 // Reports the resident memory `afterMs` after now (the view settled), leaving
@@ -119,11 +140,7 @@ int runChild(int argc, char **argv, const QString &mode)
         QQuickStyle::setStyle(QStringLiteral("Material"));
         engine.loadData(kEmptyWindow);
         afterFrameWhere(
-            engine, [] { return true; },
-            [] {
-                report("frame", 0);
-                reportMemoryAndQuit("empty", 500);
-            });
+            engine, [] { return true; }, [] { reportMemoryAndQuit("empty", 500); });
         return app.exec();
     }
 
@@ -156,17 +173,13 @@ int runChild(int argc, char **argv, const QString &mode)
             }
             return false;
         };
-        afterFrameWhere(engine, dashboardShown, [] {
-            report("frame", 0);
-            reportMemoryAndQuit("stored", 500);
-        });
+        afterFrameWhere(engine, dashboardShown, [] { reportMemoryAndQuit("stored", 500); });
         failAfterTimeout("the stored session did not reach the dashboard");
         return app.exec();
     }
     // The sign-in screen is there once its panel state exists (before that: the loading screen).
     auto signInShown = [root] { return root->findChild<velkari::LoginPanelState *>() != nullptr; };
     afterFrameWhere(engine, signInShown, [root, controller] {
-        report("frame", 0);
         // Sign in through the panel's own flow as soon as its challenge is there.
         auto *state = root->findChild<velkari::LoginPanelState *>();
         auto signIn = [state] {
