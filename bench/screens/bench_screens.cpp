@@ -6,8 +6,11 @@
 //      above the empty window's after its first frame;
 //   3. start with a stored session (a demo account signed in by an earlier run)
 //      to the first frame of the dashboard showing its contacts.
+// Beside the empty window, the same window with one line of text: the first
+// text of a window costs time and memory of its own here (fonts, glyphs, and
+// the software renderer compiling the text shaders), whatever the screen.
 // The parent runs an in-process development server with the demo data and
-// starts itself as the measured child processes ("--child empty|signin|stored").
+// starts itself as the measured child processes ("--child empty|text|signin|stored").
 #include "app/app_services.h"
 #include "dashboard_page_state.h"
 #include "dev_server.h"
@@ -130,17 +133,29 @@ const char kEmptyWindow[] = "import QtQuick\n"
                             "    Material.theme: Material.Dark\n"
                             "}\n";
 
+// The empty window with one line of text: what the first text of any window
+// costs here (the font set-up, glyphs and text shaders), apart from our screens.
+const char kTextWindow[] = "import QtQuick\n"
+                           "import QtQuick.Controls\n"
+                           "import QtQuick.Controls.Material\n"
+                           "ApplicationWindow {\n"
+                           "    visible: true; width: 1180; height: 780\n"
+                           "    Material.theme: Material.Dark\n"
+                           "    Label { anchors.centerIn: parent; text: \"Siyah ve deep orange temal\u0131\" }\n"
+                           "}\n";
+
 int runChild(int argc, char **argv, const QString &mode)
 {
     QGuiApplication app(argc, argv);
     QQmlApplicationEngine engine;
     std::unique_ptr<velkari::AppServices> services;
-    if (mode == QLatin1String("empty")) {
+    if (mode == QLatin1String("empty") || mode == QLatin1String("text")) {
         // The same style the app gets from its bundled configuration.
         QQuickStyle::setStyle(QStringLiteral("Material"));
-        engine.loadData(kEmptyWindow);
+        engine.loadData(mode == QLatin1String("empty") ? kEmptyWindow : kTextWindow);
         afterFrameWhere(
-            engine, [] { return true; }, [] { reportMemoryAndQuit("empty", 500); });
+            engine, [] { return true; },
+            [mode] { reportMemoryAndQuit(mode == QLatin1String("empty") ? "empty" : "text", 500); });
         return app.exec();
     }
 
@@ -236,10 +251,13 @@ ChildRun measure(const QString &mode, const QUrl &base, const QString &password,
     command << QCoreApplication::applicationFilePath() << QStringLiteral("--child") << mode;
     child.start(command.takeFirst(), command);
     QByteArray pending;
+    // The development server lives on this thread: wait in the event loop, so
+    // that it answers the child's requests at once (a blocking read of the
+    // child's output held each answer back up to the read's time-out).
+    QTimer tick;
+    tick.start(50);
     while (child.state() != QProcess::NotRunning || child.bytesAvailable() > 0) {
-        child.waitForReadyRead(50);
-        // Dev-server work of the parent (challenges, sign-in) runs between reads.
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         pending += child.readAll();
         int end;
         while ((end = pending.indexOf('\n')) >= 0) {
@@ -297,22 +315,26 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    QList<qint64> emptyStart, signInStart, storedStart;
-    QList<long> emptyRss, signedInRss, storedRss;
-    // One unmeasured round first: it warms the disk cache for all three.
+    QList<qint64> emptyStart, textStart, signInStart, storedStart;
+    QList<long> emptyRss, textRss, signedInRss, storedRss;
+    // One unmeasured round first: it warms the disk cache for all of them.
     measure(QStringLiteral("empty"), server.baseUrl(), password);
+    measure(QStringLiteral("text"), server.baseUrl(), password);
     measure(QStringLiteral("signin"), server.baseUrl(), password);
     measure(QStringLiteral("stored"), server.baseUrl(), password, stored);
     for (int i = 0; i < kRuns; ++i) {
         const ChildRun empty = measure(QStringLiteral("empty"), server.baseUrl(), password);
+        const ChildRun text = measure(QStringLiteral("text"), server.baseUrl(), password);
         const ChildRun signIn = measure(QStringLiteral("signin"), server.baseUrl(), password);
         const ChildRun session = measure(QStringLiteral("stored"), server.baseUrl(), password, stored);
-        if (empty.firstFrameMs < 0 || signIn.firstFrameMs < 0 || session.firstFrameMs < 0 || empty.rssKb < 0
-            || signIn.rssKb < 0 || session.rssKb < 0) {
+        if (empty.firstFrameMs < 0 || text.firstFrameMs < 0 || text.rssKb < 0 || signIn.firstFrameMs < 0
+            || session.firstFrameMs < 0 || empty.rssKb < 0 || signIn.rssKb < 0 || session.rssKb < 0) {
             std::fprintf(stderr, "a measured run failed\n");
             return 1;
         }
         emptyStart << empty.firstFrameMs;
+        textStart << text.firstFrameMs;
+        textRss << text.rssKb;
         signInStart << signIn.firstFrameMs;
         storedStart << session.firstFrameMs;
         emptyRss << empty.rssKb;
@@ -334,14 +356,20 @@ int main(int argc, char **argv)
     for (int i = 0; i < roundRatios.size(); ++i)
         std::printf(i ? " %.2f" : "%.2f", roundRatios[i]);
     std::printf(")\n");
+    const qint64 t = median(textStart);
+    std::printf("  the empty window with one line of text %6lld ms (%.2f x the empty window; the sign-in screen is "
+                "%.2f x this one)\n",
+                static_cast<long long>(t), double(t) / double(e), double(s) / double(t));
     const qint64 st = median(storedStart);
     std::printf("  stored session to the dashboard with the demo data %6lld ms   (%.2f x the empty window)\n",
                 static_cast<long long>(st), double(st) / double(e));
     std::printf("resident memory (median of %d):\n", kRuns);
     std::printf("  empty Material window   %6.1f MB\n", er / 1024.0);
+    std::printf("  with one line of text   %6.1f MB\n", median(textRss) / 1024.0);
     std::printf("  after sign-in           %6.1f MB\n", sr / 1024.0);
     std::printf("  above the empty window  %6.1f MB   (aim: at most 60 MB)\n", (sr - er) / 1024.0);
-    std::printf("  ratio                   %6.2f x\n", double(sr) / double(er));
+    std::printf("  ratio                   %6.2f x   (%.2f x the window with one line of text)\n",
+                double(sr) / double(er), double(sr) / double(median(textRss)));
     std::printf("  stored session, dashboard with the demo data shown %6.1f MB (%.2f x)\n", median(storedRss) / 1024.0,
                 double(median(storedRss)) / double(er));
     return 0;
