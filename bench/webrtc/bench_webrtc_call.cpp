@@ -294,6 +294,25 @@ void cpuOf(int participants, MediaConstraints constraints)
                  before, after);
 }
 
+// "profile ours|bare|floor PARTICIPANTS [plain]": one of the three alone for
+// 10 s, for a profiler to see it without the others.
+void profileOne(const QStringList &args)
+{
+    const QString which = args.value(2);
+    const int participants = std::max(2, args.value(3).toInt());
+    const bool processing = args.value(4) != QLatin1String("plain");
+    double share = -1;
+    if (which == QLatin1String("ours"))
+        share = callCpuShare(participants, processing ? MediaConstraints::processed() : MediaConstraints::plain())
+            / participants;
+    else if (which == QLatin1String("bare"))
+        share = bareCallCpuShare(participants, processing) / participants;
+    else if (which == QLatin1String("floor"))
+        share = floorCpuShare(processing);
+    std::printf("%s, %d participants, %s: %.1f %% of a core per participant\n", qPrintable(which), participants,
+                processing ? "voice processing on" : "no voice processing", 100.0 * share);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -302,6 +321,10 @@ int main(int argc, char **argv)
     gst_init(nullptr, nullptr); // the floor may run before the engine's first pipeline
     QLoggingCategory::setFilterRules(QStringLiteral("velkari.webrtc.debug=false"));
     try {
+        if (app.arguments().value(1) == QLatin1String("profile")) {
+            profileOne(app.arguments());
+            return 0;
+        }
         // "cpu" as the only argument measures the load alone.
         const bool cpuOnly = app.arguments().contains(QStringLiteral("cpu"));
         if (!cpuOnly) {
