@@ -4,10 +4,13 @@
 //    until the callee's renderer measures it (capture, Opus, RTP, jitter buffer,
 //    decoding and the renderer's branch; the sound card's buffer is not included);
 //  - CPU of one direct call and of a 4-person room over 10 s, per participant,
-//    each beside the floor: the codec work one participant cannot avoid (tone,
-//    voice processing, Opus both ways, echo probe, clocked sink) in a single
-//    pipeline, measured the same way in the same process just before and just
-//    after the call. The machines are shared and noisy: only the ratio holds.
+//    beside two references measured the same way in the same process just
+//    before and just after it: the bare webrtcbin call (the same mesh of plain
+//    elements and webrtcbins, nothing of ours in the media path: the least any
+//    webrtcbin call costs) and the codec floor (tone, voice processing, Opus
+//    both ways, echo probe, clocked sink in a single pipeline, no network).
+//    The machines are shared and noisy: only the ratios hold.
+#include "bare_webrtc_call.h"
 #include "task_runner.h"
 #include "webrtc/audio_renderer.h"
 #include "webrtc/local_audio_stream.h"
@@ -247,25 +250,67 @@ double callCpuShare(int participants, MediaConstraints constraints)
     return idleCpuShare();
 }
 
-// The call (or room) between two runs of its floor, so that both see the same
-// load; the floor is the mean of the two.
+double bareCallCpuShare(int participants, bool processing)
+{
+    BareWebrtcCall call(participants, processing);
+    if (!waitUntil([&] { return call.audioFlows(); }, 20000))
+        std::printf("(the bare call did not carry every stream)\n");
+    return idleCpuShare();
+}
+
+// Per participant, as shares of a core.
+struct Figures {
+    double ours, bare, floor;
+};
+
+void printFigures(int participants, bool processing, const Figures &f, const Figures &before, const Figures &after)
+{
+    std::printf("%s of %d, %s, over 10 s, per participant: ours %.1f %%, bare webrtcbin %.1f %% (before %.1f, after "
+                "%.1f), codec floor %.1f %% (before %.1f, after %.1f)\n",
+                participants == 2 ? "direct call" : "room", participants,
+                processing ? "voice processing on" : "no voice processing", 100.0 * f.ours, 100.0 * f.bare,
+                100.0 * before.bare, 100.0 * after.bare, 100.0 * f.floor, 100.0 * before.floor, 100.0 * after.floor);
+    std::printf("  ours / bare: %.2f\u00d7   bare / floor: %.2f\u00d7   ours / floor: %.2f\u00d7\n",
+                f.bare > 0 ? f.ours / f.bare : 0.0, f.floor > 0 ? f.bare / f.floor : 0.0,
+                f.floor > 0 ? f.ours / f.floor : 0.0);
+}
+
+// Ours in the middle of floor, bare, ours, bare, floor, so that each reference
+// sees the load ours saw; each reference is the mean of its two runs.
 void cpuOf(int participants, MediaConstraints constraints)
 {
     const bool processing = constraints.wantsProcessing();
-    const double floorBefore = floorCpuShare(processing);
-    const double total = callCpuShare(participants, constraints);
-    const double floorAfter = floorCpuShare(processing);
-    const double perParticipant = total / participants;
-    const double floor = (floorBefore + floorAfter) / 2;
-    std::printf("%s of %d, %s, over 10 s: %.1f %% of a core in all, %.1f %% per participant\n",
-                participants == 2 ? "direct call" : "room", participants,
-                processing ? "voice processing on" : "no voice processing", 100.0 * total, 100.0 * perParticipant);
-    if (floorBefore < 0 || floorAfter < 0)
+    Figures before{}, after{};
+    before.floor = floorCpuShare(processing);
+    before.bare = bareCallCpuShare(participants, processing) / participants;
+    const double ours = callCpuShare(participants, constraints) / participants;
+    after.bare = bareCallCpuShare(participants, processing) / participants;
+    after.floor = floorCpuShare(processing);
+    if (before.floor < 0 || after.floor < 0) {
+        std::printf("(the floor pipeline did not run)\n");
         return;
-    std::printf("  floor (one participant's codec work alone, %s): %.1f %% (before %.1f %%, after %.1f %%); "
-                "per participant / floor: %.2f\u00d7\n",
-                processing ? "webrtcdsp, Opus both ways, echo probe" : "Opus both ways", 100.0 * floor,
-                100.0 * floorBefore, 100.0 * floorAfter, floor > 0 ? perParticipant / floor : 0.0);
+    }
+    printFigures(participants, processing, {ours, (before.bare + after.bare) / 2, (before.floor + after.floor) / 2},
+                 before, after);
+}
+
+// "profile ours|bare|floor PARTICIPANTS [plain]": one of the three alone for
+// 10 s, for a profiler to see it without the others.
+void profileOne(const QStringList &args)
+{
+    const QString which = args.value(2);
+    const int participants = std::max(2, args.value(3).toInt());
+    const bool processing = args.value(4) != QLatin1String("plain");
+    double share = -1;
+    if (which == QLatin1String("ours"))
+        share = callCpuShare(participants, processing ? MediaConstraints::processed() : MediaConstraints::plain())
+            / participants;
+    else if (which == QLatin1String("bare"))
+        share = bareCallCpuShare(participants, processing) / participants;
+    else if (which == QLatin1String("floor"))
+        share = floorCpuShare(processing);
+    std::printf("%s, %d participants, %s: %.1f %% of a core per participant\n", qPrintable(which), participants,
+                processing ? "voice processing on" : "no voice processing", 100.0 * share);
 }
 
 } // namespace
@@ -276,6 +321,10 @@ int main(int argc, char **argv)
     gst_init(nullptr, nullptr); // the floor may run before the engine's first pipeline
     QLoggingCategory::setFilterRules(QStringLiteral("velkari.webrtc.debug=false"));
     try {
+        if (app.arguments().value(1) == QLatin1String("profile")) {
+            profileOne(app.arguments());
+            return 0;
+        }
         // "cpu" as the only argument measures the load alone.
         const bool cpuOnly = app.arguments().contains(QStringLiteral("cpu"));
         if (!cpuOnly) {
