@@ -6,7 +6,6 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <algorithm>
 #include <concepts>
 
@@ -126,40 +125,62 @@ public:
             row = first - 1;
         }
 
-        QSet<Key> movedDown;
+        // From here on rows are placed by where they go: each current row's
+        // place in `next`, kept beside the rows through every move and insert.
+        // Looking rows up by key instead would rebuild the key index after
+        // every move: a refresh that brings 150 conversations to the top of
+        // 6,000 rows rebuilt it 150 times, a stall of frames under load.
+        QList<int> targetAt;
+        targetAt.reserve(next.size());
+        QList<bool> present(next.size(), false), movedDown(next.size(), false);
+        for (const Item &item : std::as_const(m_items)) {
+            const int target = nextRow.value(keyOf(item));
+            targetAt.append(target);
+            present[target] = true;
+        }
+        auto rowGoingTo = [&targetAt](int target, int from) {
+            return int(std::find(targetAt.cbegin() + from, targetAt.cend(), target) - targetAt.cbegin());
+        };
         for (int i = 0; i < next.size();) {
-            const Key key = keyOf(next.at(i));
-            if (i < m_items.size() && keyOf(m_items.at(i)) == key) {
+            if (i < m_items.size() && targetAt.at(i) == i) {
                 updateRow(i, std::move(next[i]));
                 ++i;
                 continue;
             }
-            const int from = rowOf(key);
-            if (from < 0) {
+            if (!present.at(i)) {
                 // Consecutive new items go in as one run.
                 int last = i;
-                while (last + 1 < next.size() && !containsKey(keyOf(next.at(last + 1))))
+                while (last + 1 < next.size() && !present.at(last + 1))
                     ++last;
                 insertRowsAt(i, next.begin() + i, next.begin() + last + 1);
+                for (int t = i; t <= last; ++t)
+                    targetAt.insert(t, t);
                 i = last + 1;
                 continue;
             }
+            // Rows before i are in place: the one that goes here is further down.
+            const int from = rowGoingTo(i, i + 1);
             // The row here may be the one that moved (one item sent further
             // down): move it once to where it belongs rather than pulling every
             // later row up past it.
-            const Key here = keyOf(m_items.at(i));
-            if (from == i + 1 && !movedDown.contains(here)) {
-                const int target = std::min(nextRow.value(here), int(m_items.size()) - 1);
+            const int here = targetAt.at(i);
+            if (from == i + 1 && !movedDown.at(here)) {
+                const int target = std::min(here, int(m_items.size()) - 1);
                 if (target > i) {
-                    movedDown.insert(here);
+                    movedDown[here] = true;
                     moveRow(i, target);
+                    targetAt.move(i, target);
                     continue;
                 }
             }
             moveRow(from, i);
+            targetAt.move(from, i);
             updateRow(i, std::move(next[i]));
             ++i;
         }
+        // The rows now stand in the order of `next`: its index is theirs.
+        m_rowByKey = std::move(nextRow);
+        m_indexValid = true;
         announceCount();
     }
 

@@ -1,6 +1,8 @@
 // The keyed list base: a refresh becomes the fewest row signals, never a reset,
 // and the model always ends up holding the new list in its order.
 #include <QAbstractItemModelTester>
+#include <QPersistentModelIndex>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -161,6 +163,57 @@ private slots:
         QCOMPARE(reset.count(), 1);
         QCOMPARE(model.count(), 0);
         QCOMPARE(count.count(), 4);
+    }
+
+    // Random refreshes (rows brought to the top, sent down, dropped, added,
+    // counts changed): a view that follows the signals must find every row it
+    // kept under its own key, and the model must hold the new list.
+    void randomRefreshesKeepEveryRowWhereTheSignalsSay()
+    {
+        RowModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QRandomGenerator random(20270103);
+        QList<Row> list;
+        int nextKey = 0;
+        for (; nextKey < 60; ++nextKey)
+            list.append({QStringLiteral("k%1").arg(nextKey), QStringLiteral("n"), 0});
+        model.replaceAll(list);
+        for (int round = 0; round < 300; ++round) {
+            for (int n = random.bounded(6); n > 0 && !list.isEmpty(); --n)
+                list.move(random.bounded(int(list.size())), 0);
+            for (int n = random.bounded(3); n > 0 && !list.isEmpty(); --n)
+                list.move(random.bounded(int(list.size())), random.bounded(int(list.size())));
+            for (int n = random.bounded(3); n > 0 && !list.isEmpty(); --n)
+                list.removeAt(random.bounded(int(list.size())));
+            for (int n = random.bounded(3); n > 0; --n)
+                list.insert(random.bounded(int(list.size()) + 1),
+                            {QStringLiteral("k%1").arg(nextKey++), QStringLiteral("n"), 0});
+            if (!list.isEmpty())
+                list[random.bounded(int(list.size()))].unread += 1;
+
+            QList<QPersistentModelIndex> held;
+            QStringList heldKeys;
+            for (int i = 0; i < model.rowCount(); ++i) {
+                held << QPersistentModelIndex(model.index(i));
+                heldKeys << model.at(i).key;
+            }
+            QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+            model.replaceAll(list);
+
+            QCOMPARE(reset.count(), 0);
+            QCOMPARE(model.rowCount(), list.size());
+            for (int i = 0; i < list.size(); ++i) {
+                QCOMPARE(model.at(i).key, list.at(i).key);
+                QCOMPARE(model.at(i).unread, list.at(i).unread);
+                QCOMPARE(model.rowOf(list.at(i).key), i);
+            }
+            for (int i = 0; i < held.size(); ++i) {
+                const bool kept = model.containsKey(heldKeys.at(i));
+                QCOMPARE(held.at(i).isValid(), kept);
+                if (kept)
+                    QCOMPARE(model.at(held.at(i).row()).key, heldKeys.at(i));
+            }
+        }
     }
 
     void largeRefreshWithOneChangeIsOneSignal()
