@@ -36,6 +36,8 @@ constexpr int kWidth = 1180;
 constexpr int kHeight = 780;
 constexpr int kFirstRuns = 3;
 constexpr int kChangeRuns = 10;
+// Conversations brought to the top by one refresh under a stream of messages.
+constexpr int kMovedToTop = 150;
 // Rows brought into view per frame while moving through a list.
 constexpr int kRowsPerFrame = 10;
 // One frame at 60 Hz, and a little for the clock.
@@ -76,6 +78,7 @@ struct Breakdown {
     double firstApply = 0;
     double overEmptyApply = 0;
     double changeApply = 0;
+    double movedApply = 0;
 };
 
 Breakdown measureSteps(const ChatDashboard &dashboard)
@@ -88,7 +91,7 @@ Breakdown measureSteps(const ChatDashboard &dashboard)
     // The client's own path, as the dashboard request takes it.
     auto decodeOnce
         = [&body] { return decodeRecordAnswer<ChatDashboard>(body, "application/json; charset=utf-8", 200); };
-    QList<double> decode, build, first, overEmpty, change;
+    QList<double> decode, build, first, overEmpty, change, moved;
     for (int run = 0; run < 5; ++run) {
         DashboardRowModel model;
         {
@@ -117,15 +120,34 @@ Breakdown measureSteps(const ChatDashboard &dashboard)
         for (DashboardRow &row : changed)
             if (row.kind == DashboardRow::Kind::Metrics)
                 row.unreadTotal += 1;
-        const qint64 t = FrameProbe::nowNs();
+        qint64 t = FrameProbe::nowNs();
         model.replaceAll(std::move(changed));
         change << ms(t, FrameProbe::nowNs());
+        // A refresh under a stream of messages: conversations spread through
+        // the list come to the top of the contacts.
+        QList<DashboardRow> reordered = buildDashboardRows(decodeOnce(), DashboardView{});
+        int top = -1;
+        for (int i = 0; i < reordered.size() && top < 0; ++i)
+            if (reordered.at(i).kind == DashboardRow::Kind::Contact)
+                top = i;
+        int brought = 0;
+        for (int i = reordered.size() - 1; i > top + brought && brought < kMovedToTop; i -= 37) {
+            if (reordered.at(i).kind != DashboardRow::Kind::Contact)
+                continue;
+            reordered.move(i, top);
+            ++brought;
+            ++i; // the rows below the top moved down by one
+        }
+        t = FrameProbe::nowNs();
+        model.replaceAll(std::move(reordered));
+        moved << ms(t, FrameProbe::nowNs());
     }
     b.decode = medianOf(decode);
     b.build = medianOf(build);
     b.firstApply = medianOf(first);
     b.overEmptyApply = medianOf(overEmpty);
     b.changeApply = medianOf(change);
+    b.movedApply = medianOf(moved);
     return b;
 }
 
@@ -297,6 +319,7 @@ int main(int argc, char **argv)
     std::printf("  rows into an empty model                     %8.2f ms\n", app.steps.firstApply);
     std::printf("  rows into the empty dashboard's rows         %8.2f ms\n", app.steps.overEmptyApply);
     std::printf("  rows into the model, one row changed         %8.2f ms\n", app.steps.changeApply);
+    std::printf("  rows into the model, %d contacts to the top %8.2f ms\n", kMovedToTop, app.steps.movedApply);
     std::printf("moving through the whole list, %d rows per frame:\n", kRowsPerFrame);
     printSpread("frame times", app.flick, floor.flick);
     std::printf("    row in the middle at the end: %d   floor %d\n", app.flickEndRow, floor.flickEndRow);
