@@ -2,7 +2,9 @@ import QtQuick
 
 // The root switch: a progress indicator while `bootstrapping`, then the home
 // shell when `signedIn`, else the sign-in screen. The home shell is created
-// anew on every sign-in, so it starts again on its first page.
+// anew on every sign-in, so it starts again on its first page. It is made from
+// its file, not named here as a type: naming it would load the types of every
+// page behind it before the sign-in screen's first frame.
 Item {
     id: gate
 
@@ -11,28 +13,63 @@ Item {
     property bool canUseAdmin: false
     property QtObject controller: null
     property Component signInComponent: signInPlaceholder
-    property Component homeComponent: defaultHome
+    // null: the application's home shell.
+    property Component homeComponent: null
     // The active-call bar the home shell shows above its pages.
     property Component activeCallBar: null
 
     readonly property string screen: bootstrapping ? "loading" : signedIn ? "home" : "signIn"
     readonly property Item currentScreen: loader.item
 
+    onScreenChanged: show()
+    onSignInComponentChanged: show()
+    onHomeComponentChanged: show()
+    Component.onCompleted: show()
+
+    readonly property url homeShellUrl: Qt.resolvedUrl("home/HomeShell.qml")
+
+    // Shows what `screen` asks for; what is already shown stays as it is.
+    function show() {
+        if (screen === "home" && !homeComponent) {
+            if (loader.source === homeShellUrl)
+                return
+            loader.sourceComponent = undefined
+            loader.setSource(homeShellUrl, { canUseAdmin: gate.canUseAdmin, controller: gate.controller,
+                                             activeCallBar: gate.activeCallBar })
+            return
+        }
+        const wanted = screen === "loading" ? loading : screen === "home" ? homeComponent : signInComponent
+        if (loader.sourceComponent === wanted && loader.source.toString() === "")
+            return
+        loader.source = ""
+        loader.sourceComponent = wanted
+    }
+
     Loader {
         id: loader
         anchors.fill: parent
-        sourceComponent: gate.screen === "loading" ? loading
-                         : gate.screen === "home" ? gate.homeComponent : gate.signInComponent
+    }
+
+    // The shell made from its file follows the rights and the controller.
+    Binding {
+        target: gate.screen === "home" && !gate.homeComponent ? loader.item : null
+        property: "canUseAdmin"
+        value: gate.canUseAdmin
+    }
+    Binding {
+        target: gate.screen === "home" && !gate.homeComponent ? loader.item : null
+        property: "controller"
+        value: gate.controller
+    }
+    Binding {
+        target: gate.screen === "home" && !gate.homeComponent ? loader.item : null
+        property: "activeCallBar"
+        value: gate.activeCallBar
     }
 
     Component {
         id: loading
         LoadingScreen { }
-    }
-
-    Component {
-        id: defaultHome
-        HomeShell { canUseAdmin: gate.canUseAdmin; controller: gate.controller; activeCallBar: gate.activeCallBar }
     }
 
     Component {
