@@ -35,6 +35,11 @@ Page {
         bottomMargin: 16
         boundsBehavior: Flickable.DragOverBounds
         model: page.usersExpanded ? pageState.users : null
+        // No current row: a list hands its current row the focus of its own
+        // scope, and the header's search field is in that scope. Tiles coming
+        // into an emptied list (a search without result, then one with) took
+        // the keyboard from the field to the first tile in the middle of typing.
+        currentIndex: -1
         header: AdminListHeader {
             width: list.width
             // The header's own properties share these names: reach the page's by its id.

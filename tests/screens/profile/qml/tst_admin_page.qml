@@ -135,6 +135,31 @@ Item {
             tryCompare(page.pageState.users, "count", 5, 10000)
         }
 
+        // A search with no result, then one with results: the tiles fill the
+        // emptied list while the search field has the keyboard, and a list hands
+        // its current row the focus of its own scope, which holds the field.
+        function test_searchFieldKeepsTheKeyboardWhenTilesCome() {
+            const window = open(superController)
+            const page = window.page
+            const field = findChild(page, "searchField")
+            mouseClick(field)
+            tryCompare(field, "activeFocus", true)
+            windowKeys.type(window, "nobody")
+            windowKeys.enter(window)
+            tryCompare(page.pageState.users, "count", 0, 10000)
+            tryCompare(page.pageState, "loading", false)
+            for (let i = 0; i < 6; ++i)
+                windowKeys.press(window, Qt.Key_Backspace)
+            compare(page.pageState.searchText, "")
+            windowKeys.enter(window)
+            tryCompare(page.pageState.users, "count", 5, 10000)
+            tryVerify(() => tileOf(page, "zeynep@velkari.test") !== null)
+            waitForRendering(window.contentItem)
+            verify(field.activeFocus, "the field keeps the keyboard")
+            windowKeys.type(window, "zey")
+            compare(page.pageState.searchText, "zey")
+        }
+
         // Banned through the reason dialog, the menu then offers "Engeli kaldır"; unbanned again.
         function test_banInTheView() {
             const window = open(superController)
