@@ -50,22 +50,11 @@ Item {
         anchors.fill: parent
     }
 
-    // The shell made from its file follows the rights and the controller.
-    Binding {
-        target: gate.screen === "home" && !gate.homeComponent ? loader.item : null
-        property: "canUseAdmin"
-        value: gate.canUseAdmin
-    }
-    Binding {
-        target: gate.screen === "home" && !gate.homeComponent ? loader.item : null
-        property: "controller"
-        value: gate.controller
-    }
-    Binding {
-        target: gate.screen === "home" && !gate.homeComponent ? loader.item : null
-        property: "activeCallBar"
-        value: gate.activeCallBar
-    }
+    // The shell made from its file follows the rights, the controller and the bar.
+    readonly property Item madeShell: screen === "home" && !homeComponent ? loader.item : null
+    Binding { target: gate.madeShell; property: "canUseAdmin"; value: gate.canUseAdmin }
+    Binding { target: gate.madeShell; property: "controller"; value: gate.controller }
+    Binding { target: gate.madeShell; property: "activeCallBar"; value: gate.activeCallBar }
 
     Component {
         id: loading

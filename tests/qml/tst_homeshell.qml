@@ -10,6 +10,7 @@ Item {
 
     Component { id: shellComponent; HomeShell { height: 700 } }
     Component { id: gateComponent; AppGate { width: 800; height: 600 } }
+    Component { id: otherSignIn; Item { } }
 
     TestCase {
         name: "HomeShell"
@@ -103,6 +104,13 @@ Item {
 
             gate.canUseAdmin = true
             compare(gate.currentScreen.destinations.length, 4)
+
+            // A new sign-in screen to show later leaves the shown shell as it is.
+            const current = gate.currentScreen
+            current.selectedIndex = 1
+            gate.signInComponent = otherSignIn
+            verify(gate.currentScreen === current, "the shell shown stays")
+            compare(current.selectedIndex, 1)
         }
     }
 }
