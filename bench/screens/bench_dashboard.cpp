@@ -24,6 +24,7 @@
 #include <QNetworkReply>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <algorithm>
 #include <cstdio>
 
 using namespace velkari;
@@ -124,20 +125,18 @@ Breakdown measureSteps(const ChatDashboard &dashboard)
         model.replaceAll(std::move(changed));
         change << ms(t, FrameProbe::nowNs());
         // A refresh under a stream of messages: conversations spread through
-        // the list come to the top of the contacts.
+        // the list (every 37th row from the end) come to the top of the contacts.
         QList<DashboardRow> reordered = buildDashboardRows(decodeOnce(), DashboardView{});
-        int top = -1;
-        for (int i = 0; i < reordered.size() && top < 0; ++i)
+        const int top
+            = int(std::find_if(reordered.cbegin(), reordered.cend(),
+                               [](const DashboardRow &row) { return row.kind == DashboardRow::Kind::Contact; })
+                  - reordered.cbegin());
+        QList<DashboardRow> brought;
+        for (int i = int(reordered.size()) - 1; i > top && brought.size() < kMovedToTop; i -= 37)
             if (reordered.at(i).kind == DashboardRow::Kind::Contact)
-                top = i;
-        int brought = 0;
-        for (int i = reordered.size() - 1; i > top + brought && brought < kMovedToTop; i -= 37) {
-            if (reordered.at(i).kind != DashboardRow::Kind::Contact)
-                continue;
-            reordered.move(i, top);
-            ++brought;
-            ++i; // the rows below the top moved down by one
-        }
+                brought.append(reordered.takeAt(i));
+        for (DashboardRow &row : brought)
+            reordered.insert(top, std::move(row));
         t = FrameProbe::nowNs();
         model.replaceAll(std::move(reordered));
         moved << ms(t, FrameProbe::nowNs());

@@ -152,10 +152,10 @@ int runChild(int argc, char **argv, const QString &mode)
     if (mode == QLatin1String("empty") || mode == QLatin1String("text")) {
         // The same style the app gets from its bundled configuration.
         QQuickStyle::setStyle(QStringLiteral("Material"));
-        engine.loadData(mode == QLatin1String("empty") ? kEmptyWindow : kTextWindow);
+        const bool empty = mode == QLatin1String("empty");
+        engine.loadData(empty ? kEmptyWindow : kTextWindow);
         afterFrameWhere(
-            engine, [] { return true; },
-            [mode] { reportMemoryAndQuit(mode == QLatin1String("empty") ? "empty" : "text", 500); });
+            engine, [] { return true; }, [empty] { reportMemoryAndQuit(empty ? "empty" : "text", 500); });
         return app.exec();
     }
 
