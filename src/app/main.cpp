@@ -12,7 +12,9 @@
 #include "desktop_integration.h"
 #include "error_hooks.h"
 #include "models/settings.h"
+#include "single_instance.h"
 #include "start_options.h"
+#include "window_geometry.h"
 
 int main(int argc, char **argv)
 {
@@ -34,6 +36,12 @@ int main(int argc, char **argv)
     // Everything that reads the setting (the API client, network images) sees the same address.
     Settings::setCurrent(Settings::current().withBaseUri(options.baseUri));
 
+    // One client per profile: a second launch brings the running window forward instead.
+    SingleInstance instance(
+        singleInstanceName(options.profileDir.isEmpty() ? QSettings().fileName() : options.profileDir));
+    if (!instance.claim())
+        return 0;
+
     // A profile keeps this client's session apart from every other one.
     std::shared_ptr<KeyValueStore> store = options.profileDir.isEmpty()
         ? std::make_shared<SettingsKeyValueStore>()
@@ -53,7 +61,11 @@ int main(int argc, char **argv)
     QObject *root = mountScreens(engine, services.controller.get());
     if (!root)
         return 1;
+    QWindow *window = qobject_cast<QWindow *>(root);
+    WindowGeometryKeeper geometry(window, store);
     // Notifications, the tray icon and closing to it, each as the user chose.
-    DesktopIntegration desktop(services.controller.get(), services.notifications.get(), qobject_cast<QWindow *>(root));
+    DesktopIntegration desktop(services.controller.get(), services.notifications.get(), window);
+    QObject::connect(&instance, &SingleInstance::raiseRequested, &desktop,
+                     [window] { DesktopIntegration::raiseWindow(window); });
     return app.exec();
 }
