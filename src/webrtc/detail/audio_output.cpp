@@ -139,6 +139,10 @@ std::unique_ptr<OutputBranch> AudioOutput::addBranch(const QString &label)
         throw EngineError(QStringLiteral("renderer branch could not join the mixer"));
     }
     gst_element_sync_state_with_parent(bin);
+    // The pipeline's latency was worked out before this live branch existed;
+    // a sink that waits longer than that figure (pulsesink: 180 ms) takes
+    // every buffer from the branch as late and plays silence.
+    gst_bin_recalculate_latency(pipeline_->bin());
     qCDebug(lcWebrtc).noquote() << binName << "added for" << label;
     return std::make_unique<OutputBranch>(shared_from_this(), bin, appsrc, volume, meter);
 }
