@@ -8,6 +8,24 @@ function(velkari_add_layers)
   endforeach()
 endfunction()
 
+# velkari_publish_layer(TARGET): the users of TARGET include its headers as
+# "<layer>/<file>.h", where <layer> is the folder of the calling CMakeLists.txt.
+# Each layer publishes a folder that holds only itself (a link to its sources),
+# so a library sees its own layer and those it links, never one above it: an
+# upward include does not compile. Windows keeps the plain src/ folder (links
+# need rights there); the Linux build and the include check guard the rule.
+function(velkari_publish_layer target)
+  get_filename_component(layer "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+  if(WIN32)
+    target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/..")
+    return()
+  endif()
+  set(published "${CMAKE_BINARY_DIR}/layers/${layer}")
+  file(MAKE_DIRECTORY "${published}")
+  file(CREATE_LINK "${CMAKE_CURRENT_SOURCE_DIR}" "${published}/${layer}" SYMBOLIC)
+  target_include_directories(${target} PUBLIC "${published}")
+endfunction()
+
 # velkari_add_test(NAME SOURCES a.cpp ... LIBS lib ... [LABELS l ...] [ENV K=V ...] [TIMEOUT s])
 # One Qt Test executable registered with CTest. ENV QT_QPA_PLATFORM=xcb makes it a window test.
 function(velkari_add_test name)
