@@ -1,10 +1,12 @@
-# Adds each listed subdirectory that has a CMakeLists.txt, in the given order,
-# so a layer can land before the layers above it exist.
+# Adds each listed subdirectory, in the given order. A listed folder without a
+# CMakeLists.txt is an error: a misspelt or lost layer must not vanish from the build.
 function(velkari_add_layers)
   foreach(dir IN LISTS ARGN)
-    if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
-      add_subdirectory(${dir})
+    if(NOT EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
+      message(FATAL_ERROR "Layer folder ${CMAKE_CURRENT_SOURCE_DIR}/${dir} has no CMakeLists.txt: "
+                          "restore it or take it out of the velkari_add_layers list")
     endif()
+    add_subdirectory(${dir})
   endforeach()
 endfunction()
 
