@@ -28,13 +28,22 @@ function(velkari_publish_layer target)
   target_include_directories(${target} PUBLIC "${published}")
 endfunction()
 
-# velkari_add_test(NAME SOURCES a.cpp ... LIBS lib ... [LABELS l ...] [ENV K=V ...] [TIMEOUT s])
+# The tests' own session bus configuration: no service of the machine is activatable there.
+set(VELKARI_TEST_BUS_CONFIG "${CMAKE_CURRENT_LIST_DIR}/../tests/support/session-bus.conf")
+
+# velkari_add_test(NAME SOURCES a.cpp ... LIBS lib ... [LABELS l ...] [ENV K=V ...] [TIMEOUT s] [SESSION_BUS])
 # One Qt Test executable registered with CTest. ENV QT_QPA_PLATFORM=xcb makes it a window test.
+# SESSION_BUS runs it on a session bus of its own (tests/support/session-bus.conf), where only
+# what the test starts answers: neither a daemon the machine has installed nor another test.
 function(velkari_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "SESSION_BUS" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
-  add_test(NAME ${name} COMMAND ${name})
+  if(T_SESSION_BUS)
+    add_test(NAME ${name} COMMAND dbus-run-session --config-file=${VELKARI_TEST_BUS_CONFIG} -- $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
