@@ -26,7 +26,7 @@ QCoro::Task<ApiResult<void>> VelkariApi::banUser(qint64 userId, QString reason)
 {
     return sendEmpty([this, userId, reason] {
         return makeRequest("POST", u"admin/users/"_s + QString::number(userId) + u"/ban"_s, false,
-                        JsonMembers{{u"reason"_s, reason}});
+                           JsonMembers{{u"reason"_s, reason}});
     });
 }
 
@@ -45,7 +45,7 @@ QCoro::Task<ApiResult<void>> VelkariApi::resolveReport(qint64 reportId, QString 
 {
     return sendEmpty([this, reportId, note] {
         return makeRequest("POST", u"admin/reports/"_s + QString::number(reportId) + u"/resolve"_s, false,
-                        JsonMembers{{u"note"_s, note}});
+                           JsonMembers{{u"note"_s, note}});
     });
 }
 

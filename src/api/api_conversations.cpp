@@ -48,7 +48,7 @@ QCoro::Task<ApiResult<void>> VelkariApi::markDirectRead(QString code, qint64 las
 {
     return sendEmpty([this, code, lastMessageId] {
         return makeRequest("POST", u"chats/direct/"_s + userCodeSegment(code) + u"/read"_s, false,
-                        JsonMembers{{u"lastMessageId"_s, lastMessageId}});
+                           JsonMembers{{u"lastMessageId"_s, lastMessageId}});
     });
 }
 
@@ -56,7 +56,7 @@ QCoro::Task<ApiResult<void>> VelkariApi::markGroupRead(qint64 groupId, qint64 la
 {
     return sendEmpty([this, groupId, lastMessageId] {
         return makeRequest("POST", u"chats/groups/"_s + n(groupId) + u"/read"_s, false,
-                        JsonMembers{{u"lastMessageId"_s, lastMessageId}});
+                           JsonMembers{{u"lastMessageId"_s, lastMessageId}});
     });
 }
 
@@ -153,14 +153,15 @@ QCoro::Task<ApiResult<void>> VelkariApi::inviteToGroup(qint64 groupId, QString c
 {
     return sendEmpty([this, groupId, code] {
         return makeRequest("POST", u"groups/"_s + n(groupId) + u"/invitations"_s, false,
-                        JsonMembers{{u"velkariCode"_s, code}});
+                           JsonMembers{{u"velkariCode"_s, code}});
     });
 }
 
 QCoro::Task<ApiResult<void>> VelkariApi::removeMember(qint64 groupId, qint64 userId)
 {
-    return sendEmpty(
-        [this, groupId, userId] { return makeRequest("DELETE", u"groups/"_s + n(groupId) + u"/members/"_s + n(userId)); });
+    return sendEmpty([this, groupId, userId] {
+        return makeRequest("DELETE", u"groups/"_s + n(groupId) + u"/members/"_s + n(userId));
+    });
 }
 
 QCoro::Task<ApiResult<void>> VelkariApi::leaveGroup(qint64 groupId)
@@ -176,7 +177,8 @@ QCoro::Task<ApiResult<void>> VelkariApi::deleteGroup(qint64 groupId)
 QCoro::Task<ApiResult<void>> VelkariApi::createVoiceRoom(qint64 groupId, QString name)
 {
     return sendEmpty([this, groupId, name] {
-        return makeRequest("POST", u"groups/"_s + n(groupId) + u"/voice-rooms"_s, false, JsonMembers{{u"name"_s, name}});
+        return makeRequest("POST", u"groups/"_s + n(groupId) + u"/voice-rooms"_s, false,
+                           JsonMembers{{u"name"_s, name}});
     });
 }
 
