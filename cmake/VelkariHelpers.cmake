@@ -29,7 +29,7 @@ function(velkari_publish_layer target)
 endfunction()
 
 # The tests' own session bus configuration: no service of the machine is activatable there.
-set(VELKARI_TEST_BUS_CONFIG "${CMAKE_CURRENT_LIST_DIR}/../tests/support/session-bus.conf")
+set(VELKARI_TEST_BUS_CONFIG "${PROJECT_SOURCE_DIR}/tests/support/session-bus.conf")
 
 # velkari_add_test(NAME SOURCES a.cpp ... LIBS lib ... [LABELS l ...] [ENV K=V ...] [TIMEOUT s] [SESSION_BUS])
 # One Qt Test executable registered with CTest. ENV QT_QPA_PLATFORM=xcb makes it a window test.
