@@ -15,8 +15,8 @@ void addBotToken(JsonMembers &body, const std::optional<QString> &botToken)
 
 QCoro::Task<ApiResult<SecurityChallenge>> VelkariApi::securityCode(QString purpose)
 {
-    const RequestBuilder request = [this, purpose] { return _request("GET", u"security-code/"_s + purpose); };
-    const ApiResult<QJsonValue> result = co_await _sendJson(request, /*auth*/ false);
+    const RequestBuilder request = [this, purpose] { return makeRequest("GET", u"security-code/"_s + purpose); };
+    const ApiResult<QJsonValue> result = co_await sendJson(request, /*auth*/ false);
     co_return ApiResult<SecurityChallenge>{result.message,
                                            SecurityChallenge::fromJson(result.data.value_or(QJsonValue()))};
 }
@@ -39,17 +39,17 @@ QCoro::Task<ApiResult<QString>> VelkariApi::registerAccount(QString name, std::o
     if (botToken && !botToken->isEmpty())
         fields.append({u"BotToken"_s, *botToken});
     const UploadFile file = photo.withFieldName(u"ProfilePhoto"_s);
-    const RequestBuilder request = [this, fields, file] { return _multipart(u"auth/register"_s, {file}, fields); };
-    const ApiResult<QJsonValue> result = co_await _sendJson(request, /*auth*/ false);
+    const RequestBuilder request = [this, fields, file] { return makeMultipart(u"auth/register"_s, {file}, fields); };
+    const ApiResult<QJsonValue> result = co_await sendJson(request, /*auth*/ false);
     co_return ApiResult<QString>{result.message,
                                  stringOf(pick(asMap(result.data.value_or(QJsonValue())), "velkariCode"_L1))};
 }
 
 QCoro::Task<ApiResult<void>> VelkariApi::confirmEmail(QString token)
 {
-    return _empty(
+    return sendEmpty(
         [this, token] {
-            return _request("GET", u"auth/confirm-email"_s, false, std::nullopt, Query{{u"token"_s, token}});
+            return makeRequest("GET", u"auth/confirm-email"_s, false, std::nullopt, Query{{u"token"_s, token}});
         },
         /*auth*/ false);
 }
@@ -59,7 +59,7 @@ QCoro::Task<ApiResult<void>> VelkariApi::resendVerification(QString email, QStri
 {
     JsonMembers body{{u"email"_s, email}, {u"securityCode"_s, securityCode}};
     addBotToken(body, botToken);
-    return _empty([this, body] { return _request("POST", u"auth/resend-verification"_s, false, body); }, false);
+    return sendEmpty([this, body] { return makeRequest("POST", u"auth/resend-verification"_s, false, body); }, false);
 }
 
 QCoro::Task<ApiResult<void>> VelkariApi::forgotPassword(QString email, QString securityCode,
@@ -67,7 +67,7 @@ QCoro::Task<ApiResult<void>> VelkariApi::forgotPassword(QString email, QString s
 {
     JsonMembers body{{u"email"_s, email}, {u"securityCode"_s, securityCode}};
     addBotToken(body, botToken);
-    return _empty([this, body] { return _request("POST", u"auth/forgot-password"_s, false, body); }, false);
+    return sendEmpty([this, body] { return makeRequest("POST", u"auth/forgot-password"_s, false, body); }, false);
 }
 
 QCoro::Task<ApiResult<void>> VelkariApi::resetPassword(QString token, QString password, QString confirmPassword,
@@ -78,7 +78,7 @@ QCoro::Task<ApiResult<void>> VelkariApi::resetPassword(QString token, QString pa
                      {u"confirmPassword"_s, confirmPassword},
                      {u"securityCode"_s, securityCode}};
     addBotToken(body, botToken);
-    return _empty([this, body] { return _request("POST", u"auth/reset-password"_s, false, body); }, false);
+    return sendEmpty([this, body] { return makeRequest("POST", u"auth/reset-password"_s, false, body); }, false);
 }
 
 QCoro::Task<ApiResult<void>> VelkariApi::changePassword(QString currentPassword, QString newPassword,
@@ -87,34 +87,34 @@ QCoro::Task<ApiResult<void>> VelkariApi::changePassword(QString currentPassword,
     JsonMembers body{{u"currentPassword"_s, currentPassword},
                      {u"newPassword"_s, newPassword},
                      {u"confirmPassword"_s, confirmPassword}};
-    return _empty([this, body] { return _request("POST", u"auth/change-password"_s, false, body); });
+    return sendEmpty([this, body] { return makeRequest("POST", u"auth/change-password"_s, false, body); });
 }
 
 QCoro::Task<AppUser> VelkariApi::updateNickname(QString nickname)
 {
     QPointer<VelkariApi> self(this);
     const RequestBuilder request = [this, nickname] {
-        return _request("PATCH", u"me/nickname"_s, false, JsonMembers{{u"nickname"_s, nickname}});
+        return makeRequest("PATCH", u"me/nickname"_s, false, JsonMembers{{u"nickname"_s, nickname}});
     };
-    const ApiResult<QJsonValue> result = co_await _sendJson(request);
+    const ApiResult<QJsonValue> result = co_await sendJson(request);
     if (!self)
         throw TransportException(u"API client was destroyed while a request was running"_s,
                                  QNetworkReply::OperationCanceledError);
     const AppUser user = AppUser::fromJson(result.data.value_or(QJsonValue()));
-    _storeCurrentUser(user);
+    storeCurrentUser(user);
     co_return user;
 }
 
 QCoro::Task<ApiResult<void>> VelkariApi::updateProfilePhoto(UploadFile file)
 {
     const UploadFile part = file.withFieldName(u"File"_s);
-    return _empty([this, part] { return _multipart(u"me/photo"_s, {part}); });
+    return sendEmpty([this, part] { return makeMultipart(u"me/photo"_s, {part}); });
 }
 
 QCoro::Task<ApiResult<void>> VelkariApi::updateRingtone(UploadFile file)
 {
     const UploadFile part = file.withFieldName(u"File"_s);
-    return _empty([this, part] { return _multipart(u"me/ringtone"_s, {part}); });
+    return sendEmpty([this, part] { return makeMultipart(u"me/ringtone"_s, {part}); });
 }
 
 } // namespace velkari

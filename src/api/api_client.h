@@ -163,34 +163,35 @@ private:
         bool throwOnError = false;
     };
 
-    ApiRequest _request(const QByteArray &method, const QString &path, bool absolute = false,
-                        std::optional<JsonMembers> body = std::nullopt, const Query &query = {}) const;
-    ApiRequest _multipart(const QString &path, const QList<UploadFile> &files,
-                          const QList<QPair<QString, QString>> &fields = {}) const;
+    ApiRequest makeRequest(const QByteArray &method, const QString &path, bool absolute = false,
+                           std::optional<JsonMembers> body = std::nullopt, const Query &query = {}) const;
+    ApiRequest makeMultipart(const QString &path, const QList<UploadFile> &files,
+                             const QList<QPair<QString, QString>> &fields = {}) const;
     // These three are plain functions that hand a named builder to their
     // coroutine: g++ 12 destroys a lambda passed straight into a coroutine
     // parameter twice, so a builder lambda must never be one.
-    QCoro::Task<RawResponse> _sendRaw(RequestBuilder builder, SendOptions options);
-    QCoro::Task<ApiResult<QJsonValue>> _sendJson(RequestBuilder builder, bool auth = true, bool mobileHeader = true,
-                                                 bool retry = true);
-    QCoro::Task<ApiResult<void>> _empty(RequestBuilder builder, bool auth = true);
-    QCoro::Task<RawResponse> _sendRawTask(RequestBuilder builder, SendOptions options);
-    QCoro::Task<ApiResult<QJsonValue>> _sendJsonTask(RequestBuilder builder, bool auth, bool mobileHeader, bool retry);
-    QCoro::Task<ApiResult<void>> _emptyTask(RequestBuilder builder, bool auth);
+    QCoro::Task<RawResponse> sendRaw(RequestBuilder builder, SendOptions options);
+    QCoro::Task<ApiResult<QJsonValue>> sendJson(RequestBuilder builder, bool auth = true, bool mobileHeader = true,
+                                                bool retry = true);
+    QCoro::Task<ApiResult<void>> sendEmpty(RequestBuilder builder, bool auth = true);
+    QCoro::Task<RawResponse> sendRawTask(RequestBuilder builder, SendOptions options);
+    QCoro::Task<ApiResult<QJsonValue>> sendJsonTask(RequestBuilder builder, bool auth, bool mobileHeader, bool retry);
+    QCoro::Task<ApiResult<void>> sendEmptyTask(RequestBuilder builder, bool auth);
     // `request` lives in the awaiting caller's frame.
-    QCoro::Task<RawResponse> _transmit(const ApiRequest &request, bool auth, bool mobileHeader);
-    QNetworkRequest _applyHeaders(const ApiRequest &request, const QUrl &url, bool auth, bool mobileHeader) const;
-    void _captureCookies(const RawResponse &response);
-    QCoro::Task<void> _ensureFreshToken();
+    QCoro::Task<RawResponse> transmit(const ApiRequest &request, bool auth, bool mobileHeader);
+    QNetworkRequest applyHeaders(const ApiRequest &request, const QUrl &url, bool auth, bool mobileHeader) const;
+    void captureCookies(const RawResponse &response);
+    QCoro::Task<void> ensureFreshToken();
     // Refreshes the tokens, or waits for the refresh that is already running
     // and takes its outcome: a server that rotates refresh tokens may take a
     // second use of one for theft and end the session.
-    QCoro::Task<bool> _refreshSession();
-    QCoro::Task<bool> _sendRefresh();
-    QCoro::Task<void> _sendLogout(std::shared_ptr<detail::SharedOutcome<std::exception_ptr>> outcome);
-    void _storeTokens(const QJsonObject &object);
-    void _storeCurrentUser(const AppUser &user);
-    QCoro::Task<void> _openStore();
+    QCoro::Task<bool> refreshSession();
+    QCoro::Task<bool> sendRefresh();
+    QCoro::Task<void> sendLogout(std::shared_ptr<detail::SharedOutcome<std::exception_ptr>> outcome);
+    void storeTokens(const QJsonObject &object);
+    void storeCurrentUser(const AppUser &user);
+    QCoro::Task<void> openStore();
+    static TransportException destroyedError();
 
     QUrl m_baseUri;
     QPointer<QNetworkAccessManager> m_client;

@@ -28,9 +28,9 @@ QCoro::Task<DirectThread> VelkariApi::directThread(QString code, std::optional<q
 {
     const Query query = pageQuery(beforeId);
     const RequestBuilder request = [this, code, query] {
-        return _request("GET", u"chats/direct/"_s + userCodeSegment(code), false, std::nullopt, query);
+        return makeRequest("GET", u"chats/direct/"_s + userCodeSegment(code), false, std::nullopt, query);
     };
-    const RawResponse response = co_await _sendRaw(request, SendOptions{});
+    const RawResponse response = co_await sendRaw(request, SendOptions{});
     co_return decodeRecordAnswer<DirectThread>(response.body, response.header("content-type"), response.status);
 }
 
@@ -38,25 +38,25 @@ QCoro::Task<GroupThread> VelkariApi::groupThread(qint64 groupId, std::optional<q
 {
     const Query query = pageQuery(beforeId);
     const RequestBuilder request = [this, groupId, query] {
-        return _request("GET", u"chats/groups/"_s + n(groupId), false, std::nullopt, query);
+        return makeRequest("GET", u"chats/groups/"_s + n(groupId), false, std::nullopt, query);
     };
-    const RawResponse response = co_await _sendRaw(request, SendOptions{});
+    const RawResponse response = co_await sendRaw(request, SendOptions{});
     co_return decodeRecordAnswer<GroupThread>(response.body, response.header("content-type"), response.status);
 }
 
 QCoro::Task<ApiResult<void>> VelkariApi::markDirectRead(QString code, qint64 lastMessageId)
 {
-    return _empty([this, code, lastMessageId] {
-        return _request("POST", u"chats/direct/"_s + userCodeSegment(code) + u"/read"_s, false,
-                        JsonMembers{{u"lastMessageId"_s, lastMessageId}});
+    return sendEmpty([this, code, lastMessageId] {
+        return makeRequest("POST", u"chats/direct/"_s + userCodeSegment(code) + u"/read"_s, false,
+                           JsonMembers{{u"lastMessageId"_s, lastMessageId}});
     });
 }
 
 QCoro::Task<ApiResult<void>> VelkariApi::markGroupRead(qint64 groupId, qint64 lastMessageId)
 {
-    return _empty([this, groupId, lastMessageId] {
-        return _request("POST", u"chats/groups/"_s + n(groupId) + u"/read"_s, false,
-                        JsonMembers{{u"lastMessageId"_s, lastMessageId}});
+    return sendEmpty([this, groupId, lastMessageId] {
+        return makeRequest("POST", u"chats/groups/"_s + n(groupId) + u"/read"_s, false,
+                           JsonMembers{{u"lastMessageId"_s, lastMessageId}});
     });
 }
 
@@ -76,55 +76,55 @@ QCoro::Task<ChatMessage> VelkariApi::sendMessage(std::optional<UploadFile> file,
     if (file)
         files.append(file->withFieldName(u"Attachment"_s));
     const RequestBuilder request = [this, fields, files, control] {
-        ApiRequest built = _multipart(u"messages"_s, files, fields);
+        ApiRequest built = makeMultipart(u"messages"_s, files, fields);
         built.control = control;
         return built;
     };
-    const ApiResult<QJsonValue> result = co_await _sendJson(request);
+    const ApiResult<QJsonValue> result = co_await sendJson(request);
     co_return ChatMessage::fromJson(result.data.value_or(QJsonValue()));
 }
 
 QCoro::Task<ApiResult<void>> VelkariApi::deleteMessage(qint64 messageId)
 {
-    return _empty([this, messageId] { return _request("DELETE", u"messages/"_s + n(messageId)); });
+    return sendEmpty([this, messageId] { return makeRequest("DELETE", u"messages/"_s + n(messageId)); });
 }
 
 QCoro::Task<QList<AppUser>> VelkariApi::searchUsers(QString q)
 {
     const RequestBuilder request = [this, q] {
-        return _request("GET", u"users/search"_s, false, std::nullopt, Query{{u"q"_s, q}});
+        return makeRequest("GET", u"users/search"_s, false, std::nullopt, Query{{u"q"_s, q}});
     };
-    const ApiResult<QJsonValue> result = co_await _sendJson(request);
+    const ApiResult<QJsonValue> result = co_await sendJson(request);
     co_return asList(result.data.value_or(QJsonValue()), AppUser::fromJson);
 }
 
 QCoro::Task<AppUser> VelkariApi::addFriend(QString code)
 {
-    const RequestBuilder request = [this, code] { return _request("POST", u"friends/"_s + userCodeSegment(code)); };
-    const ApiResult<QJsonValue> result = co_await _sendJson(request);
+    const RequestBuilder request = [this, code] { return makeRequest("POST", u"friends/"_s + userCodeSegment(code)); };
+    const ApiResult<QJsonValue> result = co_await sendJson(request);
     co_return AppUser::fromJson(result.data.value_or(QJsonValue()));
 }
 
 QCoro::Task<ApiResult<void>> VelkariApi::removeFriend(QString code)
 {
-    return _empty([this, code] { return _request("DELETE", u"friends/"_s + userCodeSegment(code)); });
+    return sendEmpty([this, code] { return makeRequest("DELETE", u"friends/"_s + userCodeSegment(code)); });
 }
 
 QCoro::Task<ApiResult<void>> VelkariApi::block(QString code)
 {
-    return _empty([this, code] { return _request("POST", u"blocks/"_s + userCodeSegment(code)); });
+    return sendEmpty([this, code] { return makeRequest("POST", u"blocks/"_s + userCodeSegment(code)); });
 }
 
 QCoro::Task<ApiResult<void>> VelkariApi::unblock(QString code)
 {
-    return _empty([this, code] { return _request("DELETE", u"blocks/"_s + userCodeSegment(code)); });
+    return sendEmpty([this, code] { return makeRequest("DELETE", u"blocks/"_s + userCodeSegment(code)); });
 }
 
 QCoro::Task<ApiResult<void>> VelkariApi::reportUser(QString code, UploadFile evidence, QString reason)
 {
     const UploadFile part = evidence.withFieldName(u"EvidenceImage"_s);
     const QList<QPair<QString, QString>> fields{{u"UserCode"_s, code}, {u"Reason"_s, reason}};
-    return _empty([this, part, fields] { return _multipart(u"reports"_s, {part}, fields); });
+    return sendEmpty([this, part, fields] { return makeMultipart(u"reports"_s, {part}, fields); });
 }
 
 QCoro::Task<ChatGroup> VelkariApi::createGroup(QString name, std::optional<UploadFile> photo)
@@ -133,57 +133,59 @@ QCoro::Task<ChatGroup> VelkariApi::createGroup(QString name, std::optional<Uploa
     if (photo)
         files.append(photo->withFieldName(u"GroupPhoto"_s));
     const QList<QPair<QString, QString>> fields{{u"Name"_s, name}};
-    const RequestBuilder request = [this, files, fields] { return _multipart(u"groups"_s, files, fields); };
-    const ApiResult<QJsonValue> result = co_await _sendJson(request);
+    const RequestBuilder request = [this, files, fields] { return makeMultipart(u"groups"_s, files, fields); };
+    const ApiResult<QJsonValue> result = co_await sendJson(request);
     co_return ChatGroup::fromJson(result.data.value_or(QJsonValue()));
 }
 
 QCoro::Task<ApiResult<void>> VelkariApi::acceptInvite(qint64 invitationId)
 {
-    return _empty(
-        [this, invitationId] { return _request("POST", u"invitations/"_s + n(invitationId) + u"/accept"_s); });
+    return sendEmpty(
+        [this, invitationId] { return makeRequest("POST", u"invitations/"_s + n(invitationId) + u"/accept"_s); });
 }
 
 QCoro::Task<ApiResult<void>> VelkariApi::declineInvite(qint64 invitationId)
 {
-    return _empty([this, invitationId] { return _request("DELETE", u"invitations/"_s + n(invitationId)); });
+    return sendEmpty([this, invitationId] { return makeRequest("DELETE", u"invitations/"_s + n(invitationId)); });
 }
 
 QCoro::Task<ApiResult<void>> VelkariApi::inviteToGroup(qint64 groupId, QString code)
 {
-    return _empty([this, groupId, code] {
-        return _request("POST", u"groups/"_s + n(groupId) + u"/invitations"_s, false,
-                        JsonMembers{{u"velkariCode"_s, code}});
+    return sendEmpty([this, groupId, code] {
+        return makeRequest("POST", u"groups/"_s + n(groupId) + u"/invitations"_s, false,
+                           JsonMembers{{u"velkariCode"_s, code}});
     });
 }
 
 QCoro::Task<ApiResult<void>> VelkariApi::removeMember(qint64 groupId, qint64 userId)
 {
-    return _empty(
-        [this, groupId, userId] { return _request("DELETE", u"groups/"_s + n(groupId) + u"/members/"_s + n(userId)); });
+    return sendEmpty([this, groupId, userId] {
+        return makeRequest("DELETE", u"groups/"_s + n(groupId) + u"/members/"_s + n(userId));
+    });
 }
 
 QCoro::Task<ApiResult<void>> VelkariApi::leaveGroup(qint64 groupId)
 {
-    return _empty([this, groupId] { return _request("POST", u"groups/"_s + n(groupId) + u"/leave"_s); });
+    return sendEmpty([this, groupId] { return makeRequest("POST", u"groups/"_s + n(groupId) + u"/leave"_s); });
 }
 
 QCoro::Task<ApiResult<void>> VelkariApi::deleteGroup(qint64 groupId)
 {
-    return _empty([this, groupId] { return _request("DELETE", u"groups/"_s + n(groupId)); });
+    return sendEmpty([this, groupId] { return makeRequest("DELETE", u"groups/"_s + n(groupId)); });
 }
 
 QCoro::Task<ApiResult<void>> VelkariApi::createVoiceRoom(qint64 groupId, QString name)
 {
-    return _empty([this, groupId, name] {
-        return _request("POST", u"groups/"_s + n(groupId) + u"/voice-rooms"_s, false, JsonMembers{{u"name"_s, name}});
+    return sendEmpty([this, groupId, name] {
+        return makeRequest("POST", u"groups/"_s + n(groupId) + u"/voice-rooms"_s, false,
+                           JsonMembers{{u"name"_s, name}});
     });
 }
 
 QCoro::Task<ApiResult<void>> VelkariApi::deleteVoiceRoom(qint64 groupId, qint64 roomId)
 {
-    return _empty([this, groupId, roomId] {
-        return _request("DELETE", u"groups/"_s + n(groupId) + u"/voice-rooms/"_s + n(roomId));
+    return sendEmpty([this, groupId, roomId] {
+        return makeRequest("DELETE", u"groups/"_s + n(groupId) + u"/voice-rooms/"_s + n(roomId));
     });
 }
 

@@ -29,8 +29,8 @@ AppTray::AppTray(VelkariController *controller, QObject *parent)
             emit showRequested();
     });
     if (controller)
-        connect(controller, &VelkariController::dashboardChanged, this, &AppTray::_followUnread);
-    _followUnread();
+        connect(controller, &VelkariController::dashboardChanged, this, &AppTray::followUnread);
+    followUnread();
 }
 
 AppTray::~AppTray()
@@ -50,7 +50,7 @@ bool AppTray::holdsTheApp() const
     return m_wanted && m_icon.isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-void AppTray::_followUnread()
+void AppTray::followUnread()
 {
     const qint64 unread = m_controller ? qMax<qint64>(0, m_controller->dashboard().unreadTotal()) : 0;
     if (unread == m_unread)

@@ -41,7 +41,7 @@ signals:
     void quitRequested();
 
 private:
-    void _followUnread();
+    void followUnread();
 
     QPointer<VelkariController> m_controller;
     QSystemTrayIcon m_icon;

@@ -35,15 +35,15 @@ DBusNotificationPresenter::DBusNotificationPresenter(QDBusConnection bus, QObjec
     // Naming the service makes the bus deliver these signals only from the
     // connection that owns the name.
     m_bus.connect(service(), path(), interface(), QStringLiteral("ActionInvoked"), this,
-                  SLOT(_onActionInvoked(uint, QString)));
+                  SLOT(onActionInvoked(uint, QString)));
     m_bus.connect(service(), path(), interface(), QStringLiteral("NotificationClosed"), this,
-                  SLOT(_onClosed(uint, uint)));
+                  SLOT(onClosed(uint, uint)));
 }
 
 void DBusNotificationPresenter::present(const DesktopNotice &notice)
 {
     if (m_markup) {
-        _send(notice, *m_markup);
+        sendNotice(notice, *m_markup);
         return;
     }
     if (m_waiting.size() >= kMaxWaiting) {
@@ -51,7 +51,7 @@ void DBusNotificationPresenter::present(const DesktopNotice &notice)
         return;
     }
     m_waiting.append(notice);
-    _askCapabilities();
+    askCapabilities();
 }
 
 QString DBusNotificationPresenter::bodyFor(const QString &body, bool serverReadsMarkup)
@@ -59,7 +59,7 @@ QString DBusNotificationPresenter::bodyFor(const QString &body, bool serverReads
     return serverReadsMarkup ? body.toHtmlEscaped() : body;
 }
 
-void DBusNotificationPresenter::_askCapabilities()
+void DBusNotificationPresenter::askCapabilities()
 {
     if (m_asking)
         return;
@@ -80,11 +80,11 @@ void DBusNotificationPresenter::_askCapabilities()
         }
         const QList<DesktopNotice> waiting = std::exchange(m_waiting, {});
         for (const DesktopNotice &notice : waiting)
-            _send(notice, markup);
+            sendNotice(notice, markup);
     });
 }
 
-void DBusNotificationPresenter::_send(const DesktopNotice &notice, bool serverReadsMarkup)
+void DBusNotificationPresenter::sendNotice(const DesktopNotice &notice, bool serverReadsMarkup)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(service(), path(), interface(), QStringLiteral("Notify"));
     // app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout (-1: the server's choice)
@@ -109,7 +109,7 @@ void DBusNotificationPresenter::_send(const DesktopNotice &notice, bool serverRe
     });
 }
 
-void DBusNotificationPresenter::_onActionInvoked(uint serverId, const QString &action)
+void DBusNotificationPresenter::onActionInvoked(uint serverId, const QString &action)
 {
     if (action != QLatin1String("default"))
         return;
@@ -119,7 +119,7 @@ void DBusNotificationPresenter::_onActionInvoked(uint serverId, const QString &a
     emit activated(it.value());
 }
 
-void DBusNotificationPresenter::_onClosed(uint serverId, uint)
+void DBusNotificationPresenter::onClosed(uint serverId, uint)
 {
     // Servers close a notification after its action too; ours are keyed by
     // id, so a click that arrives first has been handled already.

@@ -30,12 +30,12 @@ public:
     static constexpr const char *kInterface = "org.freedesktop.Notifications";
 
 private slots:
-    void _onActionInvoked(uint serverId, const QString &action);
-    void _onClosed(uint serverId, uint reason);
+    void onActionInvoked(uint serverId, const QString &action);
+    void onClosed(uint serverId, uint reason);
 
 private:
-    void _askCapabilities();
-    void _send(const DesktopNotice &notice, bool serverReadsMarkup);
+    void askCapabilities();
+    void sendNotice(const DesktopNotice &notice, bool serverReadsMarkup);
 
     QDBusConnection m_bus;
     std::optional<bool> m_markup; // known once the server answered GetCapabilities

@@ -36,10 +36,10 @@ DesktopIntegration::DesktopIntegration(VelkariController *controller, Notificati
     if (controller) {
         UserPreferences *preferences = controller->preferences();
         connect(preferences, &UserPreferences::desktopNotificationsChanged, this,
-                &DesktopIntegration::_followPreferences);
-        connect(preferences, &UserPreferences::closeToTrayChanged, this, &DesktopIntegration::_followPreferences);
+                &DesktopIntegration::followPreferences);
+        connect(preferences, &UserPreferences::closeToTrayChanged, this, &DesktopIntegration::followPreferences);
     }
-    _followPreferences();
+    followPreferences();
 }
 
 DesktopIntegration::~DesktopIntegration()
@@ -71,7 +71,7 @@ void DesktopIntegration::raiseWindow(QWindow *window)
     window->requestActivate();
 }
 
-void DesktopIntegration::_followPreferences()
+void DesktopIntegration::followPreferences()
 {
     const UserPreferences *preferences = m_controller ? m_controller->preferences() : nullptr;
     const bool wanted = preferences && (preferences->closeToTray() || preferences->desktopNotifications());

@@ -37,7 +37,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void _followPreferences();
+    void followPreferences();
 
     QPointer<VelkariController> m_controller;
     QPointer<NotificationService> m_notifications;

@@ -28,7 +28,7 @@ ApiException notReady()
 }
 } // namespace
 
-QCoro::Task<HubConnection *> RealtimeService::_readyConnection()
+QCoro::Task<HubConnection *> RealtimeService::readyConnection()
 {
     if (!m_api || !m_api->hasSession())
         throw noSession();
@@ -49,9 +49,9 @@ QCoro::Task<HubConnection *> RealtimeService::_readyConnection()
     throw notReady();
 }
 
-QCoro::Task<QJsonValue> RealtimeService::_invoke(QString method, QJsonArray arguments)
+QCoro::Task<QJsonValue> RealtimeService::invokeWhenReady(QString method, QJsonArray arguments)
 {
-    HubConnection *ready = co_await _readyConnection();
+    HubConnection *ready = co_await readyConnection();
     const QPointer<HubConnection> connection(ready);
     QString failure;
     try {
@@ -70,54 +70,54 @@ QCoro::Task<QJsonValue> RealtimeService::_invoke(QString method, QJsonArray argu
 
 QCoro::Task<QJsonValue> RealtimeService::invoke(QString method, QJsonArray arguments)
 {
-    return _invoke(std::move(method), std::move(arguments));
+    return invokeWhenReady(std::move(method), std::move(arguments));
 }
 
-QCoro::Task<void> RealtimeService::_invokeWithoutResult(QString method, QJsonArray arguments)
+QCoro::Task<void> RealtimeService::invokeWithoutResult(QString method, QJsonArray arguments)
 {
-    co_await _invoke(std::move(method), std::move(arguments));
+    co_await invokeWhenReady(std::move(method), std::move(arguments));
 }
 
 // Plain functions that hand their arguments on: g++ 12 mishandles a braced
 // argument list built inside a coroutine.
 QCoro::Task<void> RealtimeService::callUser(QString code, QString payload)
 {
-    return _invokeWithoutResult(u"CallUser"_s, QJsonArray{code, payload});
+    return invokeWithoutResult(u"CallUser"_s, QJsonArray{code, payload});
 }
 
 QCoro::Task<void> RealtimeService::answerCall(QString code, QString payload)
 {
-    return _invokeWithoutResult(u"AnswerCall"_s, QJsonArray{code, payload});
+    return invokeWithoutResult(u"AnswerCall"_s, QJsonArray{code, payload});
 }
 
 QCoro::Task<void> RealtimeService::rejectCall(QString code)
 {
-    return _invokeWithoutResult(u"RejectCall"_s, QJsonArray{code});
+    return invokeWithoutResult(u"RejectCall"_s, QJsonArray{code});
 }
 
 QCoro::Task<void> RealtimeService::endCall(QString code)
 {
-    return _invokeWithoutResult(u"EndCall"_s, QJsonArray{code});
+    return invokeWithoutResult(u"EndCall"_s, QJsonArray{code});
 }
 
 QCoro::Task<void> RealtimeService::sendIceCandidate(QString code, QString payload)
 {
-    return _invokeWithoutResult(u"SendIceCandidate"_s, QJsonArray{code, payload});
+    return invokeWithoutResult(u"SendIceCandidate"_s, QJsonArray{code, payload});
 }
 
 QCoro::Task<void> RealtimeService::joinGroupRoom(qint64 roomId)
 {
-    return _invokeWithoutResult(u"JoinGroupRoom"_s, QJsonArray{roomId});
+    return invokeWithoutResult(u"JoinGroupRoom"_s, QJsonArray{roomId});
 }
 
 QCoro::Task<void> RealtimeService::leaveGroupRoom(qint64 roomId)
 {
-    return _invokeWithoutResult(u"LeaveGroupRoom"_s, QJsonArray{roomId});
+    return invokeWithoutResult(u"LeaveGroupRoom"_s, QJsonArray{roomId});
 }
 
 QCoro::Task<void> RealtimeService::sendGroupSignal(qint64 roomId, QString targetCode, QString kind, QString payload)
 {
-    return _invokeWithoutResult(u"SendGroupSignal"_s, QJsonArray{roomId, targetCode, kind, payload});
+    return invokeWithoutResult(u"SendGroupSignal"_s, QJsonArray{roomId, targetCode, kind, payload});
 }
 
 } // namespace velkari

@@ -69,7 +69,7 @@ bool RealtimeService::retryPending() const
     return m_retryTimer->isActive();
 }
 
-void RealtimeService::_setConnected(bool connected)
+void RealtimeService::setConnected(bool connected)
 {
     if (m_connected == connected)
         return;
@@ -92,7 +92,7 @@ QCoro::Task<void> RealtimeService::start()
         const RealtimeConfig config = co_await m_api->realtimeConfig();
         if (!self)
             co_return;
-        HubConnection *connection = _buildConnection(QUrl(realtime::hubUrlWithPlatform(config.hubUrl())));
+        HubConnection *connection = buildConnection(QUrl(realtime::hubUrlWithPlatform(config.hubUrl())));
         // The earlier connection is closed by now (see the guard above); it
         // only has to go.
         if (HubConnection *previous = std::exchange(m_connection, connection))
@@ -103,7 +103,7 @@ QCoro::Task<void> RealtimeService::start()
             co_return;
         // A close between the handshake and here has already armed the retry.
         if (started && started == m_connection && started->state() == HubConnection::State::Connected)
-            _setConnected(true);
+            setConnected(true);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -111,13 +111,13 @@ QCoro::Task<void> RealtimeService::start()
         co_return;
     if (failure) {
         debugLog(u"Realtime start failed: "_s + errorText(failure));
-        _setConnected(false);
-        _scheduleRetry();
+        setConnected(false);
+        scheduleRetry();
     }
     m_starting = false;
 }
 
-HubConnection *RealtimeService::_buildConnection(const QUrl &url)
+HubConnection *RealtimeService::buildConnection(const QUrl &url)
 {
     // Every negotiation and connection asks for a token that is valid now.
     HubConnection::AccessTokenProvider tokenProvider = [api = m_api]() -> QCoro::Task<QString> {
@@ -130,23 +130,23 @@ HubConnection *RealtimeService::_buildConnection(const QUrl &url)
     for (const QString &name : realtime::hubEventNames()) {
         connection->on(name, [self, name](const signalr::HubArguments &arguments) {
             if (self)
-                self->_enqueue(name, arguments);
+                self->enqueueEvent(name, arguments);
         });
     }
-    connect(connection, &HubConnection::closed, this, [this, connection] { _onClosed(connection); });
+    connect(connection, &HubConnection::closed, this, [this, connection] { onClosed(connection); });
     return connection;
 }
 
-void RealtimeService::_onClosed(HubConnection *connection)
+void RealtimeService::onClosed(HubConnection *connection)
 {
     // A connection that was replaced or taken out by stop() no longer speaks
     // for the flag: a newer one may be up already.
     if (!m_connection || m_connection == connection)
-        _setConnected(false);
-    _scheduleRetry();
+        setConnected(false);
+    scheduleRetry();
 }
 
-void RealtimeService::_scheduleRetry()
+void RealtimeService::scheduleRetry()
 {
     if (!m_api || !m_api->hasSession())
         return;
@@ -158,7 +158,7 @@ void RealtimeService::_scheduleRetry()
 QCoro::Task<void> RealtimeService::stop()
 {
     m_retryTimer->stop();
-    _setConnected(false);
+    setConnected(false);
     const QPointer<HubConnection> connection = std::exchange(m_connection, nullptr);
     if (!connection)
         co_return;
@@ -171,7 +171,7 @@ QCoro::Task<void> RealtimeService::stop()
         connection->deleteLater();
 }
 
-void RealtimeService::_enqueue(const QString &eventName, const signalr::HubArguments &arguments)
+void RealtimeService::enqueueEvent(const QString &eventName, const signalr::HubArguments &arguments)
 {
     QList<realtime::HubRecord> records = realtime::decodeHubEvent(eventName, arguments);
     for (realtime::HubRecord &record : records)
@@ -181,10 +181,10 @@ void RealtimeService::_enqueue(const QString &eventName, const signalr::HubArgum
     // Listeners hear of events in a later turn of the loop, never inside the
     // connection's own dispatch.
     m_deliveryPosted = true;
-    QMetaObject::invokeMethod(this, &RealtimeService::_deliver, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &RealtimeService::deliverEvents, Qt::QueuedConnection);
 }
 
-void RealtimeService::_deliver()
+void RealtimeService::deliverEvents()
 {
     m_deliveryPosted = false;
     // A listener that spins an event loop must not overtake the records still

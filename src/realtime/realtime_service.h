@@ -64,16 +64,16 @@ signals:
     void groupSignals(const velkari::GroupVoiceSignal &signal);
 
 private:
-    void _scheduleRetry();
-    QCoro::Task<signalr::HubConnection *> _readyConnection();
-    QCoro::Task<QJsonValue> _invoke(QString method, QJsonArray arguments);
-    QCoro::Task<void> _invokeWithoutResult(QString method, QJsonArray arguments);
+    void scheduleRetry();
+    QCoro::Task<signalr::HubConnection *> readyConnection();
+    QCoro::Task<QJsonValue> invokeWhenReady(QString method, QJsonArray arguments);
+    QCoro::Task<void> invokeWithoutResult(QString method, QJsonArray arguments);
 
-    signalr::HubConnection *_buildConnection(const QUrl &url);
-    void _onClosed(signalr::HubConnection *connection);
-    void _setConnected(bool connected);
-    void _enqueue(const QString &eventName, const signalr::HubArguments &arguments);
-    void _deliver();
+    signalr::HubConnection *buildConnection(const QUrl &url);
+    void onClosed(signalr::HubConnection *connection);
+    void setConnected(bool connected);
+    void enqueueEvent(const QString &eventName, const signalr::HubArguments &arguments);
+    void deliverEvents();
 
     QPointer<VelkariApi> m_api;
     bool m_connected = false;

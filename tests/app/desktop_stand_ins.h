@@ -1,6 +1,7 @@
 #pragma once
 // Stand-ins for the desktop's D-Bus services, registered on the test's
-// private session bus (CTest runs under dbus-run-session), each on a
+// private session bus (CTest runs the test on a bus of its own, configured by
+// tests/support/session-bus.conf, where no installed daemon can start), each on a
 // connection of its own so that its signals come from a sender of their own:
 // - NotificationServer: org.freedesktop.Notifications; records every Notify
 //   and emits ActionInvoked / NotificationClosed on request;

@@ -7,10 +7,11 @@ set -euo pipefail
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1920x1200x24" bash "$0" "$@"
 fi
-# A session bus of its own, so the keyring started below is this run's only.
+# A session bus of its own, so the keyring started below is this run's only;
+# its configuration lets no service installed on the machine start there.
 if [ -z "${VELKARI_INSTALLED_CLIENT_BUS:-}" ]; then
   export VELKARI_INSTALLED_CLIENT_BUS=1
-  exec dbus-run-session -- bash "$0" "$@"
+  exec dbus-run-session --config-file="$(cd "$(dirname "$0")/../support" && pwd)/session-bus.conf" -- bash "$0" "$@"
 fi
 cmake_bin="$1"; build="$2"; server_bin="$3"
 work="$(mktemp -d)"

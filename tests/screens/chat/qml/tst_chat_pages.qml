@@ -87,20 +87,47 @@ Item {
             tryVerify(() => pictures(page.messageList.view, NetworkPicture.Ready) >= 1, 15000)
             page.messageList.view.positionViewAtEnd()
             tryVerify(() => pictures(page.messageList.view, NetworkPicture.Ready) >= 1, 15000)
-            let found = false
+            // The file message shows its button with the file's name: each row in turn is
+            // brought into view (only rows on screen have a delegate) and its button read.
+            const view = page.messageList.view
+            const fileLabels = []
             for (let i = 0; i < page.chatState.messages.count; ++i) {
-                const row = page.messageList.view.itemAtIndex(i)
-                if (row && findChild(row, "fileButton") && findChild(row, "fileButton").visible)
-                    found = found || findChild(row, "fileButton").label === "toplanti-notlari.pdf"
+                view.positionViewAtIndex(i, ListView.Contain)
+                const row = view.itemAtIndex(i)
+                verify(row, "row " + i + " has a delegate once in view")
+                const button = findChild(row, "fileButton")
+                if (button && button.visible)
+                    fileLabels.push(button.label)
             }
+            compare(fileLabels, ["toplanti-notlari.pdf"])
             page.messageList.view.positionViewAtBeginning()
             wait(200)
             shoot(window, "chat_direct_top")
             page.messageList.view.positionViewAtEnd()
             wait(200)
             const image = shoot(window, "chat_direct")
-            // Own bubbles are orange: the accent shows on the right half.
-            verify(image.pixel(window.width - 60, window.height - 160) !== undefined)
+            // Own bubbles are orange, others' are not: read the colour inside the
+            // bubble, beside its text, of the last own and the last other message.
+            const bubbleColour = own => {
+                for (let i = page.chatState.messages.count - 1; i >= 0; --i) {
+                    const row = view.itemAtIndex(i)
+                    if (!row || row.own !== own)
+                        continue
+                    const bubble = findChild(row, "bubble")
+                    const inView = bubble.mapToItem(view, 4, bubble.height / 2)
+                    if (inView.y < 0 || inView.y >= view.height)
+                        continue
+                    const point = bubble.mapToItem(window.contentItem, 4, bubble.height / 2)
+                    return image.pixel(Math.round(point.x), Math.round(point.y))
+                }
+                return undefined
+            }
+            const ownColour = bubbleColour(true)
+            verify(ownColour !== undefined, "an own message is on screen")
+            verify(Qt.colorEqual(ownColour, Theme.accent), "own bubble is " + ownColour + ", not the accent")
+            const otherColour = bubbleColour(false)
+            verify(otherColour !== undefined, "Bora's message is on screen")
+            verify(!Qt.colorEqual(otherColour, Theme.accent), "Bora's bubble is not in the accent")
 
             // No call yet: "Sesli ara" is ready (the call itself is tested with the call views).
             const call = findChild(page, "callButton")

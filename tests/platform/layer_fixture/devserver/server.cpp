@@ -1,0 +1,2 @@
+// Planted: the server includes a client layer (one fault).
+#include "../src/models/record.h"

@@ -1,0 +1,6 @@
+#pragma once
+#include "models/record.h"
+
+struct Controller {
+    Record record;
+};

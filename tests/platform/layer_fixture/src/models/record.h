@@ -1,0 +1,3 @@
+#pragma once
+// Below every layer: included from above, as allowed.
+struct Record {};
