@@ -26,25 +26,41 @@ PeerConnectionConfig PeerConnectionConfig::fromMap(const QVariantMap &map)
     return config;
 }
 
+std::optional<StunAddress> stunAddress(const QString &url)
+{
+    // "stun:host:port" (RFC 7064) has no authority part; QUrl would read
+    // "host" as the path, so split it by hand.
+    if (!url.startsWith(QLatin1String("stun:"), Qt::CaseInsensitive))
+        return std::nullopt;
+    QString rest = url.mid(5);
+    if (rest.startsWith(QLatin1String("//")))
+        rest = rest.mid(2);
+    const int query = rest.indexOf(QLatin1Char('?'));
+    if (query >= 0)
+        rest.truncate(query);
+    if (rest.isEmpty() || rest.contains(QLatin1Char('/')) || rest.contains(QLatin1Char('@')))
+        return std::nullopt;
+    StunAddress address;
+    const int colon = rest.lastIndexOf(QLatin1Char(':'));
+    if (colon < 0) {
+        address.host = rest;
+        return address;
+    }
+    bool ok = false;
+    const uint port = rest.mid(colon + 1).toUInt(&ok);
+    address.host = rest.left(colon);
+    if (!ok || port == 0 || port > 65535 || address.host.isEmpty())
+        return std::nullopt;
+    address.port = quint16(port);
+    return address;
+}
+
 QString PeerConnectionConfig::webrtcbinStunServer() const
 {
     for (const IceServer &server : iceServers) {
         for (const QString &url : server.urls) {
-            // "stun:host:port" (RFC 7064) has no authority part; QUrl would read
-            // "host" as the path, so split it by hand.
-            if (!url.startsWith(QLatin1String("stun:"), Qt::CaseInsensitive))
-                continue;
-            QString rest = url.mid(5);
-            if (rest.startsWith(QLatin1String("//")))
-                rest = rest.mid(2);
-            const int query = rest.indexOf(QLatin1Char('?'));
-            if (query >= 0)
-                rest.truncate(query);
-            if (rest.isEmpty() || rest.contains(QLatin1Char('/')) || rest.contains(QLatin1Char('@')))
-                continue;
-            if (!rest.contains(QLatin1Char(':')))
-                rest += QLatin1String(":3478");
-            return QStringLiteral("stun://") + rest;
+            if (const std::optional<StunAddress> address = stunAddress(url))
+                return QStringLiteral("stun://%1:%2").arg(address->host).arg(address->port);
         }
     }
     return {};

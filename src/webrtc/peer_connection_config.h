@@ -4,8 +4,17 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <optional>
 
 namespace velkari::webrtc {
+
+// "stun:host:port" (RFC 7064; "stun://" and a missing port, 3478, accepted) as
+// host and port; nothing for another scheme or a malformed address.
+struct StunAddress {
+    QString host;
+    quint16 port = 3478;
+};
+std::optional<StunAddress> stunAddress(const QString &url);
 
 struct IceServer {
     QStringList urls; // "stun:host:port"
