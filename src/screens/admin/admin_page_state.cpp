@@ -1,5 +1,8 @@
 #include "admin_page_state.h"
 
+#include "controller/screen_services.h"
+#include "controller/session_state.h"
+
 #include "failure_message.h"
 #include "ignore_future.h"
 #include "models/admin_rights.h"
@@ -23,14 +26,15 @@ AdminPageState::AdminPageState(QObject *parent)
 {
 }
 
-void AdminPageState::setController(VelkariController *controller)
+void AdminPageState::setController(ControllerParts *controller)
 {
     if (controller == m_controller)
         return;
     disconnect(m_userConnection);
     m_controller = controller;
     if (controller)
-        m_userConnection = connect(controller, &VelkariController::userChanged, this, &AdminPageState::followUser);
+        m_userConnection
+            = connect(controller->session(), &SessionState::userChanged, this, &AdminPageState::followUser);
     emit controllerChanged();
     followUser();
     startFirstLoad();
@@ -70,7 +74,7 @@ void AdminPageState::startFirstLoad()
 void AdminPageState::followUser()
 {
     // The menus follow the signed-in user.
-    m_users->setActor(m_controller ? m_controller->user() : std::nullopt);
+    m_users->setActor(m_controller ? m_controller->session()->user() : std::nullopt);
 }
 
 void AdminPageState::setLoading(bool loading)
@@ -97,11 +101,11 @@ void AdminPageState::snack(const QString &message, bool isError)
 QCoro::Task<void> AdminPageState::loadFlow()
 {
     QPointer<AdminPageState> self(this);
-    QPointer<VelkariController> controller = m_controller;
+    QPointer<ControllerParts> controller = m_controller;
     // Loads may overlap (a search, then another, a reload after an action):
     // only the answer to the latest started is shown.
     const quint64 serial = ++m_loadSerial;
-    const std::optional<AppUser> user = controller ? controller->user() : std::nullopt;
+    const std::optional<AppUser> user = controller ? controller->session()->user() : std::nullopt;
     if (!user || !user->canUseAdmin()) {
         // Without administrator rights: empty lists, and nothing is asked of the server.
         m_reports->replaceAll({});
@@ -110,7 +114,7 @@ QCoro::Task<void> AdminPageState::loadFlow()
         co_return;
     }
     setLoading(true);
-    QPointer<VelkariApi> api = controller->api();
+    QPointer<VelkariApi> api = controller->services()->api();
     const QString query = m_searchText.trimmed();
     std::exception_ptr failure;
     try {
@@ -137,7 +141,7 @@ QCoro::Task<void> AdminPageState::loadFlow()
 QCoro::Task<void> AdminPageState::adminActionFlow(QString action, qint64 userId)
 {
     QPointer<AdminPageState> self(this);
-    QPointer<VelkariController> controller = m_controller;
+    QPointer<ControllerParts> controller = m_controller;
     QPointer<Prompts> prompts = m_prompts;
     if (m_actionBusy || !controller)
         co_return;
@@ -145,7 +149,7 @@ QCoro::Task<void> AdminPageState::adminActionFlow(QString action, qint64 userId)
     if (row < 0)
         co_return;
     const AppUser target = m_users->at(row);
-    const std::optional<AppUser> actor = controller->user();
+    const std::optional<AppUser> actor = controller->session()->user();
     if (action == kBan || action == kUnban || action == kDelete) {
         if (!canModerateUser(actor, target)) {
             snack(QStringLiteral("Bu kullanıcı için yetkin yok."), true);
@@ -161,7 +165,7 @@ QCoro::Task<void> AdminPageState::adminActionFlow(QString action, qint64 userId)
     }
 
     setActionBusy(true);
-    QPointer<VelkariApi> api = controller->api();
+    QPointer<VelkariApi> api = controller->services()->api();
     std::exception_ptr failure;
     try {
         if (!api || !prompts)
@@ -202,14 +206,14 @@ QCoro::Task<void> AdminPageState::adminActionFlow(QString action, qint64 userId)
 QCoro::Task<void> AdminPageState::resolveFlow(qint64 reportId)
 {
     QPointer<AdminPageState> self(this);
-    QPointer<VelkariController> controller = m_controller;
+    QPointer<ControllerParts> controller = m_controller;
     QPointer<Prompts> prompts = m_prompts;
     if (!controller || !prompts || !m_reports->containsKey(reportId))
         co_return;
     const auto note = co_await prompts->textDialog(QStringLiteral("Not"), QStringLiteral("Bildirim notu"));
     if (!self || !note || !controller)
         co_return;
-    QPointer<VelkariApi> api = controller->api();
+    QPointer<VelkariApi> api = controller->services()->api();
     std::exception_ptr failure;
     try {
         if (!api)

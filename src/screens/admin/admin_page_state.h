@@ -4,7 +4,8 @@
 // follows canModerateUser / canPromoteUser for the signed-in user.
 #include "admin_report_list_model.h"
 #include "admin_user_list_model.h"
-#include "controller/app_controller.h"
+#include "api/api_client.h"
+#include "controller/controller_parts.h"
 #include "operation.h"
 #include "prompts.h"
 
@@ -21,7 +22,7 @@ class AdminPageState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(velkari::VelkariController *controller READ controller WRITE setController NOTIFY controllerChanged)
+    Q_PROPERTY(velkari::ControllerParts *controller READ controller WRITE setController NOTIFY controllerChanged)
     Q_PROPERTY(velkari::Prompts *prompts READ prompts WRITE setPrompts NOTIFY promptsChanged)
     // Applied only by a load (arrow button, Enter, pulling down, after an action).
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
@@ -34,8 +35,8 @@ class AdminPageState : public QObject, public QQmlParserStatus {
 public:
     explicit AdminPageState(QObject *parent = nullptr);
 
-    VelkariController *controller() const { return m_controller; }
-    void setController(VelkariController *controller);
+    ControllerParts *controller() const { return m_controller; }
+    void setController(ControllerParts *controller);
     Prompts *prompts() const { return m_prompts; }
     void setPrompts(Prompts *prompts);
     QString searchText() const { return m_searchText; }
@@ -77,7 +78,7 @@ private:
     void setActionBusy(bool busy);
     void snack(const QString &message, bool isError);
 
-    QPointer<VelkariController> m_controller;
+    QPointer<ControllerParts> m_controller;
     QPointer<Prompts> m_prompts;
     QMetaObject::Connection m_userConnection;
     QString m_searchText;

@@ -1,5 +1,7 @@
 #include "challenge_panel_state.h"
 
+#include "controller/screen_services.h"
+
 #include "failure_message.h"
 #include "ignore_future.h"
 
@@ -11,7 +13,7 @@ ChallengePanelState::ChallengePanelState(const QString &purpose, QObject *parent
 {
 }
 
-void ChallengePanelState::setController(VelkariController *controller)
+void ChallengePanelState::setController(ControllerParts *controller)
 {
     if (controller == m_controller)
         return;
@@ -47,7 +49,7 @@ void ChallengePanelState::startFirstLoad()
 
 VelkariApi *ChallengePanelState::api() const
 {
-    return m_controller ? m_controller->api() : nullptr;
+    return m_controller ? m_controller->services()->api() : nullptr;
 }
 
 void ChallengePanelState::snack(const QString &message, bool isError)

@@ -2,7 +2,8 @@
 // What every challenge-guarded panel shares: the controller and prompts its
 // view hands it, its security challenge, and the first challenge load once the
 // view is complete. Panels derive from it and add their fields and flows.
-#include "controller/app_controller.h"
+#include "api/api_client.h"
+#include "controller/controller_parts.h"
 #include "prompts.h"
 #include "security_panel_state.h"
 
@@ -18,13 +19,13 @@ class ChallengePanelState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ANONYMOUS
-    Q_PROPERTY(velkari::VelkariController *controller READ controller WRITE setController NOTIFY controllerChanged)
+    Q_PROPERTY(velkari::ControllerParts *controller READ controller WRITE setController NOTIFY controllerChanged)
     Q_PROPERTY(velkari::Prompts *prompts READ prompts WRITE setPrompts NOTIFY promptsChanged)
     Q_PROPERTY(velkari::SecurityPanelState *security READ security CONSTANT)
 
 public:
-    VelkariController *controller() const { return m_controller; }
-    void setController(VelkariController *controller);
+    ControllerParts *controller() const { return m_controller; }
+    void setController(ControllerParts *controller);
     Prompts *prompts() const { return m_prompts; }
     void setPrompts(Prompts *prompts);
     SecurityPanelState *security() const { return m_security; }
@@ -43,7 +44,7 @@ protected:
     VelkariApi *api() const;
     void snack(const QString &message, bool isError);
 
-    QPointer<VelkariController> m_controller;
+    QPointer<ControllerParts> m_controller;
     QPointer<Prompts> m_prompts;
     SecurityPanelState *m_security;
 

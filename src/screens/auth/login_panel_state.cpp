@@ -1,6 +1,6 @@
 #include "login_panel_state.h"
 
-#include "controller/app_controller.h"
+#include "controller/session_state.h"
 #include "failure_message.h"
 #include "ignore_future.h"
 
@@ -50,12 +50,12 @@ QCoro::Task<void> LoginPanelState::loginFlow()
         co_return;
     }
     const ChallengeAnswer answer = m_security->answer();
-    QPointer<VelkariController> controller = m_controller;
+    QPointer<ControllerParts> controller = m_controller;
     std::exception_ptr failure;
     try {
         if (!controller)
             throw std::logic_error("sign-in without a controller");
-        co_await controller->login(email, password, answer.securityCode, answer.botToken);
+        co_await controller->session()->login(email, password, answer.securityCode, answer.botToken);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -1,6 +1,7 @@
 #include "register_panel_state.h"
 
-#include "controller/app_controller.h"
+#include "api/api_client.h"
+
 #include "failure_message.h"
 #include "ignore_future.h"
 

@@ -3,7 +3,7 @@
 // that arrives meanwhile, or while a call runs, is rejected at once. The view
 // shows the dialog while `asking` holds and answers with accept()/reject().
 // A "CallEnded" from the caller closes the dialog as cancelled.
-#include "controller/app_controller.h"
+#include "controller/controller_parts.h"
 #include "prompts.h"
 #include "realtime/realtime_records.h"
 
@@ -19,12 +19,12 @@ namespace webrtc {
 class CallSound;
 }
 class PromptReply;
-class VelkariController;
+class ControllerParts;
 
 class CallListenerState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(velkari::VelkariController *controller READ controller WRITE setController NOTIFY controllerChanged)
+    Q_PROPERTY(velkari::ControllerParts *controller READ controller WRITE setController NOTIFY controllerChanged)
     Q_PROPERTY(velkari::Prompts *prompts READ prompts WRITE setPrompts NOTIFY promptsChanged)
     // The dialog, or the answering that follows it, is in progress.
     Q_PROPERTY(bool dialogOpen READ dialogOpen NOTIFY dialogOpenChanged)
@@ -39,8 +39,8 @@ public:
     explicit CallListenerState(QObject *parent = nullptr);
     ~CallListenerState() override;
 
-    VelkariController *controller() const { return m_controller; }
-    void setController(VelkariController *controller);
+    ControllerParts *controller() const { return m_controller; }
+    void setController(ControllerParts *controller);
     Prompts *prompts() const { return m_prompts; }
     void setPrompts(Prompts *prompts);
 
@@ -69,7 +69,7 @@ private:
     void answerDialog(std::optional<bool> decision);
     void snack(const QString &message, bool isError);
 
-    QPointer<VelkariController> m_controller;
+    QPointer<ControllerParts> m_controller;
     QPointer<Prompts> m_prompts;
     QMetaObject::Connection m_subscription;
     bool m_dialogOpen = false;

@@ -1,5 +1,9 @@
 #include "conversation_state.h"
 
+#include "controller/dashboard_store.h"
+#include "controller/screen_services.h"
+#include "controller/session_state.h"
+
 #include "failure_message.h"
 #include "ignore_future.h"
 #include "models/debug_log.h"
@@ -27,7 +31,7 @@ void ConversationState::close()
     unregisterOpen();
 }
 
-void ConversationState::setController(VelkariController *controller)
+void ConversationState::setController(ControllerParts *controller)
 {
     if (controller == m_controller)
         return;
@@ -58,7 +62,8 @@ void ConversationState::start()
     // Read before the first page's receipt clears it.
     m_unreadAtOpen = unreadNow();
     registerOpen();
-    m_realtime = connect(m_controller, &VelkariController::realtimeChanges, this, &ConversationState::onRealtimeChange);
+    m_realtime = connect(m_controller->dashboardStore(), &DashboardStore::realtimeChanges, this,
+                         &ConversationState::onRealtimeChange);
     startLoad(false);
 }
 
@@ -83,14 +88,14 @@ void ConversationState::startLoad(bool silent)
 
 VelkariApi *ConversationState::api() const
 {
-    return m_controller ? m_controller->api() : nullptr;
+    return m_controller ? m_controller->services()->api() : nullptr;
 }
 
 qint64 ConversationState::currentUserId() const
 {
     if (!m_controller)
         return 0;
-    const auto user = m_controller->user();
+    const auto user = m_controller->session()->user();
     return user ? user->id() : 0;
 }
 
@@ -336,7 +341,7 @@ QCoro::Task<bool> ConversationState::send(QString text, std::optional<UploadFile
                                           std::shared_ptr<RequestControl> control)
 {
     QPointer<ConversationState> self(this);
-    QPointer<VelkariController> controller = m_controller;
+    QPointer<ControllerParts> controller = m_controller;
     if (!m_started || m_sending)
         co_return false;
     setSending(true);
@@ -364,7 +369,7 @@ QCoro::Task<bool> ConversationState::send(QString text, std::optional<UploadFile
     // A reload that already holds it changed its row; it is never shown twice.
     m_messages->upsert(*stored);
     if (controller)
-        ignoreFuture(controller->refreshDashboard(true), QStringLiteral("Dashboard refresh skipped"));
+        ignoreFuture(controller->dashboardStore()->refreshDashboard(true), QStringLiteral("Dashboard refresh skipped"));
     co_return true;
 }
 

@@ -16,7 +16,10 @@
 // The unread count the dashboard held when the page opened puts the unread
 // separator on the first page applied; later pages never move it.
 #include "chat_message_model.h"
-#include "controller/app_controller.h"
+#include "api/api_client.h"
+#include "controller/composer_drafts.h"
+#include "controller/controller_parts.h"
+#include "realtime/realtime_records.h"
 #include "prompts.h"
 
 #include <QObject>
@@ -42,7 +45,7 @@ class ConversationState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ANONYMOUS
-    Q_PROPERTY(velkari::VelkariController *controller READ controller WRITE setController NOTIFY controllerChanged)
+    Q_PROPERTY(velkari::ControllerParts *controller READ controller WRITE setController NOTIFY controllerChanged)
     Q_PROPERTY(velkari::Prompts *prompts READ prompts WRITE setPrompts NOTIFY promptsChanged)
     Q_PROPERTY(velkari::ChatMessageModel *messages READ messages CONSTANT)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
@@ -57,8 +60,8 @@ class ConversationState : public QObject, public QQmlParserStatus {
 public:
     ~ConversationState() override;
 
-    VelkariController *controller() const { return m_controller; }
-    void setController(VelkariController *controller);
+    ControllerParts *controller() const { return m_controller; }
+    void setController(ControllerParts *controller);
     Prompts *prompts() const { return m_prompts; }
     void setPrompts(Prompts *prompts);
     ChatMessageModel *messages() const { return m_messages; }
@@ -163,7 +166,7 @@ private:
     void placeUnreadSeparator(const QList<ChatMessage> &shown);
     void onRealtimeChange(const RealtimeMessageChange &change);
 
-    QPointer<VelkariController> m_controller;
+    QPointer<ControllerParts> m_controller;
     QPointer<Prompts> m_prompts;
     ChatMessageModel *m_messages;
     QMetaObject::Connection m_realtime;

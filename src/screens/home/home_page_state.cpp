@@ -1,15 +1,21 @@
 #include "home_page_state.h"
 
+#include "controller/dashboard_store.h"
+#include "controller/screen_services.h"
+#include "controller/session_state.h"
+
 #include "models/debug_log.h"
 
 namespace velkari {
 
-void HomePageState::setController(VelkariController *controller)
+void HomePageState::setController(ControllerParts *controller)
 {
     if (controller == m_controller)
         return;
-    if (m_controller)
-        disconnect(m_controller, nullptr, this, nullptr);
+    if (m_controller) {
+        disconnect(m_controller->session(), nullptr, this, nullptr);
+        disconnect(m_controller->dashboardStore(), nullptr, this, nullptr);
+    }
     m_controller = controller;
     controllerSet();
     emit controllerChanged();
@@ -25,7 +31,7 @@ void HomePageState::setPrompts(Prompts *prompts)
 
 VelkariApi *HomePageState::api() const
 {
-    return m_controller ? m_controller->api() : nullptr;
+    return m_controller ? m_controller->services()->api() : nullptr;
 }
 
 void HomePageState::snack(const QString &message, bool isError)

@@ -1,7 +1,8 @@
 #pragma once
 // What the home pages' states share: the controller and prompts their view
 // hands them, and snacks through the prompts.
-#include "controller/app_controller.h"
+#include "api/api_client.h"
+#include "controller/controller_parts.h"
 #include "prompts.h"
 
 #include <QObject>
@@ -13,12 +14,12 @@ namespace velkari {
 class HomePageState : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(velkari::VelkariController *controller READ controller WRITE setController NOTIFY controllerChanged)
+    Q_PROPERTY(velkari::ControllerParts *controller READ controller WRITE setController NOTIFY controllerChanged)
     Q_PROPERTY(velkari::Prompts *prompts READ prompts WRITE setPrompts NOTIFY promptsChanged)
 
 public:
-    VelkariController *controller() const { return m_controller; }
-    void setController(VelkariController *controller);
+    ControllerParts *controller() const { return m_controller; }
+    void setController(ControllerParts *controller);
     Prompts *prompts() const { return m_prompts; }
     void setPrompts(Prompts *prompts);
 
@@ -34,7 +35,7 @@ protected:
     // A new controller was handed over (also none).
     virtual void controllerSet() {}
 
-    QPointer<VelkariController> m_controller;
+    QPointer<ControllerParts> m_controller;
     QPointer<Prompts> m_prompts;
 };
 

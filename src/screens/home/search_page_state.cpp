@@ -1,5 +1,7 @@
 #include "search_page_state.h"
 
+#include "controller/dashboard_store.h"
+
 #include "failure_message.h"
 #include "ignore_future.h"
 
@@ -80,7 +82,7 @@ QCoro::Task<void> SearchPageState::toggleFriendFlow(QString code)
     if (row < 0 || m_toggling.contains(code))
         co_return;
     QPointer<SearchPageState> self(this);
-    QPointer<VelkariController> controller = m_controller;
+    QPointer<ControllerParts> controller = m_controller;
     QPointer<VelkariApi> api = this->api();
     if (!controller || !api)
         co_return;
@@ -113,7 +115,7 @@ QCoro::Task<void> SearchPageState::toggleFriendFlow(QString code)
     }
     onChanged(m_query);
     if (controller)
-        ignoreFuture(controller->refreshDashboard(true), QStringLiteral("Dashboard refresh skipped"));
+        ignoreFuture(controller->dashboardStore()->refreshDashboard(true), QStringLiteral("Dashboard refresh skipped"));
 }
 
 } // namespace velkari

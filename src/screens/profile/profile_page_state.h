@@ -1,7 +1,8 @@
 #pragma once
 // The profile page: the signed-in user's nickname, photo, ring tone and
 // password, and signing out. The shown user is the controller's.
-#include "controller/app_controller.h"
+#include "api/api_client.h"
+#include "controller/controller_parts.h"
 #include "operation.h"
 #include "prompts.h"
 
@@ -18,7 +19,7 @@ namespace velkari {
 class ProfilePageState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(velkari::VelkariController *controller READ controller WRITE setController NOTIFY controllerChanged)
+    Q_PROPERTY(velkari::ControllerParts *controller READ controller WRITE setController NOTIFY controllerChanged)
     Q_PROPERTY(velkari::Prompts *prompts READ prompts WRITE setPrompts NOTIFY promptsChanged)
     // The field's text: filled from the user only when another user signs in,
     // so what the user typed survives every refresh.
@@ -30,8 +31,8 @@ class ProfilePageState : public QObject {
 public:
     explicit ProfilePageState(QObject *parent = nullptr);
 
-    VelkariController *controller() const { return m_controller; }
-    void setController(VelkariController *controller);
+    ControllerParts *controller() const { return m_controller; }
+    void setController(ControllerParts *controller);
     Prompts *prompts() const { return m_prompts; }
     void setPrompts(Prompts *prompts);
     QString nickname() const { return m_nickname; }
@@ -62,7 +63,7 @@ private:
     QUrl photoUrlOf(const std::optional<AppUser> &user) const;
     void snack(const QString &message, bool isError);
 
-    QPointer<VelkariController> m_controller;
+    QPointer<ControllerParts> m_controller;
     QPointer<Prompts> m_prompts;
     QMetaObject::Connection m_userConnection;
     QString m_nickname;
