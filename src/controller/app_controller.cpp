@@ -1,6 +1,6 @@
 #include "app_controller.h"
 
-#include "controller/background_task.h"
+#include "models/ignore_future.h"
 #include "controller/change_turn.h"
 
 namespace velkari {
@@ -46,7 +46,7 @@ VelkariController::VelkariController(VelkariApi *api, NotificationService *notif
             // What one account typed is never offered to the next.
             drafts()->clear();
             m_dashboardStore->forgetHubLoss();
-            startDetached(closeLostSession());
+            ignoreFuture(closeLostSession(), QStringLiteral("Session close skipped"));
         }
     });
     // Drafts that the user no longer wants kept go at once.

@@ -3,9 +3,9 @@
 // events; the incoming-call decision.
 #include "call_coordinator.h"
 
-#include "controller/background_task.h"
+#include "models/ignore_future.h"
 #include "controller/change_turn.h"
-#include "controller/failure_text.h"
+#include "models/failure_text.h"
 #include "controller/session_state.h"
 #include "controller/user_preferences.h"
 #include "models/api_exception.h"
@@ -19,17 +19,6 @@ namespace velkari {
 using namespace Qt::StringLiterals;
 
 namespace {
-// "RejectCall" nobody waits for: the caller must stop ringing even when we fail.
-QCoro::Task<void> sendRejectCall(QPointer<RealtimeService> realtime, QString code)
-{
-    try {
-        if (realtime)
-            co_await realtime->rejectCall(code);
-    } catch (...) {
-        debugLog(u"Call reject skipped: "_s + failureLogText(std::current_exception()));
-    }
-}
-
 std::optional<QString> nonEmptyText(const std::optional<QString> &text)
 {
     if (text && !text->trimmed().isEmpty())
@@ -120,7 +109,8 @@ IncomingCallStep CallCoordinator::incomingCallStep(const DirectCallSignal &signa
 
 void CallCoordinator::rejectDetached(const QString &code)
 {
-    sendRejectCall(m_realtime, code);
+    if (m_realtime)
+        ignoreFuture(m_realtime->rejectCall(code), u"Call reject skipped"_s);
 }
 
 QCoro::Task<bool> CallCoordinator::settleIncomingCall(DirectCallSignal signal, bool accepted)

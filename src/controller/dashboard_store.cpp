@@ -2,9 +2,9 @@
 // click on a system notification into the conversation to open.
 #include "dashboard_store.h"
 
-#include "controller/background_task.h"
+#include "models/ignore_future.h"
 #include "controller/change_turn.h"
-#include "controller/failure_text.h"
+#include "models/failure_text.h"
 #include "controller/notification_service.h"
 #include "controller/session_state.h"
 #include "models/debug_log.h"
@@ -51,7 +51,7 @@ DashboardStore::DashboardStore(VelkariApi *api, SessionState *session, Notificat
             return;
         }
         if (std::exchange(m_hubLostWhileSignedIn, false) && m_api->hasSession())
-            startDetached(refreshDashboard(true));
+            ignoreFuture(refreshDashboard(true), QStringLiteral("Dashboard refresh skipped"));
     });
     // Open chat pages listen here rather than on the service.
     connect(m_realtime, &RealtimeService::changes, this, &DashboardStore::realtimeChanges);
@@ -145,10 +145,10 @@ void DashboardStore::handleRealtime(const RealtimeMessageChange &change)
         DesktopNotice notice = DesktopNotice::fromChange(change, title);
         const std::optional<AppUser> user = m_session->user();
         notice.userId = user ? std::optional<qint64>(user->id()) : std::nullopt;
-        startDetached(m_notifications->showMessage(std::move(notice)));
+        ignoreFuture(m_notifications->showMessage(std::move(notice)), QStringLiteral("Notification skipped"));
     }
     // Unread counts and lists follow the server; an overlapping load is dropped.
-    startDetached(refreshDashboard(true));
+    ignoreFuture(refreshDashboard(true), QStringLiteral("Dashboard refresh skipped"));
 }
 
 void DashboardStore::openNotifiedConversation(const DesktopNotice &notice)

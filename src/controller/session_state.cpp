@@ -1,9 +1,9 @@
 // Start-up, sign-in, sign-out, the reload of the user and the hub connection's rebuild.
 #include "session_state.h"
 
-#include "controller/background_task.h"
+#include "models/ignore_future.h"
 #include "controller/change_turn.h"
-#include "controller/failure_text.h"
+#include "models/failure_text.h"
 #include "controller/notification_service.h"
 #include "models/debug_log.h"
 
@@ -172,8 +172,8 @@ QCoro::Task<void> SessionState::bootstrap()
             // Show the home shell with the stored user at once; bring it up to date behind it.
             m_loading = false;
             m_turn->schedule();
-            startDetached(m_realtime->start());
-            startDetached(syncRestoredSession());
+            ignoreFuture(m_realtime->start(), QStringLiteral("Realtime start skipped"));
+            ignoreFuture(syncRestoredSession(), QStringLiteral("Session sync skipped"));
             co_return;
         }
         // A session without a stored user: stay on the loading screen until we know who it is.
@@ -182,11 +182,11 @@ QCoro::Task<void> SessionState::bootstrap()
             if (!self)
                 co_return;
             m_user = me;
-            startDetached(registerNotificationDevice());
+            ignoreFuture(registerNotificationDevice(), QStringLiteral("Notification device registration skipped"));
             co_await m_hooks.loadDashboard(true);
             if (!self)
                 co_return;
-            startDetached(m_realtime->start());
+            ignoreFuture(m_realtime->start(), QStringLiteral("Realtime start skipped"));
         } catch (...) {
             failure = std::current_exception();
         }
@@ -196,7 +196,7 @@ QCoro::Task<void> SessionState::bootstrap()
             if (isSessionRefusal(failure))
                 dropRefusedSession();
             else if (m_user)
-                startDetached(m_realtime->start());
+                ignoreFuture(m_realtime->start(), QStringLiteral("Realtime start skipped"));
             m_error = controllerErrorText(failure);
         }
     }
@@ -214,11 +214,11 @@ QCoro::Task<void> SessionState::syncRestoredSession()
             co_return;
         m_user = me;
         m_turn->schedule();
-        startDetached(registerNotificationDevice());
+        ignoreFuture(registerNotificationDevice(), QStringLiteral("Notification device registration skipped"));
         co_await m_hooks.loadDashboard(true);
         if (!self)
             co_return;
-        startDetached(m_realtime->start());
+        ignoreFuture(m_realtime->start(), QStringLiteral("Realtime start skipped"));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -229,7 +229,7 @@ QCoro::Task<void> SessionState::syncRestoredSession()
         m_hooks.clearDashboard();
     } else if (m_user) {
         // The server is unreachable, say: keep the hub connection trying.
-        startDetached(m_realtime->start());
+        ignoreFuture(m_realtime->start(), QStringLiteral("Realtime start skipped"));
     }
     m_error = controllerErrorText(failure);
     m_turn->schedule();
@@ -253,12 +253,12 @@ QCoro::Task<void> SessionState::loginSteps(QString email, QString password, QStr
         co_return;
     m_user = result.data;
     m_turn->schedule();
-    startDetached(registerNotificationDevice());
+    ignoreFuture(registerNotificationDevice(), QStringLiteral("Notification device registration skipped"));
     // A failed dashboard load does not fail the sign-in.
     co_await m_hooks.loadDashboard(true);
     if (!self)
         co_return;
-    startDetached(m_realtime->start());
+    ignoreFuture(m_realtime->start(), QStringLiteral("Realtime start skipped"));
 }
 
 QCoro::Task<void> SessionState::logout()
@@ -341,7 +341,7 @@ void SessionState::resumeDeferredReconnect()
 {
     if (m_realtimeReconnectWanted && !m_hooks.callRunning()) {
         m_realtimeReconnectWanted = false;
-        startDetached(reconnectRealtimeChannels());
+        ignoreFuture(reconnectRealtimeChannels(), QStringLiteral("Realtime channel reconnect skipped"));
     }
 }
 

@@ -3,8 +3,8 @@
 #include "controller/screen_services.h"
 #include "controller/session_state.h"
 
-#include "failure_message.h"
-#include "ignore_future.h"
+#include "models/failure_text.h"
+#include "models/ignore_future.h"
 #include "models/admin_rights.h"
 #include "security_panel_state.h"
 

@@ -2,8 +2,8 @@
 
 #include "controller/screen_services.h"
 
-#include "failure_message.h"
-#include "ignore_future.h"
+#include "models/failure_text.h"
+#include "models/ignore_future.h"
 
 namespace velkari {
 

@@ -1,8 +1,8 @@
 #include "login_panel_state.h"
 
 #include "controller/session_state.h"
-#include "failure_message.h"
-#include "ignore_future.h"
+#include "models/failure_text.h"
+#include "models/ignore_future.h"
 
 namespace velkari {
 

@@ -2,8 +2,8 @@
 
 #include "api/api_client.h"
 
-#include "failure_message.h"
-#include "ignore_future.h"
+#include "models/failure_text.h"
+#include "models/ignore_future.h"
 
 namespace velkari {
 

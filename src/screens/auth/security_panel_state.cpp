@@ -1,7 +1,7 @@
 #include "security_panel_state.h"
 
 #include "api/api_client.h"
-#include "failure_message.h"
+#include "models/failure_text.h"
 #include "models/debug_log.h"
 
 #include <stdexcept>

@@ -2,7 +2,7 @@
 
 #include "controller/call_coordinator.h"
 #include "controller/screen_services.h"
-#include "ignore_future.h"
+#include "models/ignore_future.h"
 #include "key_names.h"
 #include "voice/voice_call_service.h"
 

@@ -2,8 +2,8 @@
 
 #include "controller/call_coordinator.h"
 #include "controller/screen_services.h"
-#include "failure_message.h"
-#include "ignore_future.h"
+#include "models/failure_text.h"
+#include "models/ignore_future.h"
 #include "prompt_reply.h"
 #include "webrtc/call_sound.h"
 

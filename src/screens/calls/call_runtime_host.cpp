@@ -2,7 +2,7 @@
 
 #include "controller/call_coordinator.h"
 #include "controller/screen_services.h"
-#include "ignore_future.h"
+#include "models/ignore_future.h"
 #include "push_to_talk_keys.h"
 #include "voice/voice_call_service.h"
 #include "webrtc/call_sound.h"

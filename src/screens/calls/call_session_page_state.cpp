@@ -4,7 +4,7 @@
 
 #include "controller/call_coordinator.h"
 #include "controller/screen_services.h"
-#include "failure_message.h"
+#include "models/failure_text.h"
 #include "models/debug_log.h"
 #include "voice/voice_call_service.h"
 
@@ -49,7 +49,7 @@ QCoro::Task<void> CallSessionPageState::finishFlow()
         if (app)
             co_await app->calls()->endActiveVoiceCall();
     } catch (...) {
-        debugLog(u"Call disconnect skipped: "_s + errorText(std::current_exception()));
+        debugLog(u"Call disconnect skipped: "_s + failureLogText(std::current_exception()));
     }
     if (self)
         emit self->closeRequested();

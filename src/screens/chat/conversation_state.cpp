@@ -4,8 +4,8 @@
 #include "controller/screen_services.h"
 #include "controller/session_state.h"
 
-#include "failure_message.h"
-#include "ignore_future.h"
+#include "models/failure_text.h"
+#include "models/ignore_future.h"
 #include "models/debug_log.h"
 #include "operation.h"
 #include "message_file_saver.h"

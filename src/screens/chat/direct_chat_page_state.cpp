@@ -3,8 +3,8 @@
 #include "controller/call_coordinator.h"
 #include "controller/dashboard_store.h"
 
-#include "failure_message.h"
-#include "ignore_future.h"
+#include "models/failure_text.h"
+#include "models/ignore_future.h"
 #include "operation.h"
 
 #include <QJSValue>

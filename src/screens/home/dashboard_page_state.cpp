@@ -4,8 +4,8 @@
 #include "controller/session_state.h"
 
 #include "api/off_thread.h"
-#include "failure_message.h"
-#include "ignore_future.h"
+#include "models/failure_text.h"
+#include "models/ignore_future.h"
 
 #include <QCoroFuture>
 

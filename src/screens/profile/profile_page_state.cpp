@@ -3,7 +3,7 @@
 #include "controller/screen_services.h"
 #include "controller/session_state.h"
 
-#include "failure_message.h"
+#include "models/failure_text.h"
 #include "picture_loader.h"
 #include "security_panel_state.h"
 

@@ -1,8 +1,8 @@
 // The small pieces every screen leans on: operations that views watch,
 // detached work that only logs its failure, image request headers.
 #include "auth_headers.h"
-#include "failure_message.h"
-#include "ignore_future.h"
+#include "models/failure_text.h"
+#include "models/ignore_future.h"
 #include "log_capture.h"
 #include "operation.h"
 #include "models/api_exception.h"
