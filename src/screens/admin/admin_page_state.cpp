@@ -20,32 +20,20 @@ const QString kPromote = QStringLiteral("promote");
 } // namespace
 
 AdminPageState::AdminPageState(QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
     , m_reports(new AdminReportListModel(this))
     , m_users(new AdminUserListModel(this))
 {
 }
 
-void AdminPageState::setController(ControllerParts *controller)
+void AdminPageState::controllerSet(ControllerParts *)
 {
-    if (controller == m_controller)
-        return;
     disconnect(m_userConnection);
-    m_controller = controller;
-    if (controller)
+    if (m_controller)
         m_userConnection
-            = connect(controller->session(), &SessionState::userChanged, this, &AdminPageState::followUser);
-    emit controllerChanged();
+            = connect(m_controller->session(), &SessionState::userChanged, this, &AdminPageState::followUser);
     followUser();
     startFirstLoad();
-}
-
-void AdminPageState::setPrompts(Prompts *prompts)
-{
-    if (prompts == m_prompts)
-        return;
-    m_prompts = prompts;
-    emit promptsChanged();
 }
 
 void AdminPageState::setSearchText(const QString &text)
@@ -93,11 +81,6 @@ void AdminPageState::setActionBusy(bool busy)
     emit actionBusyChanged();
 }
 
-void AdminPageState::snack(const QString &message, bool isError)
-{
-    showSnackOrLog(m_prompts, message, isError);
-}
-
 QCoro::Task<void> AdminPageState::loadFlow()
 {
     QPointer<AdminPageState> self(this);
@@ -134,7 +117,7 @@ QCoro::Task<void> AdminPageState::loadFlow()
     if (!self || serial != m_loadSerial)
         co_return;
     if (failure)
-        snack(screenFailureMessage(failure), true);
+        reportFailure(failure);
     setLoading(false);
 }
 
@@ -199,7 +182,7 @@ QCoro::Task<void> AdminPageState::adminActionFlow(QString action, qint64 userId)
     if (!self)
         co_return;
     if (failure)
-        snack(screenFailureMessage(failure), true);
+        reportFailure(failure);
     setActionBusy(false);
 }
 
@@ -226,7 +209,7 @@ QCoro::Task<void> AdminPageState::resolveFlow(qint64 reportId)
         failure = std::current_exception();
     }
     if (self && failure)
-        snack(screenFailureMessage(failure), true);
+        reportFailure(failure);
 }
 
 } // namespace velkari

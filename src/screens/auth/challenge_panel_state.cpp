@@ -8,28 +8,20 @@
 namespace velkari {
 
 ChallengePanelState::ChallengePanelState(const QString &purpose, QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
     , m_security(new SecurityPanelState(purpose, this))
 {
 }
 
-void ChallengePanelState::setController(ControllerParts *controller)
+void ChallengePanelState::controllerSet(ControllerParts *)
 {
-    if (controller == m_controller)
-        return;
-    m_controller = controller;
     m_security->setApi(api());
-    emit controllerChanged();
     startFirstLoad();
 }
 
-void ChallengePanelState::setPrompts(Prompts *prompts)
+void ChallengePanelState::promptsSet()
 {
-    if (prompts == m_prompts)
-        return;
-    m_prompts = prompts;
-    m_security->setPrompts(prompts);
-    emit promptsChanged();
+    m_security->setPrompts(m_prompts);
 }
 
 void ChallengePanelState::componentComplete()
@@ -45,16 +37,6 @@ void ChallengePanelState::startFirstLoad()
     m_firstLoadStarted = true;
     // load() never throws and stops by itself when the panel goes.
     ignoreFuture(m_security->load(), QStringLiteral("Security code load skipped"));
-}
-
-VelkariApi *ChallengePanelState::api() const
-{
-    return m_controller ? m_controller->services()->api() : nullptr;
-}
-
-void ChallengePanelState::snack(const QString &message, bool isError)
-{
-    showSnackOrLog(m_prompts, message, isError);
 }
 
 } // namespace velkari

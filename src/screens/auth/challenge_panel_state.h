@@ -5,6 +5,7 @@
 #include "api/api_client.h"
 #include "controller/controller_parts.h"
 #include "prompts.h"
+#include "screen_state.h"
 #include "security_panel_state.h"
 
 #include <QObject>
@@ -15,37 +16,24 @@
 
 namespace velkari {
 
-class ChallengePanelState : public QObject, public QQmlParserStatus {
+class ChallengePanelState : public ScreenState, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ANONYMOUS
-    Q_PROPERTY(velkari::ControllerParts *controller READ controller WRITE setController NOTIFY controllerChanged)
-    Q_PROPERTY(velkari::Prompts *prompts READ prompts WRITE setPrompts NOTIFY promptsChanged)
     Q_PROPERTY(velkari::SecurityPanelState *security READ security CONSTANT)
 
 public:
-    ControllerParts *controller() const { return m_controller; }
-    void setController(ControllerParts *controller);
-    Prompts *prompts() const { return m_prompts; }
-    void setPrompts(Prompts *prompts);
     SecurityPanelState *security() const { return m_security; }
 
     // QML: the first challenge load starts once the panel is complete.
     void classBegin() override {}
     void componentComplete() override;
 
-signals:
-    void controllerChanged();
-    void promptsChanged();
-
 protected:
     ChallengePanelState(const QString &purpose, QObject *parent);
+    void controllerSet(ControllerParts *previous) override;
+    void promptsSet() override;
 
-    VelkariApi *api() const;
-    void snack(const QString &message, bool isError);
-
-    QPointer<ControllerParts> m_controller;
-    QPointer<Prompts> m_prompts;
     SecurityPanelState *m_security;
 
 private:

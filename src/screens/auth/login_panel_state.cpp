@@ -62,7 +62,7 @@ QCoro::Task<void> LoginPanelState::loginFlow()
     if (!self || !failure)
         co_return;
     // The controller keeps the text in its `error` as well; the next attempt needs a new challenge.
-    snack(screenFailureMessage(failure), true);
+    reportFailure(failure);
     co_await m_security->load();
 }
 
@@ -121,7 +121,7 @@ QCoro::Task<void> LoginPanelState::authCodeAction(QString purpose, GuardedReques
         failure = std::current_exception();
     }
     if (self && failure)
-        snack(screenFailureMessage(failure), true);
+        reportFailure(failure);
 }
 
 QCoro::Task<void> LoginPanelState::forgotPasswordFlow()
@@ -179,7 +179,7 @@ QCoro::Task<void> LoginPanelState::confirmEmailFlow()
         failure = std::current_exception();
     }
     if (self && failure)
-        snack(screenFailureMessage(failure), true);
+        reportFailure(failure);
 }
 
 QCoro::Task<void> LoginPanelState::resendVerificationFlow()

@@ -108,7 +108,7 @@ QCoro::Task<void> RegisterPanelState::registerFlow()
     if (!self)
         co_return;
     if (failure) {
-        snack(screenFailureMessage(failure), true);
+        reportFailure(failure);
         co_await m_security->load();
         if (!self)
             co_return;

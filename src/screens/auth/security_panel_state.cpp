@@ -8,14 +8,6 @@
 
 namespace velkari {
 
-void showSnackOrLog(Prompts *prompts, const QString &message, bool isError)
-{
-    if (prompts)
-        prompts->showSnack(message, isError);
-    else
-        debugLog(message);
-}
-
 SecurityPanelState::SecurityPanelState(QString purpose, QObject *parent)
     : QObject(parent)
     , m_purpose(std::move(purpose))

@@ -22,7 +22,7 @@ struct DeleteLater {
 } // namespace
 
 CallListenerState::CallListenerState(QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
 {
 }
 
@@ -35,25 +35,13 @@ CallListenerState::~CallListenerState()
         QMetaObject::invokeMethod(reply, &PromptReply::dismiss, Qt::QueuedConnection);
 }
 
-void CallListenerState::setController(ControllerParts *controller)
+void CallListenerState::controllerSet(ControllerParts *)
 {
-    if (controller == m_controller)
-        return;
     disconnect(m_subscription);
-    m_controller = controller;
-    if (controller) {
-        m_subscription = connect(controller->services()->realtime(), &RealtimeService::directSignals, this,
+    if (m_controller) {
+        m_subscription = connect(m_controller->services()->realtime(), &RealtimeService::directSignals, this,
                                  [this](const DirectCallSignal &signal) { handleSignal(signal); });
     }
-    emit controllerChanged();
-}
-
-void CallListenerState::setPrompts(Prompts *prompts)
-{
-    if (prompts == m_prompts)
-        return;
-    m_prompts = prompts;
-    emit promptsChanged();
 }
 
 QString CallListenerState::callerName() const
@@ -117,12 +105,6 @@ void CallListenerState::setDialogOpen(bool open)
     emit dialogOpenChanged();
 }
 
-void CallListenerState::snack(const QString &message, bool isError)
-{
-    if (m_prompts)
-        m_prompts->showSnack(message, isError);
-}
-
 QCoro::Task<void> CallListenerState::handleSignal(DirectCallSignal signal)
 {
     QPointer<CallListenerState> self(this);
@@ -178,7 +160,7 @@ QCoro::Task<void> CallListenerState::handleSignal(DirectCallSignal signal)
     if (!self)
         co_return;
     if (failure)
-        snack(screenFailureMessage(failure), true);
+        reportFailure(failure);
     setDialogOpen(false);
 }
 

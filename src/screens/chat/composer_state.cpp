@@ -79,10 +79,7 @@ void ComposerState::removePickedFile()
 
 void ComposerState::snack(const QString &message, bool isError)
 {
-    if (m_prompts)
-        m_prompts->showSnack(message, isError);
-    else
-        debugLog(message);
+    showSnackOrLog(m_prompts, message, isError);
 }
 
 // ---------------------------------------------------------------- drafts

@@ -15,7 +15,7 @@
 namespace velkari {
 
 ConversationState::ConversationState(QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
     , m_messages(new ChatMessageModel(this))
 {
 }
@@ -31,21 +31,9 @@ void ConversationState::close()
     unregisterOpen();
 }
 
-void ConversationState::setController(ControllerParts *controller)
+void ConversationState::controllerSet(ControllerParts *)
 {
-    if (controller == m_controller)
-        return;
-    m_controller = controller;
-    emit controllerChanged();
     start();
-}
-
-void ConversationState::setPrompts(Prompts *prompts)
-{
-    if (prompts == m_prompts)
-        return;
-    m_prompts = prompts;
-    emit promptsChanged();
 }
 
 void ConversationState::componentComplete()
@@ -86,30 +74,12 @@ void ConversationState::startLoad(bool silent)
     ignoreFuture(load(silent), QStringLiteral("Conversation load skipped"));
 }
 
-VelkariApi *ConversationState::api() const
-{
-    return m_controller ? m_controller->services()->api() : nullptr;
-}
-
 qint64 ConversationState::currentUserId() const
 {
     if (!m_controller)
         return 0;
     const auto user = m_controller->session()->user();
     return user ? user->id() : 0;
-}
-
-void ConversationState::snack(const QString &message, bool isError)
-{
-    if (m_prompts)
-        m_prompts->showSnack(message, isError);
-    else
-        debugLog(message);
-}
-
-void ConversationState::reportFailure(std::exception_ptr failure)
-{
-    snack(screenFailureMessage(failure), true);
 }
 
 Operation *ConversationState::loadMore()

@@ -159,19 +159,6 @@ Operation *GroupChatPageState::endCall()
     return Operation::start(controller->calls()->endActiveVoiceCall());
 }
 
-QCoro::Task<void> GroupChatPageState::guarded(QCoro::Task<void> action)
-{
-    QPointer<GroupChatPageState> self(this);
-    std::exception_ptr failure;
-    try {
-        co_await std::move(action);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self && failure)
-        reportFailure(failure);
-}
-
 QCoro::Task<void> GroupChatPageState::inviteFlow()
 {
     return guarded(inviteSteps());

@@ -81,8 +81,6 @@ protected:
 
 private:
     void watchController();
-    // Runs one sheet action; a failure becomes an error snack.
-    QCoro::Task<void> guarded(QCoro::Task<void> action);
     QCoro::Task<void> inviteSteps();
     QCoro::Task<void> createRoomSteps();
     QCoro::Task<void> deleteRoomSteps(qint64 roomId);

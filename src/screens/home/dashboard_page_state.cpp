@@ -17,8 +17,12 @@ DashboardPageState::DashboardPageState(QObject *parent)
     rebuild();
 }
 
-void DashboardPageState::controllerSet()
+void DashboardPageState::controllerSet(ControllerParts *previous)
 {
+    if (previous) {
+        disconnect(previous->session(), nullptr, this, nullptr);
+        disconnect(previous->dashboardStore(), nullptr, this, nullptr);
+    }
     if (m_controller) {
         // Only these two change what the page shows; a call's volume or a
         // voice-room event leaves the rows alone.
@@ -134,7 +138,7 @@ QCoro::Task<void> DashboardPageState::answerInvite(qint64 invitationId, InviteAn
     m_view.busyInvitations.remove(invitationId);
     rebuild();
     if (failure)
-        snack(screenFailureMessage(failure), true);
+        reportFailure(failure);
 }
 
 QCoro::Task<void> DashboardPageState::createGroupFlow(NewGroupDraft *draftObject)
@@ -170,7 +174,7 @@ QCoro::Task<void> DashboardPageState::createGroupFlow(NewGroupDraft *draftObject
     if (failure) {
         // The dialog keeps its entries for another try; a dismissed one says nothing.
         if (draft && draft->isOpen())
-            snack(screenFailureMessage(failure), true);
+            reportFailure(failure);
         if (!created)
             co_return;
     }

@@ -58,7 +58,7 @@ signals:
     void groupsExpandedChanged();
 
 protected:
-    void controllerSet() override;
+    void controllerSet(ControllerParts *previous) override;
 
 private:
     enum class InviteAnswer { Accept, Decline };

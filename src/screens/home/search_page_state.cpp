@@ -71,7 +71,7 @@ QCoro::Task<void> SearchPageState::searchFlow(int sequence, QString text)
     if (!self)
         co_return;
     if (failure)
-        snack(screenFailureMessage(failure), true);
+        reportFailure(failure);
     if (sequence == m_sequence)
         setSearching(false);
 }
@@ -104,7 +104,7 @@ QCoro::Task<void> SearchPageState::toggleFriendFlow(QString code)
     m_toggling.remove(code);
     m_results.setBusy(code, false);
     if (failure) {
-        snack(screenFailureMessage(failure), true);
+        reportFailure(failure);
         co_return;
     }
     // Shown at once; the search below confirms it.

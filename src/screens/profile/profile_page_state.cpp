@@ -12,29 +12,17 @@
 namespace velkari {
 
 ProfilePageState::ProfilePageState(QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
 {
 }
 
-void ProfilePageState::setController(ControllerParts *controller)
+void ProfilePageState::controllerSet(ControllerParts *)
 {
-    if (controller == m_controller)
-        return;
     disconnect(m_userConnection);
-    m_controller = controller;
-    if (controller)
+    if (m_controller)
         m_userConnection
-            = connect(controller->session(), &SessionState::userChanged, this, &ProfilePageState::followUser);
-    emit controllerChanged();
+            = connect(m_controller->session(), &SessionState::userChanged, this, &ProfilePageState::followUser);
     followUser();
-}
-
-void ProfilePageState::setPrompts(Prompts *prompts)
-{
-    if (prompts == m_prompts)
-        return;
-    m_prompts = prompts;
-    emit promptsChanged();
 }
 
 void ProfilePageState::setNickname(const QString &nickname)
@@ -71,11 +59,6 @@ QUrl ProfilePageState::photoUrlOf(const std::optional<AppUser> &user) const
     return url;
 }
 
-void ProfilePageState::snack(const QString &message, bool isError)
-{
-    showSnackOrLog(m_prompts, message, isError);
-}
-
 QCoro::Task<void> ProfilePageState::saveNicknameFlow()
 {
     QPointer<ProfilePageState> self(this);
@@ -98,7 +81,7 @@ QCoro::Task<void> ProfilePageState::saveNicknameFlow()
         failure = std::current_exception();
     }
     if (self && failure)
-        snack(screenFailureMessage(failure), true);
+        reportFailure(failure);
 }
 
 QCoro::Task<void> ProfilePageState::changePhotoFlow()
@@ -134,7 +117,7 @@ QCoro::Task<void> ProfilePageState::changePhotoFlow()
         failure = std::current_exception();
     }
     if (self && failure)
-        snack(screenFailureMessage(failure), true);
+        reportFailure(failure);
 }
 
 QCoro::Task<void> ProfilePageState::changeRingtoneFlow()
@@ -161,7 +144,7 @@ QCoro::Task<void> ProfilePageState::changeRingtoneFlow()
         failure = std::current_exception();
     }
     if (self && failure)
-        snack(screenFailureMessage(failure), true);
+        reportFailure(failure);
 }
 
 QCoro::Task<void> ProfilePageState::changePasswordFlow()
@@ -191,7 +174,7 @@ QCoro::Task<void> ProfilePageState::changePasswordFlow()
         failure = std::current_exception();
     }
     if (self && failure)
-        snack(screenFailureMessage(failure), true);
+        reportFailure(failure);
 }
 
 QCoro::Task<void> ProfilePageState::logoutFlow()
@@ -208,7 +191,7 @@ QCoro::Task<void> ProfilePageState::logoutFlow()
     }
     // After a sign-out the page is normally gone; a failure is shown if it is not.
     if (self && failure)
-        snack(screenFailureMessage(failure), true);
+        reportFailure(failure);
 }
 
 } // namespace velkari

@@ -5,6 +5,7 @@
 #include "controller/controller_parts.h"
 #include "operation.h"
 #include "prompts.h"
+#include "screen_state.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -16,11 +17,9 @@
 
 namespace velkari {
 
-class ProfilePageState : public QObject {
+class ProfilePageState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(velkari::ControllerParts *controller READ controller WRITE setController NOTIFY controllerChanged)
-    Q_PROPERTY(velkari::Prompts *prompts READ prompts WRITE setPrompts NOTIFY promptsChanged)
     // The field's text: filled from the user only when another user signs in,
     // so what the user typed survives every refresh.
     Q_PROPERTY(QString nickname READ nickname WRITE setNickname NOTIFY nicknameChanged)
@@ -31,10 +30,6 @@ class ProfilePageState : public QObject {
 public:
     explicit ProfilePageState(QObject *parent = nullptr);
 
-    ControllerParts *controller() const { return m_controller; }
-    void setController(ControllerParts *controller);
-    Prompts *prompts() const { return m_prompts; }
-    void setPrompts(Prompts *prompts);
     QString nickname() const { return m_nickname; }
     void setNickname(const QString &nickname);
     QUrl photoUrl() const { return m_photoUrl; }
@@ -53,18 +48,14 @@ public:
     Q_INVOKABLE velkari::Operation *logout() { return Operation::start(logoutFlow()); }
 
 signals:
-    void controllerChanged();
-    void promptsChanged();
     void nicknameChanged();
     void photoUrlChanged();
 
 private:
+    void controllerSet(ControllerParts *previous) override;
     void followUser();
     QUrl photoUrlOf(const std::optional<AppUser> &user) const;
-    void snack(const QString &message, bool isError);
 
-    QPointer<ControllerParts> m_controller;
-    QPointer<Prompts> m_prompts;
     QMetaObject::Connection m_userConnection;
     QString m_nickname;
     std::optional<qint64> m_filledForUserId;
