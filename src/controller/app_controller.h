@@ -9,7 +9,6 @@
 #include <QList>
 #include <QObject>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <optional>
 
@@ -31,8 +30,6 @@ class ChangeTurn;
 
 class VelkariController : public ControllerParts {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Created once by the application entry")
     // The parts.
     Q_PROPERTY(velkari::SessionState *session READ session CONSTANT)
     Q_PROPERTY(velkari::DashboardStore *dashboardStore READ dashboardStore CONSTANT)

@@ -9,7 +9,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 #include <optional>
 
 #include "models/app_user.h"
@@ -35,8 +34,6 @@ enum class IncomingCallStep {
 
 class CallCoordinator : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Owned by the controller")
     Q_PROPERTY(bool hasActiveCall READ hasActiveCall NOTIFY activeCallChanged)
     Q_PROPERTY(velkari::VoiceCallSession *activeCall READ activeCall NOTIFY activeCallChanged)
     Q_PROPERTY(QVariant activeCallTitle READ activeCallTitleValue NOTIFY activeCallTitleChanged) // text or null

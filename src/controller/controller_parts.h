@@ -4,7 +4,6 @@
 // screen takes this handle and includes the header of only the part it uses;
 // the app's VelkariController is the one object behind it.
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
 
 namespace velkari {
 
@@ -15,7 +14,6 @@ class SessionState;
 
 class ControllerParts : public QObject {
     Q_OBJECT
-    QML_ANONYMOUS
 
 public:
     SessionState *session() const { return m_session; }

@@ -9,7 +9,6 @@
 #include <QSet>
 #include <QStringList>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 #include <optional>
 
 #include "api/api_client.h"
@@ -24,8 +23,6 @@ class SessionState;
 
 class DashboardStore : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Owned by the controller")
     Q_PROPERTY(velkari::ChatDashboard dashboard READ dashboard NOTIFY dashboardChanged)
 
 public:

@@ -3,7 +3,6 @@
 // hub connection, the user's preferences and the composers' drafts. All four
 // live as long as the controller.
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
 
 #include "api/api_client.h"
 #include "controller/composer_drafts.h"
@@ -14,8 +13,6 @@ namespace velkari {
 
 class ScreenServices : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Owned by the controller")
     Q_PROPERTY(velkari::VelkariApi *api READ api CONSTANT)
     Q_PROPERTY(velkari::RealtimeService *realtime READ realtime CONSTANT)
     Q_PROPERTY(velkari::UserPreferences *preferences READ preferences CONSTANT)

@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QString>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -23,8 +22,6 @@ class NotificationService;
 
 class SessionState : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Owned by the controller")
     Q_PROPERTY(QVariant user READ userValue NOTIFY userChanged) // AppUser or null
     Q_PROPERTY(bool signedIn READ signedIn NOTIFY signedInChanged)
     Q_PROPERTY(bool canUseAdmin READ canUseAdmin NOTIFY canUseAdminChanged)
