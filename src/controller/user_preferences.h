@@ -69,7 +69,7 @@ signals:
     void outputDeviceChanged();
 
 private:
-    void _write(const char *key, const QString &value);
+    void write(const char *key, const QString &value);
 
     std::shared_ptr<KeyValueStore> m_store;
     bool m_desktopNotifications = false;
