@@ -28,7 +28,7 @@ namespace velkari {
 
 class ChangeTurn;
 
-class VelkariController : public ControllerParts {
+class VelkariController : public velkari::ControllerParts {
     Q_OBJECT
     // The parts.
     Q_PROPERTY(velkari::SessionState *session READ session CONSTANT)

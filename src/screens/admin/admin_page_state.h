@@ -19,7 +19,7 @@
 
 namespace velkari {
 
-class AdminPageState : public ScreenState, public QQmlParserStatus {
+class AdminPageState : public velkari::ScreenState, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT

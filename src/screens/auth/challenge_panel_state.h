@@ -16,7 +16,7 @@
 
 namespace velkari {
 
-class ChallengePanelState : public ScreenState, public QQmlParserStatus {
+class ChallengePanelState : public velkari::ScreenState, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ANONYMOUS

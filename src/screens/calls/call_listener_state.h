@@ -22,7 +22,7 @@ class CallSound;
 class PromptReply;
 class ControllerParts;
 
-class CallListenerState : public ScreenState {
+class CallListenerState : public velkari::ScreenState {
     Q_OBJECT
     QML_ELEMENT
     // The dialog, or the answering that follows it, is in progress.

@@ -42,7 +42,7 @@ struct ConversationPage {
     QVariant thread; // the page's DirectThread or GroupThread
 };
 
-class ConversationState : public ScreenState, public QQmlParserStatus {
+class ConversationState : public velkari::ScreenState, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ANONYMOUS

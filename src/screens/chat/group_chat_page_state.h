@@ -7,7 +7,7 @@
 
 namespace velkari {
 
-class GroupChatPageState : public ConversationState {
+class GroupChatPageState : public velkari::ConversationState {
     Q_OBJECT
     QML_ELEMENT
     // The group as the opener knew it: a ChatGroup or any object with its fields.

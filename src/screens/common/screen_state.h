@@ -2,6 +2,9 @@
 // What every screen state with a controller shares: the controller's parts
 // and the prompts its view hands it, the services, snacks, and the one way a
 // flow reports its failure. A state derives from it and adds its fields and flows.
+// Bases of QML types are named with their namespace (`public velkari::ScreenState`):
+// Qt 6.4's type registrar finds a base only by its qualified name, and without it
+// the tooling sees none of the base's properties.
 #include "controller/controller_parts.h"
 #include "prompts.h"
 

@@ -9,7 +9,7 @@
 
 namespace velkari {
 
-class HomePageState : public ScreenState {
+class HomePageState : public velkari::ScreenState {
     Q_OBJECT
     QML_ANONYMOUS
 

@@ -17,7 +17,7 @@
 
 namespace velkari {
 
-class ProfilePageState : public ScreenState {
+class ProfilePageState : public velkari::ScreenState {
     Q_OBJECT
     QML_ELEMENT
     // The field's text: filled from the user only when another user signs in,
