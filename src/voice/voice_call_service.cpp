@@ -4,6 +4,8 @@
 
 #include "models/api_exception.h"
 #include "models/debug_log.h"
+#include "models/failure_text.h"
+#include "models/ignore_future.h"
 #include "models/settings.h"
 #include "realtime/realtime_service.h"
 #include "voice/voice_session_guard.h"
@@ -26,17 +28,7 @@ using voice_detail::SessionGone;
 namespace voice_detail {
 QString describe(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException &e) {
-        return e.message();
-    } catch (const webrtc::EngineError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return u"unknown error"_s;
-    }
+    return failureLogText(error);
 }
 
 webrtc::OfferOptions audioOnly()
@@ -54,13 +46,9 @@ RealtimeService *requireRealtime(const QPointer<RealtimeService> &realtime)
 
 namespace {
 // Runs a candidate send to its end without anyone waiting for it.
-QCoro::Task<void> sendCandidateDetached(QCoro::Task<void> send)
+void sendCandidateDetached(QCoro::Task<void> send)
 {
-    try {
-        co_await std::move(send);
-    } catch (...) {
-        debugLog(u"ICE candidate send skipped: "_s + voice_detail::describe(std::current_exception()));
-    }
+    ignoreFuture(std::move(send), u"ICE candidate send skipped"_s);
 }
 
 webrtc::PeerConnectionConfig peerConfig()
