@@ -7,6 +7,8 @@
 #include "webrtc/local_audio_stream.h"
 #include "webrtc/webrtc_log.h"
 
+#include <QRandomGenerator>
+
 namespace velkari::webrtc {
 
 LocalAudioStream::LocalAudioStream(QString id, QObject *parent)
@@ -14,6 +16,7 @@ LocalAudioStream::LocalAudioStream(QString id, QObject *parent)
     , id_(std::move(id))
     , fanout_(std::make_shared<detail::AudioFanout>())
     , relay_(detail::Relay::create(this))
+    , m_ssrc(QRandomGenerator::global()->bounded(1u, 0xffffffffu))
 {
 }
 

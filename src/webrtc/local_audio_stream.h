@@ -41,6 +41,9 @@ public:
 
     // For PeerConnection.
     std::shared_ptr<detail::AudioFanout> fanout() const { return fanout_; }
+    // The RTP ssrc of the encoded stream, fixed before the first packet so that
+    // every description can name it, however early it is made.
+    unsigned ssrc() const { return m_ssrc; }
 
 Q_SIGNALS:
     void enabledChanged(bool enabled);
@@ -62,6 +65,7 @@ private:
     std::shared_ptr<detail::AudioOutput> output_; // the echo probe's pipeline, when processed
     std::shared_ptr<detail::Relay> relay_;
     detail::Completion *opening_ = nullptr;
+    unsigned m_ssrc = 0;
 };
 
 } // namespace velkari::webrtc

@@ -138,10 +138,13 @@ QCoro::Task<std::unique_ptr<LocalAudioStream>> MediaDevices::getUserMedia(MediaC
     // Encoded here, once, whatever the number of connections that send it.
     GstElement *encoder = detail::makeElement("opusenc");
     gst_util_set_object_arg(G_OBJECT(encoder), "audio-type", "voice");
+    // Our descriptions announce useinbandfec=1.
+    g_object_set(encoder, "inband-fec", TRUE, nullptr);
     GstElement *payloader = detail::makeElement("rtpopuspay");
     g_object_set(payloader, "pt", detail::kOpusPayload, nullptr);
+    // The payloader takes the ssrc from these caps.
     GstElement *rtpCaps = detail::makeElement("capsfilter");
-    GstCaps *rtp = detail::opusRtpCaps();
+    GstCaps *rtp = detail::opusStreamCaps(stream->ssrc());
     g_object_set(rtpCaps, "caps", rtp, nullptr);
     gst_caps_unref(rtp);
     GstElement *sink = detail::makeElement("appsink");

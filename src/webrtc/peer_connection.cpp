@@ -23,7 +23,9 @@ namespace {
 std::atomic<int> g_peerSerial{0};
 constexpr std::chrono::seconds kPromiseTimeout{15};
 using detail::kOpusPayload;
+using detail::opusOfferCaps;
 using detail::opusRtpCaps;
+using detail::opusStreamCaps;
 
 // What webrtcbin callbacks may use: the relay to the connection and, only
 // inside functions the relay runs, the connection itself.
@@ -84,7 +86,9 @@ std::shared_ptr<detail::AudioFanout> attachDecoder(GstElement *webrtc, GstPad *p
     GstCaps *raw = detail::rawAudioCaps();
     g_object_set(caps, "caps", raw, nullptr);
     gst_caps_unref(raw);
-    g_object_set(decoder, "plc", TRUE, nullptr);
+    // Our descriptions announce useinbandfec=1: a lost packet is rebuilt
+    // from the next one where the sender added the redundancy.
+    g_object_set(decoder, "plc", TRUE, "use-inband-fec", TRUE, nullptr);
     g_object_set(sink, "sync", FALSE, "max-buffers", 20, "drop", TRUE, nullptr);
     auto fanout = std::make_shared<detail::AudioFanout>();
     fanout->attachTo(sink, fanout);
@@ -232,25 +236,24 @@ void PeerConnection::addTrack(LocalAudioStream *stream)
     GstElement *source = detail::makeElement("appsrc", "microphone");
     detail::configureFanoutSource(source, false);
     GstElement *rtpCaps = detail::makeElement("capsfilter");
-    GstCaps *caps = opusRtpCaps();
+    GstCaps *caps = opusStreamCaps(stream->ssrc());
     g_object_set(rtpCaps, "caps", caps, nullptr);
+    gst_caps_unref(caps);
     gst_bin_add_many(pipeline_->bin(), source, rtpCaps, nullptr);
     detail::GstRef<GstPad> sinkPad(gst_element_request_pad_simple(webrtc_, "sink_%u"));
     detail::GstRef<GstPad> capsPad(gst_element_get_static_pad(rtpCaps, "src"));
-    if (!gst_element_link(source, rtpCaps) || !sinkPad
-        || gst_pad_link(capsPad.get(), sinkPad.get()) != GST_PAD_LINK_OK) {
-        gst_caps_unref(caps);
+    if (!gst_element_link(source, rtpCaps) || !sinkPad || gst_pad_link(capsPad.get(), sinkPad.get()) != GST_PAD_LINK_OK)
         throw EngineError(QStringLiteral("the microphone could not be linked to the connection"));
-    }
-    // Lets an offer name the codec even before the first audio reaches the pad.
+    // Until the first packet's caps reach the pad, webrtcbin describes the
+    // line from these preferences alone; they are complete from the start
+    // (see setCodecPreferences).
     GstWebRTCRTPTransceiver *transceiver = nullptr;
     if (g_object_class_find_property(G_OBJECT_GET_CLASS(sinkPad.get()), "transceiver"))
         g_object_get(sinkPad.get(), "transceiver", &transceiver, nullptr);
-    if (transceiver) {
-        g_object_set(transceiver, "codec-preferences", caps, nullptr);
-        gst_object_unref(transceiver);
-    }
-    gst_caps_unref(caps);
+    if (!transceiver)
+        throw EngineError(QStringLiteral("the connection gave the microphone no transceiver"));
+    m_transceiver = transceiver;
+    m_sendSsrc = stream->ssrc();
     if (playing_) {
         for (GstElement *e : {rtpCaps, source})
             gst_element_sync_state_with_parent(e);
@@ -296,6 +299,7 @@ QCoro::Task<SessionDescription> PeerConnection::createDescription(bool offer)
 {
     ensureOpen();
     ensurePlaying();
+    setCodecPreferences(offer);
     const char *signal = offer ? "create-offer" : "create-answer";
     const char *field = offer ? "offer" : "answer";
     auto reply = co_await runPromise(
@@ -308,7 +312,25 @@ QCoro::Task<SessionDescription> PeerConnection::createDescription(bool offer)
         throw EngineError(QStringLiteral("webrtcbin gave no %1").arg(QLatin1String(field)));
     SessionDescription result = detail::fromGst(description);
     gst_webrtc_session_description_free(description);
+    result.sdp = detail::withoutUnmatchedFeedback(result.sdp);
     co_return result;
+}
+
+void PeerConnection::setCodecPreferences(bool offer)
+{
+    if (!m_transceiver)
+        return;
+    // An offer names the fmtp parameters we want. An answer takes the
+    // offerer's: webrtcbin answers with the intersection of the offer and
+    // these caps, and a parameter fixed here with another value in the offer
+    // would refuse the whole line.
+    GstCaps *caps = nullptr;
+    if (offer)
+        caps = opusOfferCaps(m_sendSsrc);
+    else
+        caps = m_sendSsrc ? opusStreamCaps(*m_sendSsrc) : opusRtpCaps();
+    g_object_set(m_transceiver, "codec-preferences", caps, nullptr);
+    gst_caps_unref(caps);
 }
 
 QCoro::Task<SessionDescription> PeerConnection::createOffer(OfferOptions options)
@@ -318,13 +340,12 @@ QCoro::Task<SessionDescription> PeerConnection::createOffer(OfferOptions options
         qCDebug(lcWebrtc).noquote() << name_ << "audio only: video is not offered";
     if (!micSource_ && !receiverAdded_ && options.offerToReceiveAudio) {
         // Nothing to send: still offer to receive audio.
-        GstCaps *caps = opusRtpCaps();
+        GstCaps *caps = opusOfferCaps(std::nullopt);
         GstWebRTCRTPTransceiver *transceiver = nullptr;
         g_signal_emit_by_name(webrtc_, "add-transceiver", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_RECVONLY, caps,
                               &transceiver);
         gst_caps_unref(caps);
-        if (transceiver)
-            gst_object_unref(transceiver);
+        m_transceiver = transceiver;
         receiverAdded_ = true;
     }
     co_return co_await createDescription(true);
@@ -410,6 +431,18 @@ void PeerConnection::applyCandidate(const IceCandidate &candidate)
     g_signal_emit_by_name(webrtc_, "add-ice-candidate", guint(mline), candidate.candidate.toUtf8().constData());
 }
 
+bool PeerConnection::hasSendCaps() const
+{
+    if (closed_ || !micSource_)
+        return false;
+    detail::GstRef<GstPad> pad(gst_element_get_static_pad(micSource_, "src"));
+    GstCaps *caps = pad ? gst_pad_get_current_caps(pad.get()) : nullptr;
+    if (!caps)
+        return false;
+    gst_caps_unref(caps);
+    return true;
+}
+
 PeerConnection::SignalingState PeerConnection::signalingState() const
 {
     if (closed_)
@@ -451,6 +484,9 @@ void PeerConnection::close()
         localFanout_->removeTarget(micSource_);
     localFanout_.reset();
     micSource_ = nullptr;
+    if (m_transceiver)
+        gst_object_unref(m_transceiver);
+    m_transceiver = nullptr;
     webrtc_ = nullptr;
     pipeline_.reset(); // joins every streaming thread of the connection
     heldCandidates_.clear();

@@ -17,6 +17,7 @@
 typedef struct _GstElement GstElement;
 typedef struct _GstPromise GstPromise;
 typedef struct _GstStructure GstStructure;
+typedef struct _GstWebRTCRTPTransceiver GstWebRTCRTPTransceiver;
 
 namespace velkari::webrtc {
 
@@ -70,6 +71,9 @@ public:
     std::optional<SessionDescription> remoteDescription() const { return remoteDescription_; }
     bool hasRemoteDescription() const { return remoteDescription_.has_value(); }
 
+    // The microphone's packets (and so their caps) have reached the connection.
+    bool hasSendCaps() const;
+
     ConnectionState connectionState() const { return connectionState_; }
     SignalingState signalingState() const;
     QList<RemoteAudioStream *> remoteStreams() const;
@@ -98,6 +102,7 @@ private:
     void applyCandidate(const IceCandidate &candidate);
     QCoro::Task<std::shared_ptr<GstStructure>> runPromise(QString what, std::function<void(GstPromise *)> emitter);
     QCoro::Task<SessionDescription> createDescription(bool offer);
+    void setCodecPreferences(bool offer);
     QCoro::Task<void> setDescription(bool local, SessionDescription description);
 
     void onLocalCandidate(unsigned mline, const QString &candidate);
@@ -122,6 +127,8 @@ private:
     QList<IceCandidate> heldCandidates_;
     QList<QPointer<detail::Completion>> pending_;
     QList<QPointer<RemoteAudioStream>> remoteStreams_;
+    GstWebRTCRTPTransceiver *m_transceiver = nullptr; // owned reference; the line we send or receive on
+    std::optional<unsigned> m_sendSsrc;
 };
 
 } // namespace velkari::webrtc
