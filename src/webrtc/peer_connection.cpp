@@ -14,6 +14,7 @@
 
 #include <QCoroSignal>
 #include <QMetaEnum>
+#include <QTimer>
 #include <atomic>
 #include <utility>
 
@@ -127,6 +128,7 @@ PeerConnection::PeerConnection(const PeerConnectionConfig &config, QObject *pare
     : QObject(parent)
     , name_(QStringLiteral("peer-%1").arg(++g_peerSerial))
     , relay_(detail::Relay::create(this))
+    , m_noMediaTimeout(config.noMediaTimeout)
 {
     if (!config.sdpSemantics.isEmpty()
         && config.sdpSemantics.compare(QLatin1String("unified-plan"), Qt::CaseInsensitive) != 0)
@@ -187,6 +189,17 @@ PeerConnection::PeerConnection(const PeerConnectionConfig &config, QObject *pare
                 c->relay->post([owner = c->owner] { Q_EMIT owner->iceGatheringComplete(); });
         },
         context);
+    // RTCP counts as well as RTP: a muted peer sends no audio but still reports.
+    detail::GstRef<GstElement> rtpbin(gst_bin_get_by_name(GST_BIN(webrtc_), "rtpbin"));
+    if (rtpbin) {
+        connectSignal(
+            rtpbin.get(), "on-ssrc-active",
+            +[](GstElement *, guint, guint, gpointer data) {
+                auto *c = detail::SharedData<CallbackContext>::get(data);
+                c->relay->post([owner = c->owner] { owner->onRemotePacket(); });
+            },
+            context);
+    }
     connectSignal(
         webrtc_, "pad-added",
         +[](GstElement *webrtc, GstPad *pad, gpointer data) {
@@ -381,6 +394,8 @@ QCoro::Task<void> PeerConnection::setDescription(bool local, SessionDescription 
     }
     remoteDescription_ = description;
     remoteMids_ = mids;
+    if (description.type != QLatin1String("offer") && detail::refusesAudio(description.sdp))
+        failMedia(MediaFailure::Refused);
     const QList<IceCandidate> held = std::exchange(heldCandidates_, {});
     for (const IceCandidate &candidate : held) {
         try {
@@ -508,6 +523,7 @@ void PeerConnection::onLocalCandidate(unsigned mline, const QString &candidate)
 
 void PeerConnection::onRemoteTrack(const QString &padName, std::shared_ptr<detail::AudioFanout> fanout)
 {
+    onRemotePacket();
     auto *stream = new RemoteAudioStream(name_ + QLatin1Char('-') + padName, std::move(fanout), this);
     remoteStreams_.append(stream);
     qCDebug(lcWebrtc).noquote() << name_ << "receives" << stream->id();
@@ -523,6 +539,37 @@ void PeerConnection::onConnectionState(int state)
     qCDebug(lcWebrtc).noquote() << name_ << "connection"
                                 << QMetaEnum::fromType<ConnectionState>().valueToKey(int(next));
     Q_EMIT connectionStateChanged(next);
+    if (closed_)
+        return;
+    if (next == ConnectionState::Failed) {
+        failMedia(MediaFailure::TransportFailed);
+    } else if (next == ConnectionState::Connected && !m_remotePacket) {
+        QTimer::singleShot(m_noMediaTimeout, this, [this] {
+            if (!closed_ && !m_remotePacket)
+                failMedia(MediaFailure::NoMedia);
+        });
+    }
+}
+
+void PeerConnection::onRemotePacket()
+{
+    m_remotePacket = true;
+}
+
+void PeerConnection::failMedia(MediaFailure reason)
+{
+    if (m_mediaFailure || closed_)
+        return;
+    m_mediaFailure = reason;
+    qCDebug(lcWebrtc).noquote() << name_
+                                << "carries no audio:" << QMetaEnum::fromType<MediaFailure>().valueToKey(int(reason));
+    QMetaObject::invokeMethod(
+        this,
+        [this, reason] {
+            if (!closed_)
+                Q_EMIT mediaFailed(reason);
+        },
+        Qt::QueuedConnection);
 }
 
 void PeerConnection::onPipelineError(const QString &error)

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,6 +36,13 @@ class PeerConnection : public QObject {
 public:
     enum class ConnectionState { New, Connecting, Connected, Disconnected, Failed, Closed };
     Q_ENUM(ConnectionState)
+    // Why a connection cannot carry audio.
+    enum class MediaFailure {
+        Refused, // the remote description rejects every audio line (port 0)
+        TransportFailed, // ICE or DTLS failed
+        NoMedia, // connected, but nothing arrived from the other side
+    };
+    Q_ENUM(MediaFailure)
     enum class SignalingState {
         Stable,
         HaveLocalOffer,
@@ -74,6 +82,10 @@ public:
     // The microphone's packets (and so their caps) have reached the connection.
     bool hasSendCaps() const;
 
+    // Set once the connection is known to carry no audio (mediaFailed follows
+    // from the event loop).
+    std::optional<MediaFailure> mediaFailure() const { return m_mediaFailure; }
+
     ConnectionState connectionState() const { return connectionState_; }
     SignalingState signalingState() const;
     QList<RemoteAudioStream *> remoteStreams() const;
@@ -92,6 +104,9 @@ Q_SIGNALS:
     void negotiationNeeded();
     // The engine failed inside the connection (the connection stays until closed).
     void failed(const QString &error);
+    // The connection will carry no audio; emitted once, from the event loop
+    // (so a receiver may close and delete the connection), which stays until closed.
+    void mediaFailed(velkari::webrtc::PeerConnection::MediaFailure reason);
 
 private:
     friend class MediaDevices;
@@ -109,6 +124,8 @@ private:
     void onRemoteTrack(const QString &padName, std::shared_ptr<detail::AudioFanout> fanout);
     void onConnectionState(int state);
     void onPipelineError(const QString &error);
+    void onRemotePacket();
+    void failMedia(MediaFailure reason);
 
     QString name_;
     std::unique_ptr<detail::Pipeline> pipeline_;
@@ -129,6 +146,9 @@ private:
     QList<QPointer<RemoteAudioStream>> remoteStreams_;
     GstWebRTCRTPTransceiver *m_transceiver = nullptr; // owned reference; the line we send or receive on
     std::optional<unsigned> m_sendSsrc;
+    std::chrono::milliseconds m_noMediaTimeout;
+    bool m_remotePacket = false; // RTP or RTCP from the other side has arrived
+    std::optional<MediaFailure> m_mediaFailure;
 };
 
 } // namespace velkari::webrtc

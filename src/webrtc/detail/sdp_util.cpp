@@ -85,6 +85,21 @@ QString withoutUnmatchedFeedback(const QString &sdp)
     return lines.join(eol);
 }
 
+bool refusesAudio(const QString &sdp)
+{
+    GstSDPMessage *message = parse(sdp);
+    if (!message)
+        return false; // not a description at all: refused elsewhere
+    bool usable = false;
+    for (guint i = 0; i < gst_sdp_message_medias_len(message); ++i) {
+        const GstSDPMedia *media = gst_sdp_message_get_media(message, i);
+        usable
+            = usable || (g_strcmp0(gst_sdp_media_get_media(media), "audio") == 0 && gst_sdp_media_get_port(media) != 0);
+    }
+    gst_sdp_message_free(message);
+    return !usable;
+}
+
 QStringList mediaIds(const QString &sdp)
 {
     QStringList ids;

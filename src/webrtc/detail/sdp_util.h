@@ -19,6 +19,10 @@ SessionDescription fromGst(const GstWebRTCSessionDescription *description);
 // can do nothing with it, and libwebrtc pairs the two.
 QString withoutUnmatchedFeedback(const QString &sdp);
 
+// The description has no audio line with a port: every audio line is
+// rejected (port 0), or there is none.
+bool refusesAudio(const QString &sdp);
+
 // The a=mid of every media line, in order (empty where a line has none).
 QStringList mediaIds(const QString &sdp);
 
