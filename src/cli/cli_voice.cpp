@@ -1,6 +1,7 @@
 // velkari-cli call, answer and room join: a headless voice session for
 // diagnostics. One JSON line per status change and, every second, one line
-// with the received level per participant; the call ends cleanly after N seconds.
+// with the received level per participant; the call ends cleanly after N seconds,
+// or earlier when the line "end" arrives on standard input (a script hanging up).
 #include "cli_runner.h"
 
 #include "models/app_user.h"
@@ -11,8 +12,12 @@
 #include <QCoroTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 namespace velkari::cli {
 
@@ -125,8 +130,22 @@ QCoro::Task<CliOutcome> CliRunner::voice(const QString &command)
     }
     if (!self)
         co_return CliOutcome{};
+    bool hangUp = false;
+#ifndef Q_OS_WIN
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, session.get(), [&input, &hangUp] {
+        char buffer[256];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) { // closed or unreadable: only the time limit ends the call
+            input.setEnabled(false);
+            return;
+        }
+        if (QByteArray(buffer, int(n)).contains("end"))
+            hangUp = true;
+    });
+#endif
     levels.start();
-    for (qint64 tick = 0; tick < seconds * 10 && session->active(); ++tick) {
+    for (qint64 tick = 0; tick < seconds * 10 && session->active() && !hangUp; ++tick) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(100));
         if (!self)
             co_return CliOutcome{};
