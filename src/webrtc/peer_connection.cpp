@@ -13,6 +13,8 @@
 #include "webrtc/webrtc_log.h"
 
 #include <QCoroSignal>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QMetaEnum>
 #include <QTimer>
 #include <atomic>
@@ -428,11 +430,52 @@ void PeerConnection::addIceCandidate(const IceCandidate &candidate)
         throw EngineError(QStringLiteral("not an ICE candidate: %1").arg(line.left(80)));
     IceCandidate normalized = candidate;
     normalized.candidate = line;
-    if (!remoteDescription_) {
-        heldCandidates_.append(normalized);
+    // candidate:<foundation> <component> <transport> <priority> <address> <port> typ ...
+    const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (fields.size() < 8)
+        throw EngineError(QStringLiteral("not an ICE candidate: %1").arg(line.left(80)));
+    const QString host = fields.at(4);
+    if (QHostAddress(host).isNull()) {
+        resolveCandidate(normalized, host);
         return;
     }
-    applyCandidate(normalized);
+    takeCandidate(normalized);
+}
+
+void PeerConnection::takeCandidate(const IceCandidate &candidate)
+{
+    if (!remoteDescription_) {
+        heldCandidates_.append(candidate);
+        return;
+    }
+    applyCandidate(candidate);
+}
+
+void PeerConnection::resolveCandidate(IceCandidate candidate, const QString &host)
+{
+    // Only link-local multicast DNS names: a peer must not make us look up
+    // names of its choosing in the DNS.
+    if (!host.endsWith(QLatin1String(".local"), Qt::CaseInsensitive) || host.size() <= 6) {
+        qCDebug(lcWebrtc).noquote() << name_ << "candidate dropped: its host" << host.left(80) << "is not an address";
+        return;
+    }
+    QHostInfo::lookupHost(host, this, [this, candidate, host](const QHostInfo &info) mutable {
+        if (closed_)
+            return;
+        const QList<QHostAddress> addresses = info.addresses();
+        if (info.error() != QHostInfo::NoError || addresses.isEmpty()) {
+            qCDebug(lcWebrtc).noquote() << name_ << "candidate dropped:" << host << "does not resolve";
+            return;
+        }
+        QStringList fields = candidate.candidate.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        fields[4] = addresses.first().toString();
+        candidate.candidate = fields.join(QLatin1Char(' '));
+        try {
+            takeCandidate(candidate);
+        } catch (const EngineError &error) {
+            qCDebug(lcWebrtc).noquote() << name_ << "resolved candidate dropped:" << error.message();
+        }
+    });
 }
 
 void PeerConnection::applyCandidate(const IceCandidate &candidate)

@@ -72,6 +72,10 @@ public:
     // after it. An empty candidate (end of candidates) is ignored. Throws
     // EngineError for a line that is not a candidate, a media line the remote
     // description does not have, or a closed connection.
+    // A host named "<name>.local" (what libwebrtc announces instead of a
+    // private address) is resolved by the system's resolver first and then
+    // taken as if it came now; a name that does not resolve, and any other
+    // name, is dropped with one debug line. The engine only ever sees addresses.
     void addIceCandidate(const IceCandidate &candidate);
     int heldCandidateCount() const { return int(heldCandidates_.size()); }
 
@@ -115,6 +119,8 @@ private:
     void ensureOpen() const;
     void ensurePlaying();
     void applyCandidate(const IceCandidate &candidate);
+    void takeCandidate(const IceCandidate &candidate);
+    void resolveCandidate(IceCandidate candidate, const QString &host);
     QCoro::Task<std::shared_ptr<GstStructure>> runPromise(QString what, std::function<void(GstPromise *)> emitter);
     QCoro::Task<SessionDescription> createDescription(bool offer);
     void setCodecPreferences(bool offer);

@@ -4,6 +4,8 @@
 // - our client calls Chromium and Chromium calls our client, several times
 //   each, every call heard both ways; the side that hangs up alternates;
 // - a room of two of ours and one Chromium, all six directions heard;
+// - Chromium announcing its host addresses as "<uuid>.local" names (which
+//   nothing resolves here): our side drops them and the calls still connect;
 // - Chromium refusing our audio line ends our session with its error.
 //
 // node chromium_interop.cjs VELKARI_CLI VELKARI_DEVSERVER [CALLS_EACH_WAY]
@@ -37,10 +39,10 @@ async function endCall(ours, phone, ourCode, phoneCode, weHangUp, label) {
   assert.equal(await ours.done, 0, label + ': ' + ours.describe());
 }
 
-async function weCall(world, phone, me, i) {
-  const label = 'we call #' + (i + 1);
+async function weCall(world, phone, me, i, labelPrefix = 'we call #', extra = []) {
+  const label = labelPrefix + (i + 1);
   await phone.eval(() => window.phone.takeEvents());
-  const ours = world.voice('a', ['call', phone.user.velkariCode, '--tone', String(OURS_HZ), '--sink', 'measure', '--seconds', CALL_LIMIT_S]);
+  const ours = world.voice('a', [...extra, 'call', phone.user.velkariCode, '--tone', String(OURS_HZ), '--sink', 'measure', '--seconds', CALL_LIMIT_S]);
   await waitUntil(label + ': the call reaches Chromium', () => phone.eval(() => window.phone.hasIncoming()), 20000);
   const { offer } = await phone.eval(() => window.phone.answer(false));
   if (i === 0) log('our offer:\n' + offer);
@@ -49,12 +51,13 @@ async function weCall(world, phone, me, i) {
   await expectHeardBothWays(ours, phone, me.velkariCode, phone.user.velkariCode, label);
   await endCall(ours, phone, me.velkariCode, phone.user.velkariCode, i % 2 === 0, label);
   log('ok - ' + label + ': heard both ways');
+  return ours;
 }
 
-async function phoneCalls(world, phone, me, i) {
-  const label = 'Chromium calls #' + (i + 1);
+async function phoneCalls(world, phone, me, i, labelPrefix = 'Chromium calls #', extra = []) {
+  const label = labelPrefix + (i + 1);
   await phone.eval(() => window.phone.takeEvents());
-  const ours = world.voice('a', ['answer', '--tone', String(OURS_HZ), '--sink', 'measure', '--seconds', CALL_LIMIT_S]);
+  const ours = world.voice('a', [...extra, 'answer', '--tone', String(OURS_HZ), '--sink', 'measure', '--seconds', CALL_LIMIT_S]);
   await waitUntil(() => label + ': our side waits ' + ours.describe(), () => ours.lines.some((l) => l.event === 'waiting'), 20000);
   await phone.eval((code) => window.phone.call(code), me.velkariCode);
   const answered = await waitUntil(label + ': our answer', async () =>
@@ -65,6 +68,18 @@ async function phoneCalls(world, phone, me, i) {
   await expectHeardBothWays(ours, phone, me.velkariCode, phone.user.velkariCode, label);
   await endCall(ours, phone, me.velkariCode, phone.user.velkariCode, i % 2 === 1, label);
   log('ok - ' + label + ': heard both ways');
+  return ours;
+}
+
+async function hiddenAddresses(world, phone, me) {
+  await phone.eval(() => window.phone.setHideAddresses(true));
+  for (const [run, label] of [[weCall, 'we call, addresses hidden #'], [phoneCalls, 'Chromium calls, addresses hidden #']]) {
+    const ours = await run(world, phone, me, 0, label, ['--verbose', '1']);
+    // One line per name, and none of them reached the engine.
+    assert.match(ours.stderr, /candidate dropped: [0-9a-f-]+\.local does not resolve/, label);
+    assert.doesNotMatch(ours.stderr, /Direct ICE candidate (queued|flush skipped): (?!no remote)/, label);
+  }
+  await phone.eval(() => window.phone.setHideAddresses(false));
 }
 
 async function phoneRefuses(world, phone) {
@@ -131,6 +146,7 @@ async function main() {
       for (let i = 0; i < CALLS; i++) await weCall(world, phone, a, i);
       for (let i = 0; i < CALLS; i++) await phoneCalls(world, phone, a, i);
     }
+    if (!only || only === 'hidden') await hiddenAddresses(world, phone, a);
     if (!only || only === 'refuse') await phoneRefuses(world, phone);
     if (!only || only === 'room') await room(world, phone, a, z);
   } finally {

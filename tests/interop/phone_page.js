@@ -29,14 +29,25 @@
     return { frequencyHz: best * ctx.sampleRate / analyser.fftSize, rmsDb: rms > 0 ? 20 * Math.log10(rms) : -200 };
   }
 
+  // A host candidate as libwebrtc announces it when it hides the address:
+  // an mDNS name that only the local link resolves.
+  let hideAddresses = false;
+  function hidden(c) {
+    const fields = c.candidate.split(' ');
+    if (fields[7] === 'host') fields[4] = crypto.randomUUID() + '.local';
+    return { candidate: fields.join(' '), sdpMid: c.sdpMid, sdpMLineIndex: c.sdpMLineIndex };
+  }
+
   function newPeer(code, sendCandidate) {
     const pc = new RTCPeerConnection({ iceServers: [] });
-    const entry = { pc, analyser: null, remoteSet: false, heldCandidates: [], outgoing: [], canSend: false };
+    const entry = { pc, analyser: null, remoteSet: false, heldCandidates: [], outgoing: [], canSend: false,
+      firstAudioAt: null };
     for (const track of mic.getAudioTracks()) pc.addTrack(track, mic);
     pc.onicecandidate = (e) => {
       if (!e.candidate || !e.candidate.candidate) return;
-      if (entry.canSend) sendCandidate(e.candidate);
-      else entry.outgoing.push(e.candidate);
+      const c = hideAddresses ? hidden(e.candidate) : e.candidate;
+      if (entry.canSend) sendCandidate(c);
+      else entry.outgoing.push(c);
     };
     pc.ontrack = (e) => {
       // Chromium only feeds WebAudio from a remote stream that also plays.
@@ -50,6 +61,11 @@
       analyser.smoothingTimeConstant = 0;
       source.connect(analyser);
       entry.analyser = analyser;
+      // When the first sound is heard, for the benchmark's set-up time.
+      const watch = setInterval(() => {
+        if (!peers.has(code) || entry.firstAudioAt) { clearInterval(watch); return; }
+        if (measure(analyser).rmsDb > -40) entry.firstAudioAt = Date.now();
+      }, 5);
     };
     pc.onconnectionstatechange = () => events.push({ name: 'connection', code, state: pc.connectionState });
     entry.flushOutgoing = () => {
@@ -155,19 +171,23 @@
       return entry.pc.localDescription.sdp;
     },
 
-    // Answers the first call that came in; resolves to our answer's SDP.
+    // Answers the first call that came in; resolves to both descriptions and
+    // the moment the answer began (the user's "Aç").
     async answer(refuse) {
       const call = incoming.shift();
       if (!call) return null;
+      const answeredAt = Date.now();
       closePeer(call.from);
       const entry = newPeer(call.from, (c) => conn.invoke('SendIceCandidate', call.from, candidatePayload(c)));
       entry.flushOutgoing();
       const answer = await answerOffer(entry, call.payload, refuse);
       await conn.invoke('AnswerCall', call.from, toPayload(answer));
-      return { offer: JSON.parse(call.payload).sdp, answer: answer.sdp };
+      return { offer: JSON.parse(call.payload).sdp, answer: answer.sdp, answeredAt };
     },
 
     hasIncoming() { return incoming.length > 0; },
+
+    setHideAddresses(on) { hideAddresses = on; },
 
     async hangUp(code) {
       closePeer(code);
@@ -194,7 +214,10 @@
 
     takeEvents() { return events.splice(0); },
 
-    // CPU time is measured from outside; this only counts open connections.
-    peerCount() { return peers.size; },
+    // When each connection first heard sound (Date.now() milliseconds), or null.
+    firstAudio(code) {
+      const entry = peers.get(code);
+      return entry ? entry.firstAudioAt : null;
+    },
   };
 })();
