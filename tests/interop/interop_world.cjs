@@ -119,6 +119,7 @@ class World {
   async phone(email, hz) {
     const wav = path.join(this.dir, 'tone-' + hz + '.wav');
     writeTone(wav, hz);
+    const before = childPids();
     const browser = await chromium.launch({
       executablePath: CHROMIUM, headless: true,
       args: ['--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream',
@@ -138,7 +139,8 @@ class World {
     await page.addScriptTag({ path: require.resolve('@microsoft/signalr/dist/browser/signalr.min.js') });
     await page.addScriptTag({ path: path.join(__dirname, 'phone_page.js') });
     await page.evaluate(([hub, token]) => window.phone.start(hub, token), [rest.hubUrl, rest.token]);
-    const pid = browser.process ? browser.process().pid : null;
+    // The browser's own process: the child of ours that this launch added.
+    const pid = childPids().find((p) => !before.includes(p)) || null;
     return { page, browser, user: rest.user, hz, pid,
       eval: (fn, arg) => page.evaluate(fn, arg),
       hears: async (code, want) => {
@@ -174,6 +176,13 @@ class World {
   }
 }
 
+function childPids() {
+  try {
+    return fs.readdirSync('/proc/self/task').flatMap((t) =>
+      fs.readFileSync('/proc/self/task/' + t + '/children', 'utf8').trim().split(' ').filter(Boolean).map(Number));
+  } catch { return []; }
+}
+
 // CPU seconds (user + system) a process and its children have used so far.
 function cpuSeconds(pid) {
   const tick = 100;
@@ -183,8 +192,10 @@ function cpuSeconds(pid) {
       const stat = fs.readFileSync('/proc/' + p + '/stat', 'utf8');
       const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
       total += (Number(fields[11]) + Number(fields[12])) / tick;
-      const children = fs.readFileSync('/proc/' + p + '/task/' + p + '/children', 'utf8').trim();
-      for (const c of children ? children.split(' ') : []) visit(c);
+      for (const t of fs.readdirSync('/proc/' + p + '/task')) {
+        const children = fs.readFileSync('/proc/' + p + '/task/' + t + '/children', 'utf8').trim();
+        for (const c of children ? children.split(' ') : []) visit(c);
+      }
     } catch { /* gone */ }
   };
   visit(pid);
