@@ -12,12 +12,13 @@
 #include <QCoroTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSocketNotifier>
 #include <QTimer>
+#include <atomic>
 #include <cstdio>
-#ifndef Q_OS_WIN
-#include <unistd.h>
-#endif
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
 
 namespace velkari::cli {
 
@@ -130,22 +131,17 @@ QCoro::Task<CliOutcome> CliRunner::voice(const QString &command)
     }
     if (!self)
         co_return CliOutcome{};
-    bool hangUp = false;
-#ifndef Q_OS_WIN
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, session.get(), [&input, &hangUp] {
-        char buffer[256];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) { // closed or unreadable: only the time limit ends the call
-            input.setEnabled(false);
-            return;
-        }
-        if (QByteArray(buffer, int(n)).contains("end"))
-            hangUp = true;
-    });
-#endif
+    // A blocking read on a thread of its own, on every platform; it ends with
+    // standard input, or with the process.
+    auto hangUp = std::make_shared<std::atomic<bool>>(false);
+    std::thread([hangUp] {
+        std::string line;
+        while (std::getline(std::cin, line))
+            if (line.find("end") != std::string::npos)
+                *hangUp = true;
+    }).detach();
     levels.start();
-    for (qint64 tick = 0; tick < seconds * 10 && session->active() && !hangUp; ++tick) {
+    for (qint64 tick = 0; tick < seconds * 10 && session->active() && !*hangUp; ++tick) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(100));
         if (!self)
             co_return CliOutcome{};
