@@ -89,9 +89,11 @@ std::shared_ptr<detail::AudioFanout> attachDecoder(GstElement *webrtc, GstPad *p
     GstCaps *raw = detail::rawAudioCaps();
     g_object_set(caps, "caps", raw, nullptr);
     gst_caps_unref(raw);
-    // Our descriptions announce useinbandfec=1: a lost packet is rebuilt
-    // from the next one where the sender added the redundancy.
-    g_object_set(decoder, "plc", TRUE, "use-inband-fec", TRUE, nullptr);
+    // Packets with in-band FEC decode as they are. The decoder's own FEC
+    // recovery (use-inband-fec) stays off: with it, GStreamer 1.22's opusdec
+    // lost the tone of calls on a loaded machine (the call screen test failed
+    // under a parallel run every time, and never without it).
+    g_object_set(decoder, "plc", TRUE, nullptr);
     g_object_set(sink, "sync", FALSE, "max-buffers", 20, "drop", TRUE, nullptr);
     auto fanout = std::make_shared<detail::AudioFanout>();
     fanout->attachTo(sink, fanout);
