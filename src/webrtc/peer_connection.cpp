@@ -130,43 +130,43 @@ PeerConnection::ConnectionState toConnectionState(int state)
 
 PeerConnection::PeerConnection(const PeerConnectionConfig &config, QObject *parent)
     : QObject(parent)
-    , name_(QStringLiteral("peer-%1").arg(++g_peerSerial))
-    , relay_(detail::Relay::create(this))
+    , m_name(QStringLiteral("peer-%1").arg(++g_peerSerial))
+    , m_relay(detail::Relay::create(this))
     , m_noMediaTimeout(config.noMediaTimeout)
 {
     if (!config.sdpSemantics.isEmpty()
         && config.sdpSemantics.compare(QLatin1String("unified-plan"), Qt::CaseInsensitive) != 0)
         throw EngineError(QStringLiteral("SDP semantics \"%1\" are not supported").arg(config.sdpSemantics));
 
-    pipeline_ = std::make_unique<detail::Pipeline>(QStringLiteral("velkari-") + name_);
-    webrtc_ = detail::makeElement("webrtcbin", "webrtc");
+    m_pipeline = std::make_unique<detail::Pipeline>(QStringLiteral("velkari-") + m_name);
+    m_webrtc = detail::makeElement("webrtcbin", "webrtc");
     GstWebRTCBundlePolicy bundle = GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE;
     if (config.bundlePolicy == PeerConnectionConfig::BundlePolicy::Balanced)
         bundle = GST_WEBRTC_BUNDLE_POLICY_BALANCED;
     else if (config.bundlePolicy == PeerConnectionConfig::BundlePolicy::MaxCompat)
         bundle = GST_WEBRTC_BUNDLE_POLICY_MAX_COMPAT;
-    g_object_set(webrtc_, "bundle-policy", bundle, nullptr);
+    g_object_set(m_webrtc, "bundle-policy", bundle, nullptr);
     const QString stun = config.webrtcbinStunServer();
     if (!stun.isEmpty())
-        g_object_set(webrtc_, "stun-server", stun.toUtf8().constData(), nullptr);
-    gst_bin_add(pipeline_->bin(), webrtc_);
+        g_object_set(m_webrtc, "stun-server", stun.toUtf8().constData(), nullptr);
+    gst_bin_add(m_pipeline->bin(), m_webrtc);
 
-    auto context = std::make_shared<CallbackContext>(CallbackContext{relay_, this});
-    pipeline_->setBusHandler([context](GstMessage *message) {
+    auto context = std::make_shared<CallbackContext>(CallbackContext{m_relay, this});
+    m_pipeline->setBusHandler([context](GstMessage *message) {
         if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR)
             return;
         context->relay->post(
             [owner = context->owner, error = detail::errorText(message)] { owner->onPipelineError(error); });
     });
     connectSignal(
-        webrtc_, "on-negotiation-needed",
+        m_webrtc, "on-negotiation-needed",
         +[](GstElement *, gpointer data) {
             auto *c = detail::SharedData<CallbackContext>::get(data);
             c->relay->post([owner = c->owner] { Q_EMIT owner->negotiationNeeded(); });
         },
         context);
     connectSignal(
-        webrtc_, "on-ice-candidate",
+        m_webrtc, "on-ice-candidate",
         +[](GstElement *, guint mline, gchar *candidate, gpointer data) {
             auto *c = detail::SharedData<CallbackContext>::get(data);
             c->relay->post([owner = c->owner, mline, text = QString::fromUtf8(candidate)] {
@@ -175,7 +175,7 @@ PeerConnection::PeerConnection(const PeerConnectionConfig &config, QObject *pare
         },
         context);
     connectSignal(
-        webrtc_, "notify::connection-state",
+        m_webrtc, "notify::connection-state",
         +[](GstElement *webrtc, GParamSpec *, gpointer data) {
             auto *c = detail::SharedData<CallbackContext>::get(data);
             GstWebRTCPeerConnectionState state;
@@ -184,7 +184,7 @@ PeerConnection::PeerConnection(const PeerConnectionConfig &config, QObject *pare
         },
         context);
     connectSignal(
-        webrtc_, "notify::ice-gathering-state",
+        m_webrtc, "notify::ice-gathering-state",
         +[](GstElement *webrtc, GParamSpec *, gpointer data) {
             auto *c = detail::SharedData<CallbackContext>::get(data);
             GstWebRTCICEGatheringState state;
@@ -194,7 +194,7 @@ PeerConnection::PeerConnection(const PeerConnectionConfig &config, QObject *pare
         },
         context);
     // RTCP counts as well as RTP: a muted peer sends no audio but still reports.
-    detail::GstRef<GstElement> rtpbin(gst_bin_get_by_name(GST_BIN(webrtc_), "rtpbin"));
+    detail::GstRef<GstElement> rtpbin(gst_bin_get_by_name(GST_BIN(m_webrtc), "rtpbin"));
     if (rtpbin) {
         connectSignal(
             rtpbin.get(), "on-ssrc-active",
@@ -205,7 +205,7 @@ PeerConnection::PeerConnection(const PeerConnectionConfig &config, QObject *pare
             context);
     }
     connectSignal(
-        webrtc_, "pad-added",
+        m_webrtc, "pad-added",
         +[](GstElement *webrtc, GstPad *pad, gpointer data) {
             if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
                 return;
@@ -218,7 +218,7 @@ PeerConnection::PeerConnection(const PeerConnectionConfig &config, QObject *pare
             });
         },
         context);
-    qCDebug(lcWebrtc).noquote() << name_ << "created" << (stun.isEmpty() ? QStringLiteral("without STUN") : stun);
+    qCDebug(lcWebrtc).noquote() << m_name << "created" << (stun.isEmpty() ? QStringLiteral("without STUN") : stun);
 }
 
 PeerConnection::~PeerConnection()
@@ -228,16 +228,16 @@ PeerConnection::~PeerConnection()
 
 void PeerConnection::ensureOpen() const
 {
-    if (closed_)
+    if (m_closed)
         throw EngineError(QStringLiteral("the peer connection is closed"));
 }
 
 void PeerConnection::ensurePlaying()
 {
-    if (playing_)
+    if (m_playing)
         return;
-    pipeline_->play();
-    playing_ = true;
+    m_pipeline->play();
+    m_playing = true;
 }
 
 void PeerConnection::addTrack(LocalAudioStream *stream)
@@ -245,7 +245,7 @@ void PeerConnection::addTrack(LocalAudioStream *stream)
     ensureOpen();
     if (!stream || stream->isStopped())
         throw EngineError(QStringLiteral("the microphone is not open"));
-    if (micSource_)
+    if (m_micSource)
         throw EngineError(QStringLiteral("the connection already sends a track"));
 
     // The microphone is encoded once, in its own pipeline; every connection
@@ -256,8 +256,8 @@ void PeerConnection::addTrack(LocalAudioStream *stream)
     GstCaps *caps = opusStreamCaps(stream->ssrc());
     g_object_set(rtpCaps, "caps", caps, nullptr);
     gst_caps_unref(caps);
-    gst_bin_add_many(pipeline_->bin(), source, rtpCaps, nullptr);
-    detail::GstRef<GstPad> sinkPad(gst_element_request_pad_simple(webrtc_, "sink_%u"));
+    gst_bin_add_many(m_pipeline->bin(), source, rtpCaps, nullptr);
+    detail::GstRef<GstPad> sinkPad(gst_element_request_pad_simple(m_webrtc, "sink_%u"));
     detail::GstRef<GstPad> capsPad(gst_element_get_static_pad(rtpCaps, "src"));
     if (!gst_element_link(source, rtpCaps) || !sinkPad || gst_pad_link(capsPad.get(), sinkPad.get()) != GST_PAD_LINK_OK)
         throw EngineError(QStringLiteral("the microphone could not be linked to the connection"));
@@ -271,20 +271,20 @@ void PeerConnection::addTrack(LocalAudioStream *stream)
         throw EngineError(QStringLiteral("the connection gave the microphone no transceiver"));
     m_transceiver = transceiver;
     m_sendSsrc = stream->ssrc();
-    if (playing_) {
+    if (m_playing) {
         for (GstElement *e : {rtpCaps, source})
             gst_element_sync_state_with_parent(e);
     }
-    micSource_ = source;
-    localFanout_ = stream->fanout();
+    m_micSource = source;
+    m_localFanout = stream->fanout();
     // Fed only once the pipeline plays. The appsrc stamps each buffer on
     // arrival with its clock and base time; while the pipeline starts, the
     // clock reaches the appsrc before the new base time does, and a buffer
     // stamped in between carries the absolute clock time. webrtcbin's
     // clocksync then waits hours for it and the connection never sends.
     ensurePlaying();
-    localFanout_->addTarget(micSource_);
-    qCDebug(lcWebrtc).noquote() << name_ << "sends" << stream->id();
+    m_localFanout->addTarget(m_micSource);
+    qCDebug(lcWebrtc).noquote() << m_name << "sends" << stream->id();
 }
 
 QCoro::Task<std::shared_ptr<GstStructure>> PeerConnection::runPromise(QString what,
@@ -292,7 +292,7 @@ QCoro::Task<std::shared_ptr<GstStructure>> PeerConnection::runPromise(QString wh
 {
     ensureOpen();
     detail::Completion completion(kPromiseTimeout, what);
-    pending_.append(&completion);
+    m_pending.append(&completion);
     GstPromise *promise = completion.makePromise();
     emitter(promise);
     gst_promise_unref(promise);
@@ -300,8 +300,8 @@ QCoro::Task<std::shared_ptr<GstStructure>> PeerConnection::runPromise(QString wh
     co_await qCoro(&completion, &detail::Completion::finished);
     if (!self)
         throw EngineError(what + QStringLiteral(": the peer connection is gone"));
-    pending_.removeAll(&completion);
-    if (closed_)
+    m_pending.removeAll(&completion);
+    if (m_closed)
         throw EngineError(what + QStringLiteral(": the peer connection was closed"));
     if (!completion.error().isEmpty())
         throw EngineError(completion.error());
@@ -321,7 +321,7 @@ QCoro::Task<SessionDescription> PeerConnection::createDescription(bool offer)
     const char *field = offer ? "offer" : "answer";
     auto reply = co_await runPromise(
         offer ? QStringLiteral("creating the offer") : QStringLiteral("creating the answer"),
-        [this, signal](GstPromise *promise) { g_signal_emit_by_name(webrtc_, signal, nullptr, promise); });
+        [this, signal](GstPromise *promise) { g_signal_emit_by_name(m_webrtc, signal, nullptr, promise); });
     GstWebRTCSessionDescription *description = nullptr;
     if (reply)
         gst_structure_get(reply.get(), field, GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &description, nullptr);
@@ -354,16 +354,16 @@ QCoro::Task<SessionDescription> PeerConnection::createOffer(OfferOptions options
 {
     ensureOpen();
     if (options.offerToReceiveVideo)
-        qCDebug(lcWebrtc).noquote() << name_ << "audio only: video is not offered";
-    if (!micSource_ && !receiverAdded_ && options.offerToReceiveAudio) {
+        qCDebug(lcWebrtc).noquote() << m_name << "audio only: video is not offered";
+    if (!m_micSource && !m_receiverAdded && options.offerToReceiveAudio) {
         // Nothing to send: still offer to receive audio.
         GstCaps *caps = opusOfferCaps(std::nullopt);
         GstWebRTCRTPTransceiver *transceiver = nullptr;
-        g_signal_emit_by_name(webrtc_, "add-transceiver", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_RECVONLY, caps,
+        g_signal_emit_by_name(m_webrtc, "add-transceiver", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_RECVONLY, caps,
                               &transceiver);
         gst_caps_unref(caps);
         m_transceiver = transceiver;
-        receiverAdded_ = true;
+        m_receiverAdded = true;
     }
     co_return co_await createDescription(true);
 }
@@ -379,13 +379,14 @@ QCoro::Task<void> PeerConnection::setDescription(bool local, SessionDescription 
     GstWebRTCSessionDescription *native = detail::toGst(description); // throws for bad text
     const QStringList mids = detail::mediaIds(description.sdp);
     if (local)
-        localMids_ = mids; // candidates gathered from now on name their mid
+        m_localMids = mids; // candidates gathered from now on name their mid
     ensurePlaying();
     const QString what = local ? QStringLiteral("setting the local %1").arg(description.type)
                                : QStringLiteral("setting the remote %1").arg(description.type);
     try {
         co_await runPromise(what, [this, local, native](GstPromise *promise) {
-            g_signal_emit_by_name(webrtc_, local ? "set-local-description" : "set-remote-description", native, promise);
+            g_signal_emit_by_name(m_webrtc, local ? "set-local-description" : "set-remote-description", native,
+                                  promise);
         });
     } catch (...) {
         gst_webrtc_session_description_free(native);
@@ -393,19 +394,19 @@ QCoro::Task<void> PeerConnection::setDescription(bool local, SessionDescription 
     }
     gst_webrtc_session_description_free(native);
     if (local) {
-        localDescription_ = description;
+        m_localDescription = description;
         co_return;
     }
-    remoteDescription_ = description;
-    remoteMids_ = mids;
+    m_remoteDescription = description;
+    m_remoteMids = mids;
     if (description.type != QLatin1String("offer") && detail::refusesAudio(description.sdp))
         failMedia(MediaFailure::Refused);
-    const QList<IceCandidate> held = std::exchange(heldCandidates_, {});
+    const QList<IceCandidate> held = std::exchange(m_heldCandidates, {});
     for (const IceCandidate &candidate : held) {
         try {
             applyCandidate(candidate);
         } catch (const EngineError &error) {
-            qCDebug(lcWebrtc).noquote() << name_ << "held candidate dropped:" << error.message();
+            qCDebug(lcWebrtc).noquote() << m_name << "held candidate dropped:" << error.message();
         }
     }
 }
@@ -446,8 +447,8 @@ void PeerConnection::addIceCandidate(const IceCandidate &candidate)
 
 void PeerConnection::takeCandidate(const IceCandidate &candidate)
 {
-    if (!remoteDescription_) {
-        heldCandidates_.append(candidate);
+    if (!m_remoteDescription) {
+        m_heldCandidates.append(candidate);
         return;
     }
     applyCandidate(candidate);
@@ -458,15 +459,15 @@ void PeerConnection::resolveCandidate(IceCandidate candidate, const QString &hos
     // Only link-local multicast DNS names: a peer must not make us look up
     // names of its choosing in the DNS.
     if (!host.endsWith(QLatin1String(".local"), Qt::CaseInsensitive) || host.size() <= 6) {
-        qCDebug(lcWebrtc).noquote() << name_ << "candidate dropped: its host" << host.left(80) << "is not an address";
+        qCDebug(lcWebrtc).noquote() << m_name << "candidate dropped: its host" << host.left(80) << "is not an address";
         return;
     }
     QHostInfo::lookupHost(host, this, [this, candidate, host](const QHostInfo &info) mutable {
-        if (closed_)
+        if (m_closed)
             return;
         const QList<QHostAddress> addresses = info.addresses();
         if (info.error() != QHostInfo::NoError || addresses.isEmpty()) {
-            qCDebug(lcWebrtc).noquote() << name_ << "candidate dropped:" << host << "does not resolve";
+            qCDebug(lcWebrtc).noquote() << m_name << "candidate dropped:" << host << "does not resolve";
             return;
         }
         QStringList fields = candidate.candidate.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -475,27 +476,27 @@ void PeerConnection::resolveCandidate(IceCandidate candidate, const QString &hos
         try {
             takeCandidate(candidate);
         } catch (const EngineError &error) {
-            qCDebug(lcWebrtc).noquote() << name_ << "resolved candidate dropped:" << error.message();
+            qCDebug(lcWebrtc).noquote() << m_name << "resolved candidate dropped:" << error.message();
         }
     });
 }
 
 void PeerConnection::applyCandidate(const IceCandidate &candidate)
 {
-    int mline = candidate.sdpMid.isEmpty() ? -1 : int(remoteMids_.indexOf(candidate.sdpMid));
+    int mline = candidate.sdpMid.isEmpty() ? -1 : int(m_remoteMids.indexOf(candidate.sdpMid));
     if (mline < 0)
         mline = candidate.sdpMLineIndex;
-    if (mline < 0 || mline >= remoteMids_.size())
+    if (mline < 0 || mline >= m_remoteMids.size())
         throw EngineError(QStringLiteral("the candidate names media line %1 that the remote description lacks")
                               .arg(candidate.sdpMLineIndex));
-    g_signal_emit_by_name(webrtc_, "add-ice-candidate", guint(mline), candidate.candidate.toUtf8().constData());
+    g_signal_emit_by_name(m_webrtc, "add-ice-candidate", guint(mline), candidate.candidate.toUtf8().constData());
 }
 
 bool PeerConnection::hasSendCaps() const
 {
-    if (closed_ || !micSource_)
+    if (m_closed || !m_micSource)
         return false;
-    detail::GstRef<GstPad> pad(gst_element_get_static_pad(micSource_, "src"));
+    detail::GstRef<GstPad> pad(gst_element_get_static_pad(m_micSource, "src"));
     GstCaps *caps = pad ? gst_pad_get_current_caps(pad.get()) : nullptr;
     if (!caps)
         return false;
@@ -505,10 +506,10 @@ bool PeerConnection::hasSendCaps() const
 
 PeerConnection::SignalingState PeerConnection::signalingState() const
 {
-    if (closed_)
+    if (m_closed)
         return SignalingState::Closed;
     GstWebRTCSignalingState state;
-    g_object_get(webrtc_, "signaling-state", &state, nullptr);
+    g_object_get(m_webrtc, "signaling-state", &state, nullptr);
     switch (state) {
     case GST_WEBRTC_SIGNALING_STATE_HAVE_LOCAL_OFFER:
         return SignalingState::HaveLocalOffer;
@@ -528,7 +529,7 @@ PeerConnection::SignalingState PeerConnection::signalingState() const
 QList<RemoteAudioStream *> PeerConnection::remoteStreams() const
 {
     QList<RemoteAudioStream *> streams;
-    for (const auto &stream : remoteStreams_)
+    for (const auto &stream : m_remoteStreams)
         if (stream)
             streams.append(stream.data());
     return streams;
@@ -536,61 +537,61 @@ QList<RemoteAudioStream *> PeerConnection::remoteStreams() const
 
 void PeerConnection::close()
 {
-    if (closed_)
+    if (m_closed)
         return;
-    closed_ = true;
-    relay_->detach(); // nothing from GStreamer reaches this object any more
-    if (localFanout_ && micSource_)
-        localFanout_->removeTarget(micSource_);
-    localFanout_.reset();
-    micSource_ = nullptr;
+    m_closed = true;
+    m_relay->detach(); // nothing from GStreamer reaches this object any more
+    if (m_localFanout && m_micSource)
+        m_localFanout->removeTarget(m_micSource);
+    m_localFanout.reset();
+    m_micSource = nullptr;
     if (m_transceiver)
         gst_object_unref(m_transceiver);
     m_transceiver = nullptr;
-    webrtc_ = nullptr;
-    pipeline_.reset(); // joins every streaming thread of the connection
-    heldCandidates_.clear();
-    connectionState_ = ConnectionState::Closed;
-    for (const auto &completion : std::as_const(pending_))
+    m_webrtc = nullptr;
+    m_pipeline.reset(); // joins every streaming thread of the connection
+    m_heldCandidates.clear();
+    m_connectionState = ConnectionState::Closed;
+    for (const auto &completion : std::as_const(m_pending))
         if (completion)
             completion->failLater(QStringLiteral("the peer connection was closed"));
-    pending_.clear();
-    qCDebug(lcWebrtc).noquote() << name_ << "closed";
+    m_pending.clear();
+    qCDebug(lcWebrtc).noquote() << m_name << "closed";
 }
 
 void PeerConnection::onLocalCandidate(unsigned mline, const QString &candidate)
 {
     if (candidate.isEmpty())
         return;
-    const QString mid = mline < unsigned(localMids_.size()) ? localMids_.at(int(mline)) : QString();
+    const QString mid = mline < unsigned(m_localMids.size()) ? m_localMids.at(int(mline)) : QString();
     Q_EMIT iceCandidate(IceCandidate{candidate, mid, int(mline)});
 }
 
 void PeerConnection::onRemoteTrack(const QString &padName, std::shared_ptr<detail::AudioFanout> fanout)
 {
     onRemotePacket();
-    auto *stream = new RemoteAudioStream(name_ + QLatin1Char('-') + padName, std::move(fanout), this);
-    remoteStreams_.append(stream);
-    qCDebug(lcWebrtc).noquote() << name_ << "receives" << stream->id();
+    auto *stream = new RemoteAudioStream(m_name + QLatin1Char('-') + padName, std::move(fanout), this);
+    m_remoteStreams.append(stream);
+    qCDebug(lcWebrtc).noquote() << m_name << "receives" << stream->id();
     Q_EMIT remoteTrack(stream);
 }
 
 void PeerConnection::onConnectionState(int state)
 {
     const ConnectionState next = toConnectionState(state);
-    if (next == connectionState_)
+    if (next == m_connectionState)
         return;
-    connectionState_ = next;
-    qCDebug(lcWebrtc).noquote() << name_ << "connection"
+    m_connectionState = next;
+    qCDebug(lcWebrtc).noquote() << m_name << "connection"
                                 << QMetaEnum::fromType<ConnectionState>().valueToKey(int(next));
     Q_EMIT connectionStateChanged(next);
-    if (closed_)
+    if (m_closed)
         return;
     if (next == ConnectionState::Failed) {
         failMedia(MediaFailure::TransportFailed);
     } else if (next == ConnectionState::Connected && !m_remotePacket) {
         QTimer::singleShot(m_noMediaTimeout, this, [this] {
-            if (!closed_ && !m_remotePacket)
+            if (!m_closed && !m_remotePacket)
                 failMedia(MediaFailure::NoMedia);
         });
     }
@@ -603,15 +604,15 @@ void PeerConnection::onRemotePacket()
 
 void PeerConnection::failMedia(MediaFailure reason)
 {
-    if (m_mediaFailure || closed_)
+    if (m_mediaFailure || m_closed)
         return;
     m_mediaFailure = reason;
-    qCDebug(lcWebrtc).noquote() << name_
+    qCDebug(lcWebrtc).noquote() << m_name
                                 << "carries no audio:" << QMetaEnum::fromType<MediaFailure>().valueToKey(int(reason));
     QMetaObject::invokeMethod(
         this,
         [this, reason] {
-            if (!closed_)
+            if (!m_closed)
                 Q_EMIT mediaFailed(reason);
         },
         Qt::QueuedConnection);
@@ -619,7 +620,7 @@ void PeerConnection::failMedia(MediaFailure reason)
 
 void PeerConnection::onPipelineError(const QString &error)
 {
-    qCWarning(lcWebrtc).noquote() << name_ << "error:" << error;
+    qCWarning(lcWebrtc).noquote() << m_name << "error:" << error;
     Q_EMIT failed(error);
 }
 

@@ -77,11 +77,11 @@ public:
     // taken as if it came now; a name that does not resolve, and any other
     // name, is dropped with one debug line. The engine only ever sees addresses.
     void addIceCandidate(const IceCandidate &candidate);
-    int heldCandidateCount() const { return int(heldCandidates_.size()); }
+    int heldCandidateCount() const { return int(m_heldCandidates.size()); }
 
-    std::optional<SessionDescription> localDescription() const { return localDescription_; }
-    std::optional<SessionDescription> remoteDescription() const { return remoteDescription_; }
-    bool hasRemoteDescription() const { return remoteDescription_.has_value(); }
+    std::optional<SessionDescription> localDescription() const { return m_localDescription; }
+    std::optional<SessionDescription> remoteDescription() const { return m_remoteDescription; }
+    bool hasRemoteDescription() const { return m_remoteDescription.has_value(); }
 
     // The microphone's packets (and so their caps) have reached the connection.
     bool hasSendCaps() const;
@@ -90,13 +90,13 @@ public:
     // from the event loop).
     std::optional<MediaFailure> mediaFailure() const { return m_mediaFailure; }
 
-    ConnectionState connectionState() const { return connectionState_; }
+    ConnectionState connectionState() const { return m_connectionState; }
     SignalingState signalingState() const;
     QList<RemoteAudioStream *> remoteStreams() const;
 
     // Releases the connection and its pipeline. Idempotent; no signal follows.
     void close();
-    bool isClosed() const { return closed_; }
+    bool isClosed() const { return m_closed; }
 
 Q_SIGNALS:
     // A local candidate; sdpMid is read from the local description.
@@ -133,23 +133,23 @@ private:
     void onRemotePacket();
     void failMedia(MediaFailure reason);
 
-    QString name_;
-    std::unique_ptr<detail::Pipeline> pipeline_;
-    GstElement *webrtc_ = nullptr;
-    GstElement *micSource_ = nullptr;
-    std::shared_ptr<detail::AudioFanout> localFanout_;
-    std::shared_ptr<detail::Relay> relay_;
-    bool playing_ = false;
-    bool receiverAdded_ = false;
-    bool closed_ = false;
-    ConnectionState connectionState_ = ConnectionState::New;
-    std::optional<SessionDescription> localDescription_;
-    std::optional<SessionDescription> remoteDescription_;
-    QStringList localMids_;
-    QStringList remoteMids_;
-    QList<IceCandidate> heldCandidates_;
-    QList<QPointer<detail::Completion>> pending_;
-    QList<QPointer<RemoteAudioStream>> remoteStreams_;
+    QString m_name;
+    std::unique_ptr<detail::Pipeline> m_pipeline;
+    GstElement *m_webrtc = nullptr;
+    GstElement *m_micSource = nullptr;
+    std::shared_ptr<detail::AudioFanout> m_localFanout;
+    std::shared_ptr<detail::Relay> m_relay;
+    bool m_playing = false;
+    bool m_receiverAdded = false;
+    bool m_closed = false;
+    ConnectionState m_connectionState = ConnectionState::New;
+    std::optional<SessionDescription> m_localDescription;
+    std::optional<SessionDescription> m_remoteDescription;
+    QStringList m_localMids;
+    QStringList m_remoteMids;
+    QList<IceCandidate> m_heldCandidates;
+    QList<QPointer<detail::Completion>> m_pending;
+    QList<QPointer<RemoteAudioStream>> m_remoteStreams;
     GstWebRTCRTPTransceiver *m_transceiver = nullptr; // owned reference; the line we send or receive on
     std::optional<unsigned> m_sendSsrc;
     std::chrono::milliseconds m_noMediaTimeout;
