@@ -1,4 +1,5 @@
 import QtQuick
+import Velkari.Screens
 
 // The root switch: a progress indicator while `bootstrapping`, then the home
 // shell when `signedIn`, else the sign-in screen. The home shell is created
@@ -11,7 +12,7 @@ Item {
     property bool bootstrapping: false
     property bool signedIn: false
     property bool canUseAdmin: false
-    property QtObject controller: null
+    property VelkariController controller: null
     property Component signInComponent: signInPlaceholder
     // null: the application's home shell.
     property Component homeComponent: null

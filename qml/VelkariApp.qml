@@ -9,7 +9,7 @@ ApplicationWindow {
     id: app
 
     // The application controller (VelkariController), handed in by the entry.
-    property QtObject controller: null
+    property VelkariController controller: null
 
     readonly property alias gate: gate
     readonly property alias router: router

@@ -2,7 +2,7 @@
 
 #include "dashboard_page_state.h"
 #include "frame_probe.h"
-#include "ignore_future.h"
+#include "models/ignore_future.h"
 #include "login_panel_state.h"
 #include "task_runner.h"
 

@@ -14,7 +14,7 @@
 #include "conversation_state.h"
 #include "floor_list.h"
 #include "frame_probe.h"
-#include "ignore_future.h"
+#include "models/ignore_future.h"
 #include "list_flick.h"
 #include "network_picture.h"
 #include "task_runner.h"

@@ -14,7 +14,7 @@
 #include "app/app_services.h"
 #include "dashboard_page_state.h"
 #include "dev_server.h"
-#include "ignore_future.h"
+#include "models/ignore_future.h"
 #include "login_panel_state.h"
 
 #include <QCoreApplication>

@@ -9,7 +9,7 @@ import Velkari
 // the rights live in AdminPageState; this view binds and forwards.
 Page {
     id: page
-    property QtObject controller: null
+    required property VelkariController controller
     readonly property alias pageState: pageState
     readonly property alias userMenu: userMenu
     readonly property alias reportMenu: reportMenu

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velkari
+import Velkari.Screens
 
 // The sign-in screen: the brand and a card with the tabs "Giriş" and "Kayıt".
 // Wider than 760 px: brand and card side by side; narrower: a scrolling
@@ -9,7 +10,7 @@ import Velkari
 // well while an on-screen keyboard is open or the window is lower than 720 px.
 Page {
     id: screen
-    property QtObject controller: null
+    required property VelkariController controller
 
     readonly property real keyboardHeight: Qt.inputMethod.visible ? Qt.inputMethod.keyboardRectangle.height : 0
     readonly property real usableHeight: Math.max(0, height - keyboardHeight)

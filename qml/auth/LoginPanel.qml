@@ -9,7 +9,7 @@ import Velkari
 // LoginPanelState; this view binds to it and forwards presses.
 ScrollView {
     id: panel
-    property QtObject controller: null
+    required property VelkariController controller
     readonly property alias panelState: panelState
     readonly property bool controllerBusy: !!controller && controller.busy
 

@@ -8,7 +8,7 @@ import Velkari
 // profile photo. The checks and the request live in RegisterPanelState.
 ScrollView {
     id: panel
-    property QtObject controller: null
+    required property VelkariController controller
     readonly property alias panelState: panelState
 
     contentWidth: availableWidth

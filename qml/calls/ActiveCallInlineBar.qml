@@ -11,13 +11,13 @@ Item {
     id: bar
     objectName: "activeCallBar"
 
-    property alias controller: callState.controller
+    required property VelkariController controller
     readonly property alias callState: callState
 
     implicitHeight: callState.hasCall ? 64 : 0
     visible: callState.hasCall
 
-    ActiveCallState { id: callState }
+    ActiveCallState { id: callState; controller: bar.controller }
 
     // The bar's contents exist from the first call on: a page without a
     // call (nearly every page) does not build them.

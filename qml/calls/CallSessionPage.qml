@@ -13,7 +13,8 @@ Page {
 
     // What the window's stack asks to keep the page from stacking on itself.
     readonly property string routeName: CallPages.routeName
-    property alias controller: pageState.controller
+    // Handed over by Navigation from the window that shows the page.
+    required property VelkariController controller
     readonly property alias pageState: pageState
 
     title: pageState.title
@@ -21,7 +22,7 @@ Page {
 
     CallSessionPageState {
         id: pageState
-        controller: page.Window.window && page.Window.window.controller ? page.Window.window.controller : null
+        controller: page.controller
         onCloseRequested: {
             if (page.StackView.view && page.StackView.view.currentItem === page)
                 Navigation.back(page)

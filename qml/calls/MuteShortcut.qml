@@ -7,12 +7,12 @@ import Velkari.Screens
 Item {
     id: shortcut
 
-    property alias controller: callState.controller
+    required property VelkariController controller
     readonly property alias callState: callState
     // A toggle is running: the next press waits for it.
     readonly property alias busy: runner.busy
 
-    ActiveCallState { id: callState }
+    ActiveCallState { id: callState; controller: shortcut.controller }
 
     AsyncRunner {
         id: runner

@@ -8,13 +8,14 @@ import Velkari.Screens
 Item {
     id: listener
 
-    property alias controller: listenerState.controller
+    required property VelkariController controller
     property alias prompts: listenerState.prompts
     readonly property alias listenerState: listenerState
     readonly property alias dialog: dialog
 
     CallListenerState {
         id: listenerState
+        controller: listener.controller
         onIncomingChanged: {
             if (asking) {
                 dialog.open()

@@ -10,7 +10,8 @@ Page {
     id: page
 
     property var group: null   // the group, as the opener knew it
-    property QtObject controller: ApplicationWindow.window ? ApplicationWindow.window.controller : null
+    // Handed over by Navigation from the window that shows the page.
+    required property VelkariController controller
     readonly property alias chatState: chatState
     readonly property alias messageList: messageList
     readonly property alias composer: composer

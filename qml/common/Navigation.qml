@@ -12,7 +12,8 @@ QtObject {
         const window = context && context.Window ? context.Window.window : null
         if (!window || typeof window.pushPage !== "function")
             throw new Error("no navigator for " + context)
-        const page = window.pushPage(component, properties || {})
+        // The controller reaches every pushed page this one way: from the window.
+        const page = window.pushPage(component, Object.assign({ controller: window.controller }, properties || {}))
         if (!page)
             throw new Error("page could not be created")
         return page

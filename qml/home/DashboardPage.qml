@@ -10,7 +10,7 @@ import Velkari
 // the "Grup" button that opens "Yeni grup".
 Page {
     id: page
-    property QtObject controller: null
+    required property VelkariController controller
     readonly property alias pageState: pageState
     readonly property alias list: list
     readonly property bool connected: !!controller && !!controller.realtime && controller.realtime.connected

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velkari
+import Velkari.Screens
 
 // Home navigation: "Sohbetler", "Ara", "Profil" and, for administrators,
 // "Admin". From 920 px wide a rail on the left, narrower a bottom bar. Every
@@ -13,7 +14,7 @@ Item {
     property bool canUseAdmin: false
     property int selectedIndex: 0
     // The application controller (VelkariController) the pages work with.
-    property QtObject controller: null
+    property VelkariController controller: null
     // The pages; each is created once and kept.
     property Component dashboardPage: Component { DashboardPage { controller: shell.controller } }
     property Component searchPage: Component { SearchPage { controller: shell.controller } }

@@ -10,7 +10,7 @@ import Velkari
 // is kept by the shell, so the text and the results stay.
 Page {
     id: page
-    property QtObject controller: null
+    required property VelkariController controller
     readonly property alias pageState: pageState
     readonly property alias list: list
 

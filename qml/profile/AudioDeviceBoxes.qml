@@ -2,12 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velkari
+import Velkari.Screens
 
 // "Ses aygıtları": the microphone and the speaker of calls started from now
 // on, each "Sistem varsayılanı" or one of the system's devices.
 ColumnLayout {
     id: boxes
-    property QtObject preferences: null
+    property UserPreferences preferences: null
     property QtObject voice: null
 
     spacing: 8

@@ -9,7 +9,7 @@ import Velkari
 // empty page without a signed-in user.
 Page {
     id: page
-    property QtObject controller: null
+    required property VelkariController controller
     readonly property alias pageState: pageState
     readonly property var user: controller && controller.user ? controller.user : null
 

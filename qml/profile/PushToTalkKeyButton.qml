@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import Velkari
+import Velkari.Screens
 
 // "Tuş: F8": pressed, it takes the next key pressed as the push-to-talk key;
 // Escape or a click elsewhere keeps the old one.
 Button {
     id: button
-    property QtObject preferences: null
+    property UserPreferences preferences: null
     property QtObject voice: null
     property bool recording: false
     // The recorded key's release must not press the button again (Space).

@@ -10,7 +10,7 @@ import Velkari.Screens
 // listed when the section is shown.
 ColumnLayout {
     id: section
-    property QtObject preferences: null
+    property UserPreferences preferences: null
     readonly property alias voice: voice
 
     spacing: 0

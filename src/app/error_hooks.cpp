@@ -1,6 +1,6 @@
 #include "error_hooks.h"
 
-#include "controller/failure_text.h"
+#include "models/failure_text.h"
 #include "models/debug_log.h"
 
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include "api/key_value_store.h"
 #include "app_services.h"
 #include "call_level_log.h"
-#include "controller/background_task.h"
+#include "models/ignore_future.h"
 #include "desktop_integration.h"
 #include "error_hooks.h"
 #include "models/settings.h"
@@ -55,7 +55,7 @@ int main(int argc, char **argv)
     // Started before the views are built: a stored session's first requests
     // go out while the views load, and a session read at once spares the
     // loading screen. What it announces reaches the views from the event loop.
-    startDetached(services.controller->bootstrap());
+    ignoreFuture(services.controller->bootstrap(), QStringLiteral("Bootstrap skipped"));
 
     QQmlApplicationEngine engine;
     QObject *root = mountScreens(engine, services.controller.get());

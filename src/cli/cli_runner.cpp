@@ -90,7 +90,8 @@ QString CliRunner::usage()
         "    interrupted or N records | invoke METHOD [ARG ...]: a hub method, each ARG one JSON value\n"
         "  call CODE | answer | room join GROUPID ROOMID, each [--seconds N] [--tone HZ] [--sink measure]:\n"
         "    a voice call for N seconds (10); one JSON line per status change and one per second with\n"
-        "    the received level per participant; --tone uses a test tone as the microphone\n"
+        "    the received level per participant; --tone uses a test tone as the microphone; the line\n"
+        "    \"end\" on standard input hangs up before the N seconds\n"
         "--verbose 1 also writes the client's debug log to standard error.\n"
         "Passwords not given as options (--password, --confirm-password, --current, --new) are read from\n"
         "standard input, one per line. Output: one JSON object on stdout; failures on stderr.\n");

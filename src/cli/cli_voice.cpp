@@ -1,6 +1,7 @@
 // velkari-cli call, answer and room join: a headless voice session for
 // diagnostics. One JSON line per status change and, every second, one line
-// with the received level per participant; the call ends cleanly after N seconds.
+// with the received level per participant; the call ends cleanly after N seconds,
+// or earlier when the line "end" arrives on standard input (a script hanging up).
 #include "cli_runner.h"
 
 #include "models/app_user.h"
@@ -12,7 +13,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
+#include <atomic>
 #include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
 
 namespace velkari::cli {
 
@@ -125,8 +131,17 @@ QCoro::Task<CliOutcome> CliRunner::voice(const QString &command)
     }
     if (!self)
         co_return CliOutcome{};
+    // A blocking read on a thread of its own, on every platform; it ends with
+    // standard input, or with the process.
+    auto hangUp = std::make_shared<std::atomic<bool>>(false);
+    std::thread([hangUp] {
+        std::string line;
+        while (std::getline(std::cin, line))
+            if (line.find("end") != std::string::npos)
+                *hangUp = true;
+    }).detach();
     levels.start();
-    for (qint64 tick = 0; tick < seconds * 10 && session->active(); ++tick) {
+    for (qint64 tick = 0; tick < seconds * 10 && session->active() && !*hangUp; ++tick) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(100));
         if (!self)
             co_return CliOutcome{};

@@ -1,99 +1,89 @@
 #include "app_controller.h"
 
-#include <QMetaObject>
-#include <utility>
-
-#include "controller/background_task.h"
+#include "models/ignore_future.h"
+#include "controller/change_turn.h"
 
 namespace velkari {
 
 VelkariController::VelkariController(VelkariApi *api, NotificationService *notifications, RealtimeService *realtime,
                                      QObject *parent)
-    : QObject(parent)
-    , m_api(api)
-    , _notifications(notifications)
-    , m_realtime(realtime)
-    , m_preferences(new UserPreferences(this))
-    , m_drafts(new ComposerDrafts(this))
+    : ControllerParts(parent)
+    , m_notifications(notifications)
+    , m_turn(new ChangeTurn(this))
 {
-    // `signedIn` also follows the API client's session: a refused token
-    // refresh there signs the user out here.
-    connect(m_api, &VelkariApi::sessionChanged, this, &VelkariController::_notifySafely);
+    // The parts announce in this order in every turn: session, dashboard, call.
+    m_services = new ScreenServices(api, realtime, this);
+    m_session = new SessionState(api, notifications, realtime, m_turn, this);
+    m_dashboardStore = new DashboardStore(api, m_session, notifications, realtime, m_turn, this);
+    m_calls = new CallCoordinator(realtime, m_services->preferences(), m_session, m_turn, this);
+
+    SessionState::Hooks hooks;
+    DashboardStore *store = m_dashboardStore;
+    CallCoordinator *calls = m_calls;
+    hooks.loadDashboard = [store](bool silent) { return store->refreshDashboard(silent); };
+    hooks.clearDashboard = [store] { store->clear(); };
+    hooks.endCall = [calls] { return calls->endActiveVoiceCall(); };
+    hooks.callRunning = [calls] { return calls->hasLiveVoiceCall(); };
+    hooks.signedOut = [store, calls] {
+        store->clear();
+        store->forgetActiveConversation();
+        calls->forgetVoiceRooms();
+    };
+    hooks.listenToHub = [this, store, calls] {
+        connect(this->realtime(), &RealtimeService::changes, store, &DashboardStore::handleRealtime,
+                Qt::UniqueConnection);
+        connect(this->realtime(), &RealtimeService::groupRoomEvents, calls, &CallCoordinator::handleVoiceRoomEvent,
+                Qt::UniqueConnection);
+    };
+    m_session->setHooks(std::move(hooks));
+
     // Neither a call nor a hub connection may outlive the session it was
     // opened with (the server refused it, or a token refresh was refused):
     // the microphone would run on under the sign-in screen, and the next
     // sign-in would keep receiving the previous account's events.
-    connect(m_api, &VelkariApi::sessionChanged, this, [this] {
-        if (!m_api->hasSession()) {
+    connect(api, &VelkariApi::sessionChanged, this, [this] {
+        if (!this->api()->hasSession()) {
             // What one account typed is never offered to the next.
-            m_drafts->clear();
-            _hubLostWhileSignedIn = false;
-            startDetached(_closeLostSession());
+            drafts()->clear();
+            m_dashboardStore->forgetHubLoss();
+            ignoreFuture(closeLostSession(), QStringLiteral("Session close skipped"));
         }
     });
     // Drafts that the user no longer wants kept go at once.
-    connect(m_preferences, &UserPreferences::keepDraftsChanged, this, [this] {
-        if (!m_preferences->keepDrafts())
-            m_drafts->clear();
+    connect(preferences(), &UserPreferences::keepDraftsChanged, this, [this] {
+        if (!preferences()->keepDrafts())
+            drafts()->clear();
     });
-    // The server does not send again what happened while the hub was away (a
-    // restart, a dropped network): when it is back, the dashboard catches up
-    // silently, so unread counts and new contacts are not left behind.
-    connect(m_realtime, &RealtimeService::connectedChanged, this, [this](bool connected) {
-        if (!connected) {
-            _hubLostWhileSignedIn = _hubLostWhileSignedIn || m_api->hasSession();
-            return;
-        }
-        if (std::exchange(_hubLostWhileSignedIn, false) && m_api->hasSession())
-            startDetached(refreshDashboard(true));
-    });
-    // Open chat pages listen here rather than on the service.
-    connect(m_realtime, &RealtimeService::changes, this, &VelkariController::realtimeChanges);
+    forwardSignals();
     // System notifications only while the user wants them ("Masaüstü bildirimleri").
-    if (_notifications) {
+    if (m_notifications) {
         const auto followPreference
-            = [this] { _notifications->setSystemNotifications(m_preferences->desktopNotifications()); };
-        connect(m_preferences, &UserPreferences::desktopNotificationsChanged, this, followPreference);
+            = [this] { m_notifications->setSystemNotifications(preferences()->desktopNotifications()); };
+        connect(preferences(), &UserPreferences::desktopNotificationsChanged, this, followPreference);
         followPreference();
-        connect(_notifications, &NotificationService::activated, this, &VelkariController::_openNotifiedConversation);
+        connect(m_notifications, &NotificationService::activated, m_dashboardStore,
+                &DashboardStore::openNotifiedConversation);
     }
 }
 
-VelkariApi *VelkariController::api() const
+void VelkariController::forwardSignals()
 {
-    return m_api;
-}
-RealtimeService *VelkariController::realtime() const
-{
-    return m_realtime;
-}
-std::optional<AppUser> VelkariController::user() const
-{
-    return m_user;
-}
-bool VelkariController::signedIn() const
-{
-    return m_user.has_value() && m_api->hasSession();
-}
-bool VelkariController::canUseAdmin() const
-{
-    return signedIn() && m_user->canUseAdmin();
-}
-bool VelkariController::loading() const
-{
-    return m_loading;
-}
-bool VelkariController::busy() const
-{
-    return m_busy;
-}
-std::optional<QString> VelkariController::error() const
-{
-    return m_error;
-}
-ChatDashboard VelkariController::dashboard() const
-{
-    return m_dashboard;
+    connect(m_turn, &ChangeTurn::turned, this, &VelkariController::changed);
+    connect(m_session, &SessionState::userChanged, this, &VelkariController::userChanged);
+    connect(m_session, &SessionState::signedInChanged, this, &VelkariController::signedInChanged);
+    connect(m_session, &SessionState::canUseAdminChanged, this, &VelkariController::canUseAdminChanged);
+    connect(m_session, &SessionState::loadingChanged, this, &VelkariController::loadingChanged);
+    connect(m_session, &SessionState::busyChanged, this, &VelkariController::busyChanged);
+    connect(m_session, &SessionState::errorChanged, this, &VelkariController::errorChanged);
+    connect(m_dashboardStore, &DashboardStore::dashboardChanged, this, &VelkariController::dashboardChanged);
+    connect(m_dashboardStore, &DashboardStore::realtimeChanges, this, &VelkariController::realtimeChanges);
+    connect(m_dashboardStore, &DashboardStore::directChatRequested, this, &VelkariController::directChatRequested);
+    connect(m_dashboardStore, &DashboardStore::groupChatRequested, this, &VelkariController::groupChatRequested);
+    connect(m_calls, &CallCoordinator::activeCallChanged, this, &VelkariController::activeCallChanged);
+    connect(m_calls, &CallCoordinator::activeCallTitleChanged, this, &VelkariController::activeCallTitleChanged);
+    connect(m_calls, &CallCoordinator::activeCallRoomIdChanged, this, &VelkariController::activeCallRoomIdChanged);
+    connect(m_calls, &CallCoordinator::voiceRoomParticipantsChanged, this,
+            &VelkariController::voiceRoomParticipantsChanged);
 }
 
 QString VelkariController::genericErrorText()
@@ -101,111 +91,69 @@ QString VelkariController::genericErrorText()
     return genericControllerErrorText();
 }
 
-QVariant VelkariController::userValue() const
+QCoro::Task<void> VelkariController::bootstrap()
 {
-    return m_user ? QVariant::fromValue(*m_user) : QVariant();
-}
-QVariant VelkariController::currentUserIdValue() const
-{
-    return m_user ? QVariant(m_user->id()) : QVariant();
-}
-QString VelkariController::errorText() const
-{
-    return m_error.value_or(QString());
-}
-QVariant VelkariController::activeCallTitleValue() const
-{
-    return m_activeCallTitle ? QVariant(*m_activeCallTitle) : QVariant();
-}
-QVariant VelkariController::activeCallRoomIdValue() const
-{
-    return m_activeCallRoomId ? QVariant(*m_activeCallRoomId) : QVariant();
+    return m_session->bootstrap();
 }
 
-void VelkariController::_notifySafely()
+QCoro::Task<void> VelkariController::login(QString email, QString password, QString securityCode,
+                                           std::optional<QString> botToken)
 {
-    if (_notifyScheduled)
-        return;
-    _notifyScheduled = true;
-    // Queued on this object: dropped with it if it goes first.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            _notifyScheduled = false;
-            _publish();
-            emit changed();
-        },
-        Qt::QueuedConnection);
+    return m_session->login(std::move(email), std::move(password), std::move(securityCode), std::move(botToken));
 }
 
-void VelkariController::_publish()
+QCoro::Task<void> VelkariController::logout()
 {
-    // Compared here rather than at every assignment: one place decides what
-    // changed, and a value set and restored within a turn announces nothing.
-    // Lists compare by shared data first, so an untouched dashboard costs nothing.
-    Published now;
-    now.user = m_user;
-    now.signedIn = signedIn();
-    now.canUseAdmin = canUseAdmin();
-    now.loading = m_loading;
-    now.busy = m_busy;
-    now.error = m_error;
-    now.dashboard = m_dashboard;
-    now.activeCall = m_activeCall;
-    now.activeCallTitle = m_activeCallTitle;
-    now.activeCallRoomId = m_activeCallRoomId;
-    now.voiceRoomParticipants = m_voiceRoomParticipants;
+    return m_session->logout();
+}
 
-    const Published before = std::exchange(_published, now);
-    QList<qint64> rooms;
-    for (auto it = now.voiceRoomParticipants.cbegin(); it != now.voiceRoomParticipants.cend(); ++it) {
-        const auto old = before.voiceRoomParticipants.constFind(it.key());
-        if (old == before.voiceRoomParticipants.cend() || *old != it.value())
-            rooms.append(it.key());
-    }
-    for (auto it = before.voiceRoomParticipants.cbegin(); it != before.voiceRoomParticipants.cend(); ++it) {
-        if (!now.voiceRoomParticipants.contains(it.key()))
-            rooms.append(it.key());
-    }
+QCoro::Task<void> VelkariController::refreshMe()
+{
+    return m_session->refreshMe();
+}
 
-    // Each emission may run a listener that changes the controller again; that
-    // schedules another turn, which compares against what is published here.
+QCoro::Task<void> VelkariController::reconnectRealtimeChannels()
+{
+    return m_session->reconnectRealtimeChannels();
+}
+
+QCoro::Task<bool> VelkariController::runBusy(std::function<QCoro::Task<void>()> action)
+{
+    return m_session->runBusy(std::move(action));
+}
+
+QCoro::Task<void> VelkariController::refreshDashboard(bool silent)
+{
+    return m_dashboardStore->refreshDashboard(silent);
+}
+
+QCoro::Task<bool> VelkariController::startDirectVoiceCall(AppUser user)
+{
+    return m_calls->startDirectVoiceCall(std::move(user));
+}
+
+QCoro::Task<bool> VelkariController::answerIncomingVoiceCall(DirectCallSignal signal)
+{
+    return m_calls->answerIncomingVoiceCall(std::move(signal));
+}
+
+QCoro::Task<bool> VelkariController::joinVoiceRoom(VoiceRoom room)
+{
+    return m_calls->joinVoiceRoom(std::move(room));
+}
+
+QCoro::Task<void> VelkariController::endActiveVoiceCall()
+{
+    return m_calls->endActiveVoiceCall();
+}
+
+QCoro::Task<void> VelkariController::closeLostSession()
+{
     QPointer<VelkariController> self(this);
-    const auto emitIf = [&self](bool differs, auto signal) {
-        if (self && differs)
-            emit(self.data()->*signal)();
-    };
-    emitIf(before.user != now.user, &VelkariController::userChanged);
-    emitIf(before.signedIn != now.signedIn, &VelkariController::signedInChanged);
-    emitIf(before.canUseAdmin != now.canUseAdmin, &VelkariController::canUseAdminChanged);
-    emitIf(before.loading != now.loading, &VelkariController::loadingChanged);
-    emitIf(before.busy != now.busy, &VelkariController::busyChanged);
-    emitIf(before.error != now.error, &VelkariController::errorChanged);
-    emitIf(before.dashboard != now.dashboard, &VelkariController::dashboardChanged);
-    emitIf(before.activeCall != now.activeCall, &VelkariController::activeCallChanged);
-    emitIf(before.activeCallTitle != now.activeCallTitle, &VelkariController::activeCallTitleChanged);
-    emitIf(before.activeCallRoomId != now.activeCallRoomId, &VelkariController::activeCallRoomIdChanged);
-    for (const qint64 room : std::as_const(rooms)) {
-        if (self)
-            emit self->voiceRoomParticipantsChanged(room);
-    }
-}
-
-void VelkariController::setActiveDirect(std::optional<QString> code)
-{
-    // No notification: this only steers which notifications are suppressed.
-    if (_activeDirectCode != code || _activeGroupId) {
-        _activeDirectCode = std::move(code);
-        _activeGroupId.reset();
-    }
-}
-
-void VelkariController::setActiveGroup(std::optional<qint64> groupId)
-{
-    if (_activeGroupId != groupId || _activeDirectCode) {
-        _activeGroupId = groupId;
-        _activeDirectCode.reset();
-    }
+    co_await endActiveVoiceCall();
+    if (!self)
+        co_return;
+    co_await realtime()->stop();
 }
 
 } // namespace velkari

@@ -16,43 +16,43 @@ NotificationService::NotificationService(QObject *parent)
 
 void NotificationService::setPresenter(NotificationPresenter *presenter)
 {
-    disconnect(_presenterClicks);
-    _presenter = presenter;
+    disconnect(m_presenterClicks);
+    m_presenter = presenter;
     if (presenter)
-        _presenterClicks
-            = connect(presenter, &NotificationPresenter::activated, this, &NotificationService::_onActivated);
+        m_presenterClicks
+            = connect(presenter, &NotificationPresenter::activated, this, &NotificationService::onActivated);
 }
 
 QCoro::Task<void> NotificationService::init()
 {
     // Nothing to set up: the presenter, if any, prepares itself.
-    _initialized = true;
+    m_initialized = true;
     co_return;
 }
 
 QCoro::Task<void> NotificationService::showMessage(DesktopNotice notice)
 {
-    if (!_initialized) {
+    if (!m_initialized) {
         QPointer<NotificationService> self(this);
         co_await init();
         if (!self)
             co_return;
     }
     debugLog(QStringLiteral("Notification skipped on this desktop platform: ") + notice.title);
-    if (!_systemNotifications || !_presenter)
+    if (!m_systemNotifications || !m_presenter)
         co_return;
-    notice.id = ++_lastId;
-    _shown.insert(notice.id, notice);
-    _shownOrder.append(notice.id);
-    if (_shownOrder.size() > kRememberedNotices)
-        _shown.remove(_shownOrder.takeFirst());
-    _presenter->present(notice);
+    notice.id = ++m_lastId;
+    m_shown.insert(notice.id, notice);
+    m_shownOrder.append(notice.id);
+    if (m_shownOrder.size() > kRememberedNotices)
+        m_shown.remove(m_shownOrder.takeFirst());
+    m_presenter->present(notice);
 }
 
-void NotificationService::_onActivated(quint64 noticeId)
+void NotificationService::onActivated(quint64 noticeId)
 {
-    const auto it = _shown.constFind(noticeId);
-    if (it == _shown.constEnd())
+    const auto it = m_shown.constFind(noticeId);
+    if (it == m_shown.constEnd())
         return;
     const DesktopNotice notice = it.value();
     emit activated(notice);

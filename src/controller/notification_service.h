@@ -20,14 +20,14 @@ class NotificationService : public QObject {
 public:
     explicit NotificationService(QObject *parent = nullptr);
 
-    bool initialized() const { return _initialized; }
+    bool initialized() const { return m_initialized; }
 
     // The desktop's side; none (the default) leaves the log line only.
     void setPresenter(NotificationPresenter *presenter);
-    NotificationPresenter *presenter() const { return _presenter.data(); }
+    NotificationPresenter *presenter() const { return m_presenter.data(); }
     // Off by default; the controller follows the user's preference.
-    void setSystemNotifications(bool on) { _systemNotifications = on; }
-    bool systemNotifications() const { return _systemNotifications; }
+    void setSystemNotifications(bool on) { m_systemNotifications = on; }
+    bool systemNotifications() const { return m_systemNotifications; }
 
     QCoro::Task<void> init();
     QCoro::Task<void> showMessage(DesktopNotice notice);
@@ -37,16 +37,16 @@ signals:
     void activated(const velkari::DesktopNotice &notice);
 
 private:
-    void _onActivated(quint64 noticeId);
+    void onActivated(quint64 noticeId);
 
-    bool _initialized = false;
-    bool _systemNotifications = false;
-    QPointer<NotificationPresenter> _presenter;
-    QMetaObject::Connection _presenterClicks;
-    quint64 _lastId = 0;
+    bool m_initialized = false;
+    bool m_systemNotifications = false;
+    QPointer<NotificationPresenter> m_presenter;
+    QMetaObject::Connection m_presenterClicks;
+    quint64 m_lastId = 0;
     // The notices a click may still come for, oldest first; a few dozen at most.
-    QHash<quint64, DesktopNotice> _shown;
-    QList<quint64> _shownOrder;
+    QHash<quint64, DesktopNotice> m_shown;
+    QList<quint64> m_shownOrder;
 };
 
 } // namespace velkari

@@ -61,7 +61,7 @@ void UserPreferences::useStore(std::shared_ptr<KeyValueStore> store)
     m_store = std::move(store);
 }
 
-void UserPreferences::_write(const char *key, const QString &value)
+void UserPreferences::write(const char *key, const QString &value)
 {
     if (m_store)
         m_store->set(QString::fromLatin1(key), value);
@@ -73,7 +73,7 @@ void UserPreferences::_write(const char *key, const QString &value)
         if (member == value)                                                                                           \
             return;                                                                                                    \
         member = value;                                                                                                \
-        _write(key, toText(value));                                                                                    \
+        write(key, toText(value));                                                                                     \
         emit signal();                                                                                                 \
     }
 

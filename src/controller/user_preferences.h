@@ -5,7 +5,6 @@
 // command-line client) the values live in memory only.
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 #include <memory>
 
 #include "api/key_value_store.h"
@@ -14,8 +13,6 @@ namespace velkari {
 
 class UserPreferences : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Owned by the controller")
     Q_PROPERTY(bool desktopNotifications READ desktopNotifications WRITE setDesktopNotifications NOTIFY
                    desktopNotificationsChanged)
     Q_PROPERTY(bool closeToTray READ closeToTray WRITE setCloseToTray NOTIFY closeToTrayChanged)
@@ -72,7 +69,7 @@ signals:
     void outputDeviceChanged();
 
 private:
-    void _write(const char *key, const QString &value);
+    void write(const char *key, const QString &value);
 
     std::shared_ptr<KeyValueStore> m_store;
     bool m_desktopNotifications = false;

@@ -4,6 +4,7 @@
 
 #include "models/api_exception.h"
 #include "models/debug_log.h"
+#include "models/failure_text.h"
 #include "realtime/hub_url.h"
 #include "signalr/hub_connection.h"
 #include "signalr/hub_error.h"
@@ -16,24 +17,6 @@ using signalr::HubConnection;
 namespace {
 constexpr std::chrono::milliseconds defaultRetryInterval = std::chrono::seconds(5);
 
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException &e) {
-        return e.message();
-    } catch (const TransportException &e) {
-        return e.message();
-    } catch (const ResponseFormatException &e) {
-        return e.message();
-    } catch (const signalr::HubError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return u"unknown error"_s;
-    }
-}
 } // namespace
 
 RealtimeService::RealtimeService(VelkariApi *api, QObject *parent)
@@ -110,7 +93,7 @@ QCoro::Task<void> RealtimeService::start()
     if (!self)
         co_return;
     if (failure) {
-        debugLog(u"Realtime start failed: "_s + errorText(failure));
+        debugLog(u"Realtime start failed: "_s + failureLogText(failure));
         setConnected(false);
         scheduleRetry();
     }

@@ -4,6 +4,8 @@
 
 #include "models/api_exception.h"
 #include "models/debug_log.h"
+#include "models/failure_text.h"
+#include "models/ignore_future.h"
 #include "models/settings.h"
 #include "realtime/realtime_service.h"
 #include "voice/voice_session_guard.h"
@@ -26,17 +28,7 @@ using voice_detail::SessionGone;
 namespace voice_detail {
 QString describe(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException &e) {
-        return e.message();
-    } catch (const webrtc::EngineError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return u"unknown error"_s;
-    }
+    return failureLogText(error);
 }
 
 webrtc::OfferOptions audioOnly()
@@ -50,17 +42,26 @@ RealtimeService *requireRealtime(const QPointer<RealtimeService> &realtime)
         throw ApiException(u"Gerçek zamanlı bağlantı yok."_s);
     return realtime.data();
 }
+
+QString mediaFailureText(webrtc::PeerConnection::MediaFailure reason)
+{
+    switch (reason) {
+    case webrtc::PeerConnection::MediaFailure::Refused:
+        return u"Karşı taraf ses bağlantısını kabul etmedi."_s;
+    case webrtc::PeerConnection::MediaFailure::TransportFailed:
+        return u"Karşı tarafa ses bağlantısı kurulamadı. İnternet bağlantını kontrol et."_s;
+    case webrtc::PeerConnection::MediaFailure::NoMedia:
+        return u"Karşı taraftan ses gelmedi."_s;
+    }
+    return u"Ses bağlantısı kurulamadı."_s;
+}
 } // namespace voice_detail
 
 namespace {
 // Runs a candidate send to its end without anyone waiting for it.
-QCoro::Task<void> sendCandidateDetached(QCoro::Task<void> send)
+void sendCandidateDetached(QCoro::Task<void> send)
 {
-    try {
-        co_await std::move(send);
-    } catch (...) {
-        debugLog(u"ICE candidate send skipped: "_s + voice_detail::describe(std::current_exception()));
-    }
+    ignoreFuture(std::move(send), u"ICE candidate send skipped"_s);
 }
 
 webrtc::PeerConnectionConfig peerConfig()
@@ -268,7 +269,14 @@ webrtc::PeerConnection *VoiceCallSession::_createPeer(CandidateHandler onCandida
                 QCoro::Task<void> send = onCandidate(candidate);
                 sendCandidateDetached(std::move(send));
             });
+    connect(raw, &webrtc::PeerConnection::mediaFailed, this,
+            [this, code, raw](webrtc::PeerConnection::MediaFailure reason) {
+                QCoro::Task<void> handling = _handleMediaFailure(code, raw, int(reason));
+                Q_UNUSED(handling);
+            });
     connect(raw, &webrtc::PeerConnection::remoteTrack, this, [this, code](webrtc::RemoteAudioStream *stream) {
+        if (m_closed)
+            return; // the last status (an end, a failure) stays
         _attachRemoteStream(code, stream);
         m_status = u"Ses bağlantısı aktif"_s;
         _notify();
@@ -414,6 +422,32 @@ QCoro::Task<void> VoiceCallSession::end()
     if (!self)
         co_return;
     m_ending = false;
+}
+
+QCoro::Task<void> VoiceCallSession::_handleMediaFailure(QString code, QPointer<webrtc::PeerConnection> peer, int reason)
+{
+    if (!peer || m_closed)
+        co_return;
+    const QString text = voice_detail::mediaFailureText(webrtc::PeerConnection::MediaFailure(reason));
+    debugLog(u"Voice connection carries no audio: "_s + code);
+    if (m_directPeer && m_directPeer.get() == peer.data()) {
+        // Never left showing "connected": the call ends as an ended call does.
+        m_error = text;
+        m_status = u"Ses bağlantısı kurulamadı"_s;
+        _notify();
+        co_await end();
+        co_return;
+    }
+    if (_groupPeer(code) != peer.data())
+        co_return;
+    QString name = code;
+    for (const auto &entry : m_participantsByCode)
+        if (entry.first == code)
+            name = entry.second.name();
+    _closePeer(_takeGroupPeer(code), u"Failed group peer close skipped: "_s);
+    m_error = text;
+    m_status = name + u" ile ses bağlantısı kurulamadı"_s;
+    _notify();
 }
 
 void VoiceCallSession::_closePeer(PeerPtr peer, const QString &failureLine)

@@ -114,6 +114,8 @@ private:
     QCoro::Task<void> _releaseAfterFailedStart(std::exception_ptr failure);
     void _storeParticipant(const VoiceRoomParticipant &participant);
     static void _closePeer(PeerPtr peer, const QString &failureLine);
+    // A connection that cannot carry audio: a direct call ends, a room drops that participant's connection.
+    QCoro::Task<void> _handleMediaFailure(QString code, QPointer<webrtc::PeerConnection> peer, int reason);
 
     // Direct calls.
     QCoro::Task<void> _handleDirectSignal(DirectCallSignal signal);

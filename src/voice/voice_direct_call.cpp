@@ -106,6 +106,8 @@ QCoro::Task<void> VoiceCallSession::answerDirect(DirectCallSignal signal)
         const QString answerPayload = _encodeDescription(answer);
         co_await requireRealtime(m_realtime)->answerCall(code, answerPayload);
         ensureRunning(self);
+        if (!peer || peer->mediaFailure())
+            co_return;
         m_status = u"Bağlantı kuruldu"_s;
         _notify();
     } catch (const SessionGone &) {
@@ -130,10 +132,14 @@ QCoro::Task<void> VoiceCallSession::_handleDirectSignal(DirectCallSignal signal)
                 const webrtc::SessionDescription answer = _decodeDescription(signal.payload(), u"answer"_s);
                 co_await peer->setRemoteDescription(answer);
                 ensureRunning(self);
+                if (!peer || peer->mediaFailure())
+                    co_return; // the failure ends the call from the event loop
                 _flushDirectCandidates();
                 m_directCandidatesReady = true;
                 co_await _flushDirectLocalCandidates(signal.fromCode());
                 ensureRunning(self);
+                if (!peer || peer->mediaFailure())
+                    co_return;
                 m_status = u"Bağlantı kuruldu"_s;
             }
         } else if (type == u"IceCandidate"_s && signal.payload()) {

@@ -11,8 +11,8 @@ namespace velkari::webrtc {
 
 AudioRenderer::AudioRenderer(std::shared_ptr<detail::AudioOutput> output, QString label, QObject *parent)
     : QObject(parent)
-    , label_(std::move(label))
-    , branch_(output->addBranch(label_))
+    , m_label(std::move(label))
+    , m_branch(output->addBranch(m_label))
 {
 }
 
@@ -23,29 +23,29 @@ AudioRenderer::~AudioRenderer()
 
 void AudioRenderer::setSource(RemoteAudioStream *stream)
 {
-    if (sourceFanout_)
-        sourceFanout_->removeTarget(branch_->appsrc());
-    source_ = stream;
-    sourceFanout_ = stream ? stream->fanout() : nullptr;
-    if (sourceFanout_)
-        sourceFanout_->addTarget(branch_->appsrc());
+    if (m_sourceFanout)
+        m_sourceFanout->removeTarget(m_branch->appsrc());
+    m_source = stream;
+    m_sourceFanout = stream ? stream->fanout() : nullptr;
+    if (m_sourceFanout)
+        m_sourceFanout->addTarget(m_branch->appsrc());
 }
 
 void AudioRenderer::setMuted(bool muted)
 {
-    muted_ = muted;
-    branch_->setMuted(muted);
+    m_muted = muted;
+    m_branch->setMuted(muted);
 }
 
 void AudioRenderer::setVolume(double volume)
 {
-    volume_ = std::isnan(volume) ? 0.0 : std::clamp(volume, 0.0, 1.0);
-    branch_->setVolume(volume_);
+    m_volume = std::isnan(volume) ? 0.0 : std::clamp(volume, 0.0, 1.0);
+    m_branch->setVolume(m_volume);
 }
 
 AudioLevel AudioRenderer::level() const
 {
-    const detail::LevelReading r = branch_->reading();
+    const detail::LevelReading r = m_branch->reading();
     return {r.rmsDb, r.frequencyHz, r.receiving};
 }
 

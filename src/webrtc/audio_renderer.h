@@ -28,15 +28,15 @@ class AudioRenderer : public QObject {
 public:
     ~AudioRenderer() override; // leaves the mixer
 
-    QString label() const { return label_; }
+    QString label() const { return m_label; }
 
     // nullptr detaches. The renderer plays nothing once its stream's peer closes.
     void setSource(RemoteAudioStream *stream);
-    RemoteAudioStream *source() const { return source_.data(); }
+    RemoteAudioStream *source() const { return m_source.data(); }
 
-    bool isMuted() const { return muted_; }
+    bool isMuted() const { return m_muted; }
     void setMuted(bool muted);
-    double volume() const { return volume_; }
+    double volume() const { return m_volume; }
     void setVolume(double volume); // clamped to 0..1
 
     AudioLevel level() const;
@@ -45,12 +45,12 @@ private:
     friend class MediaDevices;
     AudioRenderer(std::shared_ptr<detail::AudioOutput> output, QString label, QObject *parent = nullptr);
 
-    QString label_;
-    std::unique_ptr<detail::OutputBranch> branch_;
-    QPointer<RemoteAudioStream> source_;
-    std::shared_ptr<detail::AudioFanout> sourceFanout_;
-    bool muted_ = false;
-    double volume_ = 1.0;
+    QString m_label;
+    std::unique_ptr<detail::OutputBranch> m_branch;
+    QPointer<RemoteAudioStream> m_source;
+    std::shared_ptr<detail::AudioFanout> m_sourceFanout;
+    bool m_muted = false;
+    double m_volume = 1.0;
 };
 
 } // namespace velkari::webrtc

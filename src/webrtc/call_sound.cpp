@@ -78,7 +78,7 @@ void needData(GstAppSrc *source, guint, gpointer data)
 
 CallSound::CallSound(AudioConfig config, QObject *parent)
     : QObject(parent)
-    , config_(config)
+    , m_config(config)
 {
 }
 
@@ -89,7 +89,7 @@ CallSound::~CallSound()
 
 void CallSound::play(Kind kind)
 {
-    if (kind_ == kind)
+    if (m_kind == kind)
         return;
     stop();
     const QString resource = kind == Kind::Ring ? QStringLiteral(":/velkari/sounds/ring.wav")
@@ -116,18 +116,18 @@ void CallSound::play(Kind kind)
         GstElement *convert = makeElement("audioconvert");
         GstElement *resample = makeElement("audioresample");
         GstElement *sink = nullptr;
-        if (config_.sink == AudioConfig::Sink::Measure) {
+        if (m_config.sink == AudioConfig::Sink::Measure) {
             sink = makeElement("fakesink");
             g_object_set(sink, "sync", TRUE, nullptr);
         } else {
-            sink = makeSystemSink(config_.outputDevice);
+            sink = makeSystemSink(m_config.outputDevice);
         }
         gst_bin_add_many(pipeline->bin(), source, convert, resample, sink, nullptr);
         if (!gst_element_link_many(source, convert, resample, sink, nullptr))
             throw EngineError(QStringLiteral("the call sound could not be linked"));
         pipeline->play();
-        pipeline_ = std::move(pipeline);
-        kind_ = kind;
+        m_pipeline = std::move(pipeline);
+        m_kind = kind;
     } catch (const EngineError &e) {
         qCDebug(lcWebrtc).noquote() << "Call sound skipped:" << e.message();
     }
@@ -135,8 +135,8 @@ void CallSound::play(Kind kind)
 
 void CallSound::stop()
 {
-    kind_.reset();
-    pipeline_.reset(); // stops at once and joins the streaming thread
+    m_kind.reset();
+    m_pipeline.reset(); // stops at once and joins the streaming thread
 }
 
 } // namespace velkari::webrtc

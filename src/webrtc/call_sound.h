@@ -28,12 +28,12 @@ public:
     void play(Kind kind);
     // Stops at once; nothing when silent.
     void stop();
-    std::optional<Kind> playing() const { return kind_; }
+    std::optional<Kind> playing() const { return m_kind; }
 
 private:
-    AudioConfig config_;
-    std::optional<Kind> kind_;
-    std::unique_ptr<detail::Pipeline> pipeline_;
+    AudioConfig m_config;
+    std::optional<Kind> m_kind;
+    std::unique_ptr<detail::Pipeline> m_pipeline;
 };
 
 } // namespace velkari::webrtc

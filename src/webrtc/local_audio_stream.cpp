@@ -7,63 +7,66 @@
 #include "webrtc/local_audio_stream.h"
 #include "webrtc/webrtc_log.h"
 
+#include <QRandomGenerator>
+
 namespace velkari::webrtc {
 
 LocalAudioStream::LocalAudioStream(QString id, QObject *parent)
     : QObject(parent)
-    , id_(std::move(id))
-    , fanout_(std::make_shared<detail::AudioFanout>())
-    , relay_(detail::Relay::create(this))
+    , m_id(std::move(id))
+    , m_fanout(std::make_shared<detail::AudioFanout>())
+    , m_relay(detail::Relay::create(this))
+    , m_ssrc(QRandomGenerator::global()->bounded(1u, 0xffffffffu))
 {
 }
 
 LocalAudioStream::~LocalAudioStream()
 {
-    relay_->detach();
+    m_relay->detach();
     stop();
 }
 
 void LocalAudioStream::setEnabled(bool enabled)
 {
-    if (enabled == enabled_)
+    if (enabled == m_enabled)
         return;
-    enabled_ = enabled;
-    if (valve_)
-        g_object_set(valve_, "drop", gboolean(!enabled), nullptr);
-    qCDebug(lcWebrtc).noquote() << id_ << (enabled ? "enabled" : "disabled");
+    m_enabled = enabled;
+    if (m_valve)
+        g_object_set(m_valve, "drop", gboolean(!enabled), nullptr);
+    qCDebug(lcWebrtc).noquote() << m_id << (enabled ? "enabled" : "disabled");
     Q_EMIT enabledChanged(enabled);
 }
 
 QStringList LocalAudioStream::elementFactories() const
 {
-    return pipeline_ ? pipeline_->elementFactories() : QStringList();
+    return m_pipeline ? m_pipeline->elementFactories() : QStringList();
 }
 
 void LocalAudioStream::stop()
 {
-    if (!pipeline_)
+    if (!m_pipeline)
         return;
-    valve_ = nullptr;
-    pipeline_.reset();
-    output_.reset();
-    qCDebug(lcWebrtc).noquote() << id_ << "stopped";
+    m_valve = nullptr;
+    m_pipeline.reset();
+    m_output.reset();
+    qCDebug(lcWebrtc).noquote() << m_id << "stopped";
 }
 
 void LocalAudioStream::onFirstAudio()
 {
-    if (opening_)
-        opening_->succeed();
+    if (m_opening)
+        m_opening->succeed();
 }
 
 void LocalAudioStream::onPipelineError(const QString &error)
 {
-    if (opening_) {
-        opening_->fail(error);
+    if (m_opening) {
+        m_opening->fail(error);
         return;
     }
-    if (!pipeline_)
+    if (!m_pipeline)
         return;
-    qCWarning(lcWebrtc).noquote() << id_ << "capture failed:" << error;
+    qCWarning(lcWebrtc).noquote() << m_id << "capture failed:" << error;
     stop();
     Q_EMIT ended(error);
 }

@@ -25,22 +25,25 @@ class LocalAudioStream : public QObject {
 public:
     ~LocalAudioStream() override; // releases the device
 
-    QString id() const { return id_; }
+    QString id() const { return m_id; }
     // The track's enabled flag: a disabled track sends nothing (mute).
-    bool isEnabled() const { return enabled_; }
+    bool isEnabled() const { return m_enabled; }
     void setEnabled(bool enabled);
     // Voice processing (echo cancellation, noise suppression, gain control) is on.
-    bool isProcessed() const { return processed_; }
+    bool isProcessed() const { return m_processed; }
 
     // The elements of the capture pipeline (empty once stopped).
     QStringList elementFactories() const;
 
     // Releases the device; the stream sends nothing afterwards. Idempotent.
     void stop();
-    bool isStopped() const { return !pipeline_; }
+    bool isStopped() const { return !m_pipeline; }
 
     // For PeerConnection.
-    std::shared_ptr<detail::AudioFanout> fanout() const { return fanout_; }
+    std::shared_ptr<detail::AudioFanout> fanout() const { return m_fanout; }
+    // The RTP ssrc of the encoded stream, fixed before the first packet so that
+    // every description can name it, however early it is made.
+    unsigned ssrc() const { return m_ssrc; }
 
 Q_SIGNALS:
     void enabledChanged(bool enabled);
@@ -53,15 +56,16 @@ private:
     void onPipelineError(const QString &error);
     void onFirstAudio();
 
-    QString id_;
-    bool enabled_ = true;
-    bool processed_ = false;
-    std::unique_ptr<detail::Pipeline> pipeline_;
-    GstElement *valve_ = nullptr;
-    std::shared_ptr<detail::AudioFanout> fanout_;
-    std::shared_ptr<detail::AudioOutput> output_; // the echo probe's pipeline, when processed
-    std::shared_ptr<detail::Relay> relay_;
-    detail::Completion *opening_ = nullptr;
+    QString m_id;
+    bool m_enabled = true;
+    bool m_processed = false;
+    std::unique_ptr<detail::Pipeline> m_pipeline;
+    GstElement *m_valve = nullptr;
+    std::shared_ptr<detail::AudioFanout> m_fanout;
+    std::shared_ptr<detail::AudioOutput> m_output; // the echo probe's pipeline, when processed
+    std::shared_ptr<detail::Relay> m_relay;
+    detail::Completion *m_opening = nullptr;
+    unsigned m_ssrc = 0;
 };
 
 } // namespace velkari::webrtc

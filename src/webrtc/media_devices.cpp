@@ -55,7 +55,7 @@ GstElement *makeSource(const AudioConfig &config)
 
 MediaDevices::MediaDevices(AudioConfig config, QObject *parent)
     : QObject(parent)
-    , config_(config)
+    , m_config(config)
 {
     detail::ensureGstreamer();
 }
@@ -64,7 +64,7 @@ MediaDevices::~MediaDevices() = default;
 
 QStringList MediaDevices::playbackElementFactories() const
 {
-    const std::shared_ptr<detail::AudioOutput> output = output_.lock();
+    const std::shared_ptr<detail::AudioOutput> output = m_output.lock();
     return output ? output->elementFactories() : QStringList();
 }
 
@@ -75,10 +75,10 @@ int MediaDevices::livePipelineCount()
 
 std::shared_ptr<detail::AudioOutput> MediaDevices::acquireOutput()
 {
-    if (auto output = output_.lock())
+    if (auto output = m_output.lock())
         return output;
-    auto output = detail::AudioOutput::start(config_);
-    output_ = output;
+    auto output = detail::AudioOutput::start(m_config);
+    m_output = output;
     return output;
 }
 
@@ -89,22 +89,22 @@ QCoro::Task<std::unique_ptr<LocalAudioStream>> MediaDevices::getUserMedia(MediaC
     if (constraints.video)
         throw EngineError(QStringLiteral("video is not supported"));
 
-    if (constraints.wantsProcessing() && !config_.voiceProcessing)
+    if (constraints.wantsProcessing() && !m_config.voiceProcessing)
         throw EngineError(QStringLiteral("voice processing is turned off"));
 
     const QString id = QStringLiteral("microphone-%1").arg(++g_streamSerial);
     std::unique_ptr<LocalAudioStream> stream(new LocalAudioStream(id));
-    stream->processed_ = constraints.wantsProcessing();
-    if (stream->processed_) {
-        stream->output_ = acquireOutput(); // the echo probe must exist before the processor starts
-        if (stream->output_->echoProbeName().isEmpty())
+    stream->m_processed = constraints.wantsProcessing();
+    if (stream->m_processed) {
+        stream->m_output = acquireOutput(); // the echo probe must exist before the processor starts
+        if (stream->m_output->echoProbeName().isEmpty())
             throw EngineError(QStringLiteral("voice processing (webrtcdsp) is not installed"));
     }
 
-    stream->pipeline_ = std::make_unique<detail::Pipeline>(QStringLiteral("velkari-%1").arg(id));
-    detail::Pipeline &pipeline = *stream->pipeline_;
+    stream->m_pipeline = std::make_unique<detail::Pipeline>(QStringLiteral("velkari-%1").arg(id));
+    detail::Pipeline &pipeline = *stream->m_pipeline;
     {
-        std::shared_ptr<detail::Relay> relay = stream->relay_;
+        std::shared_ptr<detail::Relay> relay = stream->m_relay;
         LocalAudioStream *target = stream.get();
         pipeline.setBusHandler([relay, target](GstMessage *message) {
             if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR)
@@ -113,7 +113,7 @@ QCoro::Task<std::unique_ptr<LocalAudioStream>> MediaDevices::getUserMedia(MediaC
         });
     }
 
-    GstElement *source = makeSource(config_);
+    GstElement *source = makeSource(m_config);
     gst_bin_add(pipeline.bin(), source);
     GstElement *convert = detail::makeElement("audioconvert");
     GstElement *resample = detail::makeElement("audioresample");
@@ -123,39 +123,42 @@ QCoro::Task<std::unique_ptr<LocalAudioStream>> MediaDevices::getUserMedia(MediaC
     gst_caps_unref(raw);
     gst_bin_add_many(pipeline.bin(), convert, resample, caps, nullptr);
     GstElement *last = caps;
-    if (stream->processed_) {
+    if (stream->m_processed) {
         GstElement *dsp = gst_element_factory_make("webrtcdsp", nullptr);
         if (!dsp)
             throw EngineError(QStringLiteral("voice processing (webrtcdsp) is not installed"));
-        g_object_set(dsp, "probe", stream->output_->echoProbeName().toUtf8().constData(), "echo-cancel",
+        g_object_set(dsp, "probe", stream->m_output->echoProbeName().toUtf8().constData(), "echo-cancel",
                      gboolean(constraints.echoCancellation), "noise-suppression",
                      gboolean(constraints.noiseSuppression), "gain-control", gboolean(constraints.autoGainControl),
                      "delay-agnostic", TRUE, nullptr);
         gst_bin_add(pipeline.bin(), dsp);
         last = dsp;
     }
-    stream->valve_ = detail::makeElement("valve");
+    stream->m_valve = detail::makeElement("valve");
     // Encoded here, once, whatever the number of connections that send it.
     GstElement *encoder = detail::makeElement("opusenc");
     gst_util_set_object_arg(G_OBJECT(encoder), "audio-type", "voice");
+    // Our descriptions announce useinbandfec=1.
+    g_object_set(encoder, "inband-fec", TRUE, nullptr);
     GstElement *payloader = detail::makeElement("rtpopuspay");
     g_object_set(payloader, "pt", detail::kOpusPayload, nullptr);
+    // The payloader takes the ssrc from these caps.
     GstElement *rtpCaps = detail::makeElement("capsfilter");
-    GstCaps *rtp = detail::opusRtpCaps();
+    GstCaps *rtp = detail::opusStreamCaps(stream->ssrc());
     g_object_set(rtpCaps, "caps", rtp, nullptr);
     gst_caps_unref(rtp);
     GstElement *sink = detail::makeElement("appsink");
     g_object_set(sink, "sync", FALSE, "max-buffers", 20, "drop", TRUE, nullptr);
-    gst_bin_add_many(pipeline.bin(), stream->valve_, encoder, payloader, rtpCaps, sink, nullptr);
+    gst_bin_add_many(pipeline.bin(), stream->m_valve, encoder, payloader, rtpCaps, sink, nullptr);
     if (!gst_element_link_many(source, convert, resample, caps, nullptr)
         || (last != caps && !gst_element_link(caps, last))
-        || !gst_element_link_many(last, stream->valve_, encoder, payloader, rtpCaps, sink, nullptr))
+        || !gst_element_link_many(last, stream->m_valve, encoder, payloader, rtpCaps, sink, nullptr))
         throw EngineError(QStringLiteral("the microphone pipeline could not be linked"));
-    stream->fanout_->attachTo(sink, stream->fanout_);
+    stream->m_fanout->attachTo(sink, stream->m_fanout);
 
     // The first buffer proves that the device delivers audio.
     {
-        detail::GstRef<GstPad> pad(gst_element_get_static_pad(stream->valve_, "sink"));
+        detail::GstRef<GstPad> pad(gst_element_get_static_pad(stream->m_valve, "sink"));
         struct FirstAudio {
             std::shared_ptr<detail::Relay> relay;
             LocalAudioStream *target; // used only by functions the relay runs
@@ -167,29 +170,29 @@ QCoro::Task<std::unique_ptr<LocalAudioStream>> MediaDevices::getUserMedia(MediaC
                 first->relay->post([target = first->target] { target->onFirstAudio(); });
                 return GST_PAD_PROBE_REMOVE;
             },
-            new FirstAudio{stream->relay_, stream.get()},
+            new FirstAudio{stream->m_relay, stream.get()},
             [](gpointer data) { delete static_cast<FirstAudio *>(data); });
     }
 
-    detail::Completion opening(openTimeout_, QStringLiteral("opening the microphone"));
-    stream->opening_ = &opening;
+    detail::Completion opening(m_openTimeout, QStringLiteral("opening the microphone"));
+    stream->m_opening = &opening;
     try {
         pipeline.play();
     } catch (const EngineError &error) {
-        stream->opening_ = nullptr;
+        stream->m_opening = nullptr;
         stream->stop();
         throw EngineError(QStringLiteral("the microphone could not be opened: %1").arg(error.message()));
     }
     co_await qCoro(&opening, &detail::Completion::finished);
     // Nothing below touches this object: the stream does not depend on it, so
     // the device set may be gone by now.
-    stream->opening_ = nullptr;
+    stream->m_opening = nullptr;
     if (!opening.error().isEmpty()) {
         stream->stop();
         throw EngineError(QStringLiteral("the microphone could not be opened: %1").arg(opening.error()));
     }
     qCDebug(lcWebrtc).noquote() << id << "open"
-                                << (stream->processed_ ? "with voice processing" : "without processing");
+                                << (stream->m_processed ? "with voice processing" : "without processing");
     co_return stream;
 }
 
@@ -205,7 +208,7 @@ std::unique_ptr<PeerConnection> MediaDevices::createPeerConnection(const PeerCon
 
 void MediaDevices::setSpeakerphoneOn(bool on)
 {
-    speakerphone_ = on;
+    m_speakerphone = on;
     qCDebug(lcWebrtc) << "speakerphone" << on << "requested; playback stays on the default output";
 }
 

@@ -28,7 +28,7 @@ public:
     explicit MediaDevices(AudioConfig config = {}, QObject *parent = nullptr);
     ~MediaDevices() override;
 
-    const AudioConfig &config() const { return config_; }
+    const AudioConfig &config() const { return m_config; }
 
     // Opens the microphone and waits for its first audio. Throws EngineError
     // when the device cannot be opened or delivers nothing within openTimeout,
@@ -45,10 +45,10 @@ public:
 
     // Loudspeaker routing: desktops have none, so this only records the wish.
     void setSpeakerphoneOn(bool on);
-    bool isSpeakerphoneOn() const { return speakerphone_; }
+    bool isSpeakerphoneOn() const { return m_speakerphone; }
 
-    std::chrono::milliseconds openTimeout() const { return openTimeout_; }
-    void setOpenTimeout(std::chrono::milliseconds timeout) { openTimeout_ = timeout; }
+    std::chrono::milliseconds openTimeout() const { return m_openTimeout; }
+    void setOpenTimeout(std::chrono::milliseconds timeout) { m_openTimeout = timeout; }
 
     // The elements of the playback pipeline while it runs (empty otherwise):
     // which processing it holds.
@@ -60,10 +60,10 @@ public:
 private:
     std::shared_ptr<detail::AudioOutput> acquireOutput();
 
-    AudioConfig config_;
-    std::weak_ptr<detail::AudioOutput> output_;
-    bool speakerphone_ = false;
-    std::chrono::milliseconds openTimeout_{3000};
+    AudioConfig m_config;
+    std::weak_ptr<detail::AudioOutput> m_output;
+    bool m_speakerphone = false;
+    std::chrono::milliseconds m_openTimeout{3000};
 };
 
 } // namespace velkari::webrtc

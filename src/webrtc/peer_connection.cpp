@@ -13,7 +13,10 @@
 #include "webrtc/webrtc_log.h"
 
 #include <QCoroSignal>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QMetaEnum>
+#include <QTimer>
 #include <atomic>
 #include <utility>
 
@@ -23,7 +26,9 @@ namespace {
 std::atomic<int> g_peerSerial{0};
 constexpr std::chrono::seconds kPromiseTimeout{15};
 using detail::kOpusPayload;
+using detail::opusOfferCaps;
 using detail::opusRtpCaps;
+using detail::opusStreamCaps;
 
 // What webrtcbin callbacks may use: the relay to the connection and, only
 // inside functions the relay runs, the connection itself.
@@ -84,6 +89,10 @@ std::shared_ptr<detail::AudioFanout> attachDecoder(GstElement *webrtc, GstPad *p
     GstCaps *raw = detail::rawAudioCaps();
     g_object_set(caps, "caps", raw, nullptr);
     gst_caps_unref(raw);
+    // Packets with in-band FEC decode as they are. The decoder's own FEC
+    // recovery (use-inband-fec) stays off: with it, GStreamer 1.22's opusdec
+    // lost the tone of calls on a loaded machine (the call screen test failed
+    // under a parallel run every time, and never without it).
     g_object_set(decoder, "plc", TRUE, nullptr);
     g_object_set(sink, "sync", FALSE, "max-buffers", 20, "drop", TRUE, nullptr);
     auto fanout = std::make_shared<detail::AudioFanout>();
@@ -121,42 +130,43 @@ PeerConnection::ConnectionState toConnectionState(int state)
 
 PeerConnection::PeerConnection(const PeerConnectionConfig &config, QObject *parent)
     : QObject(parent)
-    , name_(QStringLiteral("peer-%1").arg(++g_peerSerial))
-    , relay_(detail::Relay::create(this))
+    , m_name(QStringLiteral("peer-%1").arg(++g_peerSerial))
+    , m_relay(detail::Relay::create(this))
+    , m_noMediaTimeout(config.noMediaTimeout)
 {
     if (!config.sdpSemantics.isEmpty()
         && config.sdpSemantics.compare(QLatin1String("unified-plan"), Qt::CaseInsensitive) != 0)
         throw EngineError(QStringLiteral("SDP semantics \"%1\" are not supported").arg(config.sdpSemantics));
 
-    pipeline_ = std::make_unique<detail::Pipeline>(QStringLiteral("velkari-") + name_);
-    webrtc_ = detail::makeElement("webrtcbin", "webrtc");
+    m_pipeline = std::make_unique<detail::Pipeline>(QStringLiteral("velkari-") + m_name);
+    m_webrtc = detail::makeElement("webrtcbin", "webrtc");
     GstWebRTCBundlePolicy bundle = GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE;
     if (config.bundlePolicy == PeerConnectionConfig::BundlePolicy::Balanced)
         bundle = GST_WEBRTC_BUNDLE_POLICY_BALANCED;
     else if (config.bundlePolicy == PeerConnectionConfig::BundlePolicy::MaxCompat)
         bundle = GST_WEBRTC_BUNDLE_POLICY_MAX_COMPAT;
-    g_object_set(webrtc_, "bundle-policy", bundle, nullptr);
+    g_object_set(m_webrtc, "bundle-policy", bundle, nullptr);
     const QString stun = config.webrtcbinStunServer();
     if (!stun.isEmpty())
-        g_object_set(webrtc_, "stun-server", stun.toUtf8().constData(), nullptr);
-    gst_bin_add(pipeline_->bin(), webrtc_);
+        g_object_set(m_webrtc, "stun-server", stun.toUtf8().constData(), nullptr);
+    gst_bin_add(m_pipeline->bin(), m_webrtc);
 
-    auto context = std::make_shared<CallbackContext>(CallbackContext{relay_, this});
-    pipeline_->setBusHandler([context](GstMessage *message) {
+    auto context = std::make_shared<CallbackContext>(CallbackContext{m_relay, this});
+    m_pipeline->setBusHandler([context](GstMessage *message) {
         if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR)
             return;
         context->relay->post(
             [owner = context->owner, error = detail::errorText(message)] { owner->onPipelineError(error); });
     });
     connectSignal(
-        webrtc_, "on-negotiation-needed",
+        m_webrtc, "on-negotiation-needed",
         +[](GstElement *, gpointer data) {
             auto *c = detail::SharedData<CallbackContext>::get(data);
             c->relay->post([owner = c->owner] { Q_EMIT owner->negotiationNeeded(); });
         },
         context);
     connectSignal(
-        webrtc_, "on-ice-candidate",
+        m_webrtc, "on-ice-candidate",
         +[](GstElement *, guint mline, gchar *candidate, gpointer data) {
             auto *c = detail::SharedData<CallbackContext>::get(data);
             c->relay->post([owner = c->owner, mline, text = QString::fromUtf8(candidate)] {
@@ -165,7 +175,7 @@ PeerConnection::PeerConnection(const PeerConnectionConfig &config, QObject *pare
         },
         context);
     connectSignal(
-        webrtc_, "notify::connection-state",
+        m_webrtc, "notify::connection-state",
         +[](GstElement *webrtc, GParamSpec *, gpointer data) {
             auto *c = detail::SharedData<CallbackContext>::get(data);
             GstWebRTCPeerConnectionState state;
@@ -174,7 +184,7 @@ PeerConnection::PeerConnection(const PeerConnectionConfig &config, QObject *pare
         },
         context);
     connectSignal(
-        webrtc_, "notify::ice-gathering-state",
+        m_webrtc, "notify::ice-gathering-state",
         +[](GstElement *webrtc, GParamSpec *, gpointer data) {
             auto *c = detail::SharedData<CallbackContext>::get(data);
             GstWebRTCICEGatheringState state;
@@ -183,8 +193,19 @@ PeerConnection::PeerConnection(const PeerConnectionConfig &config, QObject *pare
                 c->relay->post([owner = c->owner] { Q_EMIT owner->iceGatheringComplete(); });
         },
         context);
+    // RTCP counts as well as RTP: a muted peer sends no audio but still reports.
+    detail::GstRef<GstElement> rtpbin(gst_bin_get_by_name(GST_BIN(m_webrtc), "rtpbin"));
+    if (rtpbin) {
+        connectSignal(
+            rtpbin.get(), "on-ssrc-active",
+            +[](GstElement *, guint, guint, gpointer data) {
+                auto *c = detail::SharedData<CallbackContext>::get(data);
+                c->relay->post([owner = c->owner] { owner->onRemotePacket(); });
+            },
+            context);
+    }
     connectSignal(
-        webrtc_, "pad-added",
+        m_webrtc, "pad-added",
         +[](GstElement *webrtc, GstPad *pad, gpointer data) {
             if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
                 return;
@@ -197,7 +218,7 @@ PeerConnection::PeerConnection(const PeerConnectionConfig &config, QObject *pare
             });
         },
         context);
-    qCDebug(lcWebrtc).noquote() << name_ << "created" << (stun.isEmpty() ? QStringLiteral("without STUN") : stun);
+    qCDebug(lcWebrtc).noquote() << m_name << "created" << (stun.isEmpty() ? QStringLiteral("without STUN") : stun);
 }
 
 PeerConnection::~PeerConnection()
@@ -207,16 +228,16 @@ PeerConnection::~PeerConnection()
 
 void PeerConnection::ensureOpen() const
 {
-    if (closed_)
+    if (m_closed)
         throw EngineError(QStringLiteral("the peer connection is closed"));
 }
 
 void PeerConnection::ensurePlaying()
 {
-    if (playing_)
+    if (m_playing)
         return;
-    pipeline_->play();
-    playing_ = true;
+    m_pipeline->play();
+    m_playing = true;
 }
 
 void PeerConnection::addTrack(LocalAudioStream *stream)
@@ -224,7 +245,7 @@ void PeerConnection::addTrack(LocalAudioStream *stream)
     ensureOpen();
     if (!stream || stream->isStopped())
         throw EngineError(QStringLiteral("the microphone is not open"));
-    if (micSource_)
+    if (m_micSource)
         throw EngineError(QStringLiteral("the connection already sends a track"));
 
     // The microphone is encoded once, in its own pipeline; every connection
@@ -232,39 +253,38 @@ void PeerConnection::addTrack(LocalAudioStream *stream)
     GstElement *source = detail::makeElement("appsrc", "microphone");
     detail::configureFanoutSource(source, false);
     GstElement *rtpCaps = detail::makeElement("capsfilter");
-    GstCaps *caps = opusRtpCaps();
+    GstCaps *caps = opusStreamCaps(stream->ssrc());
     g_object_set(rtpCaps, "caps", caps, nullptr);
-    gst_bin_add_many(pipeline_->bin(), source, rtpCaps, nullptr);
-    detail::GstRef<GstPad> sinkPad(gst_element_request_pad_simple(webrtc_, "sink_%u"));
+    gst_caps_unref(caps);
+    gst_bin_add_many(m_pipeline->bin(), source, rtpCaps, nullptr);
+    detail::GstRef<GstPad> sinkPad(gst_element_request_pad_simple(m_webrtc, "sink_%u"));
     detail::GstRef<GstPad> capsPad(gst_element_get_static_pad(rtpCaps, "src"));
-    if (!gst_element_link(source, rtpCaps) || !sinkPad
-        || gst_pad_link(capsPad.get(), sinkPad.get()) != GST_PAD_LINK_OK) {
-        gst_caps_unref(caps);
+    if (!gst_element_link(source, rtpCaps) || !sinkPad || gst_pad_link(capsPad.get(), sinkPad.get()) != GST_PAD_LINK_OK)
         throw EngineError(QStringLiteral("the microphone could not be linked to the connection"));
-    }
-    // Lets an offer name the codec even before the first audio reaches the pad.
+    // Until the first packet's caps reach the pad, webrtcbin describes the
+    // line from these preferences alone; they are complete from the start
+    // (see setCodecPreferences).
     GstWebRTCRTPTransceiver *transceiver = nullptr;
     if (g_object_class_find_property(G_OBJECT_GET_CLASS(sinkPad.get()), "transceiver"))
         g_object_get(sinkPad.get(), "transceiver", &transceiver, nullptr);
-    if (transceiver) {
-        g_object_set(transceiver, "codec-preferences", caps, nullptr);
-        gst_object_unref(transceiver);
-    }
-    gst_caps_unref(caps);
-    if (playing_) {
+    if (!transceiver)
+        throw EngineError(QStringLiteral("the connection gave the microphone no transceiver"));
+    m_transceiver = transceiver;
+    m_sendSsrc = stream->ssrc();
+    if (m_playing) {
         for (GstElement *e : {rtpCaps, source})
             gst_element_sync_state_with_parent(e);
     }
-    micSource_ = source;
-    localFanout_ = stream->fanout();
+    m_micSource = source;
+    m_localFanout = stream->fanout();
     // Fed only once the pipeline plays. The appsrc stamps each buffer on
     // arrival with its clock and base time; while the pipeline starts, the
     // clock reaches the appsrc before the new base time does, and a buffer
     // stamped in between carries the absolute clock time. webrtcbin's
     // clocksync then waits hours for it and the connection never sends.
     ensurePlaying();
-    localFanout_->addTarget(micSource_);
-    qCDebug(lcWebrtc).noquote() << name_ << "sends" << stream->id();
+    m_localFanout->addTarget(m_micSource);
+    qCDebug(lcWebrtc).noquote() << m_name << "sends" << stream->id();
 }
 
 QCoro::Task<std::shared_ptr<GstStructure>> PeerConnection::runPromise(QString what,
@@ -272,7 +292,7 @@ QCoro::Task<std::shared_ptr<GstStructure>> PeerConnection::runPromise(QString wh
 {
     ensureOpen();
     detail::Completion completion(kPromiseTimeout, what);
-    pending_.append(&completion);
+    m_pending.append(&completion);
     GstPromise *promise = completion.makePromise();
     emitter(promise);
     gst_promise_unref(promise);
@@ -280,8 +300,8 @@ QCoro::Task<std::shared_ptr<GstStructure>> PeerConnection::runPromise(QString wh
     co_await qCoro(&completion, &detail::Completion::finished);
     if (!self)
         throw EngineError(what + QStringLiteral(": the peer connection is gone"));
-    pending_.removeAll(&completion);
-    if (closed_)
+    m_pending.removeAll(&completion);
+    if (m_closed)
         throw EngineError(what + QStringLiteral(": the peer connection was closed"));
     if (!completion.error().isEmpty())
         throw EngineError(completion.error());
@@ -296,11 +316,12 @@ QCoro::Task<SessionDescription> PeerConnection::createDescription(bool offer)
 {
     ensureOpen();
     ensurePlaying();
+    setCodecPreferences(offer);
     const char *signal = offer ? "create-offer" : "create-answer";
     const char *field = offer ? "offer" : "answer";
     auto reply = co_await runPromise(
         offer ? QStringLiteral("creating the offer") : QStringLiteral("creating the answer"),
-        [this, signal](GstPromise *promise) { g_signal_emit_by_name(webrtc_, signal, nullptr, promise); });
+        [this, signal](GstPromise *promise) { g_signal_emit_by_name(m_webrtc, signal, nullptr, promise); });
     GstWebRTCSessionDescription *description = nullptr;
     if (reply)
         gst_structure_get(reply.get(), field, GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &description, nullptr);
@@ -308,24 +329,41 @@ QCoro::Task<SessionDescription> PeerConnection::createDescription(bool offer)
         throw EngineError(QStringLiteral("webrtcbin gave no %1").arg(QLatin1String(field)));
     SessionDescription result = detail::fromGst(description);
     gst_webrtc_session_description_free(description);
+    result.sdp = detail::withoutUnmatchedFeedback(result.sdp);
     co_return result;
+}
+
+void PeerConnection::setCodecPreferences(bool offer)
+{
+    if (!m_transceiver)
+        return;
+    // An offer names the fmtp parameters we want. An answer takes the
+    // offerer's: webrtcbin answers with the intersection of the offer and
+    // these caps, and a parameter fixed here with another value in the offer
+    // would refuse the whole line.
+    GstCaps *caps = nullptr;
+    if (offer)
+        caps = opusOfferCaps(m_sendSsrc);
+    else
+        caps = m_sendSsrc ? opusStreamCaps(*m_sendSsrc) : opusRtpCaps();
+    g_object_set(m_transceiver, "codec-preferences", caps, nullptr);
+    gst_caps_unref(caps);
 }
 
 QCoro::Task<SessionDescription> PeerConnection::createOffer(OfferOptions options)
 {
     ensureOpen();
     if (options.offerToReceiveVideo)
-        qCDebug(lcWebrtc).noquote() << name_ << "audio only: video is not offered";
-    if (!micSource_ && !receiverAdded_ && options.offerToReceiveAudio) {
+        qCDebug(lcWebrtc).noquote() << m_name << "audio only: video is not offered";
+    if (!m_micSource && !m_receiverAdded && options.offerToReceiveAudio) {
         // Nothing to send: still offer to receive audio.
-        GstCaps *caps = opusRtpCaps();
+        GstCaps *caps = opusOfferCaps(std::nullopt);
         GstWebRTCRTPTransceiver *transceiver = nullptr;
-        g_signal_emit_by_name(webrtc_, "add-transceiver", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_RECVONLY, caps,
+        g_signal_emit_by_name(m_webrtc, "add-transceiver", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_RECVONLY, caps,
                               &transceiver);
         gst_caps_unref(caps);
-        if (transceiver)
-            gst_object_unref(transceiver);
-        receiverAdded_ = true;
+        m_transceiver = transceiver;
+        m_receiverAdded = true;
     }
     co_return co_await createDescription(true);
 }
@@ -341,13 +379,14 @@ QCoro::Task<void> PeerConnection::setDescription(bool local, SessionDescription 
     GstWebRTCSessionDescription *native = detail::toGst(description); // throws for bad text
     const QStringList mids = detail::mediaIds(description.sdp);
     if (local)
-        localMids_ = mids; // candidates gathered from now on name their mid
+        m_localMids = mids; // candidates gathered from now on name their mid
     ensurePlaying();
     const QString what = local ? QStringLiteral("setting the local %1").arg(description.type)
                                : QStringLiteral("setting the remote %1").arg(description.type);
     try {
         co_await runPromise(what, [this, local, native](GstPromise *promise) {
-            g_signal_emit_by_name(webrtc_, local ? "set-local-description" : "set-remote-description", native, promise);
+            g_signal_emit_by_name(m_webrtc, local ? "set-local-description" : "set-remote-description", native,
+                                  promise);
         });
     } catch (...) {
         gst_webrtc_session_description_free(native);
@@ -355,17 +394,19 @@ QCoro::Task<void> PeerConnection::setDescription(bool local, SessionDescription 
     }
     gst_webrtc_session_description_free(native);
     if (local) {
-        localDescription_ = description;
+        m_localDescription = description;
         co_return;
     }
-    remoteDescription_ = description;
-    remoteMids_ = mids;
-    const QList<IceCandidate> held = std::exchange(heldCandidates_, {});
+    m_remoteDescription = description;
+    m_remoteMids = mids;
+    if (description.type != QLatin1String("offer") && detail::refusesAudio(description.sdp))
+        failMedia(MediaFailure::Refused);
+    const QList<IceCandidate> held = std::exchange(m_heldCandidates, {});
     for (const IceCandidate &candidate : held) {
         try {
             applyCandidate(candidate);
         } catch (const EngineError &error) {
-            qCDebug(lcWebrtc).noquote() << name_ << "held candidate dropped:" << error.message();
+            qCDebug(lcWebrtc).noquote() << m_name << "held candidate dropped:" << error.message();
         }
     }
 }
@@ -392,30 +433,83 @@ void PeerConnection::addIceCandidate(const IceCandidate &candidate)
         throw EngineError(QStringLiteral("not an ICE candidate: %1").arg(line.left(80)));
     IceCandidate normalized = candidate;
     normalized.candidate = line;
-    if (!remoteDescription_) {
-        heldCandidates_.append(normalized);
+    // candidate:<foundation> <component> <transport> <priority> <address> <port> typ ...
+    const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (fields.size() < 8)
+        throw EngineError(QStringLiteral("not an ICE candidate: %1").arg(line.left(80)));
+    const QString host = fields.at(4);
+    if (QHostAddress(host).isNull()) {
+        resolveCandidate(normalized, host);
         return;
     }
-    applyCandidate(normalized);
+    takeCandidate(normalized);
+}
+
+void PeerConnection::takeCandidate(const IceCandidate &candidate)
+{
+    if (!m_remoteDescription) {
+        m_heldCandidates.append(candidate);
+        return;
+    }
+    applyCandidate(candidate);
+}
+
+void PeerConnection::resolveCandidate(IceCandidate candidate, const QString &host)
+{
+    // Only link-local multicast DNS names: a peer must not make us look up
+    // names of its choosing in the DNS.
+    if (!host.endsWith(QLatin1String(".local"), Qt::CaseInsensitive) || host.size() <= 6) {
+        qCDebug(lcWebrtc).noquote() << m_name << "candidate dropped: its host" << host.left(80) << "is not an address";
+        return;
+    }
+    QHostInfo::lookupHost(host, this, [this, candidate, host](const QHostInfo &info) mutable {
+        if (m_closed)
+            return;
+        const QList<QHostAddress> addresses = info.addresses();
+        if (info.error() != QHostInfo::NoError || addresses.isEmpty()) {
+            qCDebug(lcWebrtc).noquote() << m_name << "candidate dropped:" << host << "does not resolve";
+            return;
+        }
+        QStringList fields = candidate.candidate.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        fields[4] = addresses.first().toString();
+        candidate.candidate = fields.join(QLatin1Char(' '));
+        try {
+            takeCandidate(candidate);
+        } catch (const EngineError &error) {
+            qCDebug(lcWebrtc).noquote() << m_name << "resolved candidate dropped:" << error.message();
+        }
+    });
 }
 
 void PeerConnection::applyCandidate(const IceCandidate &candidate)
 {
-    int mline = candidate.sdpMid.isEmpty() ? -1 : int(remoteMids_.indexOf(candidate.sdpMid));
+    int mline = candidate.sdpMid.isEmpty() ? -1 : int(m_remoteMids.indexOf(candidate.sdpMid));
     if (mline < 0)
         mline = candidate.sdpMLineIndex;
-    if (mline < 0 || mline >= remoteMids_.size())
+    if (mline < 0 || mline >= m_remoteMids.size())
         throw EngineError(QStringLiteral("the candidate names media line %1 that the remote description lacks")
                               .arg(candidate.sdpMLineIndex));
-    g_signal_emit_by_name(webrtc_, "add-ice-candidate", guint(mline), candidate.candidate.toUtf8().constData());
+    g_signal_emit_by_name(m_webrtc, "add-ice-candidate", guint(mline), candidate.candidate.toUtf8().constData());
+}
+
+bool PeerConnection::hasSendCaps() const
+{
+    if (m_closed || !m_micSource)
+        return false;
+    detail::GstRef<GstPad> pad(gst_element_get_static_pad(m_micSource, "src"));
+    GstCaps *caps = pad ? gst_pad_get_current_caps(pad.get()) : nullptr;
+    if (!caps)
+        return false;
+    gst_caps_unref(caps);
+    return true;
 }
 
 PeerConnection::SignalingState PeerConnection::signalingState() const
 {
-    if (closed_)
+    if (m_closed)
         return SignalingState::Closed;
     GstWebRTCSignalingState state;
-    g_object_get(webrtc_, "signaling-state", &state, nullptr);
+    g_object_get(m_webrtc, "signaling-state", &state, nullptr);
     switch (state) {
     case GST_WEBRTC_SIGNALING_STATE_HAVE_LOCAL_OFFER:
         return SignalingState::HaveLocalOffer;
@@ -435,7 +529,7 @@ PeerConnection::SignalingState PeerConnection::signalingState() const
 QList<RemoteAudioStream *> PeerConnection::remoteStreams() const
 {
     QList<RemoteAudioStream *> streams;
-    for (const auto &stream : remoteStreams_)
+    for (const auto &stream : m_remoteStreams)
         if (stream)
             streams.append(stream.data());
     return streams;
@@ -443,55 +537,90 @@ QList<RemoteAudioStream *> PeerConnection::remoteStreams() const
 
 void PeerConnection::close()
 {
-    if (closed_)
+    if (m_closed)
         return;
-    closed_ = true;
-    relay_->detach(); // nothing from GStreamer reaches this object any more
-    if (localFanout_ && micSource_)
-        localFanout_->removeTarget(micSource_);
-    localFanout_.reset();
-    micSource_ = nullptr;
-    webrtc_ = nullptr;
-    pipeline_.reset(); // joins every streaming thread of the connection
-    heldCandidates_.clear();
-    connectionState_ = ConnectionState::Closed;
-    for (const auto &completion : std::as_const(pending_))
+    m_closed = true;
+    m_relay->detach(); // nothing from GStreamer reaches this object any more
+    if (m_localFanout && m_micSource)
+        m_localFanout->removeTarget(m_micSource);
+    m_localFanout.reset();
+    m_micSource = nullptr;
+    if (m_transceiver)
+        gst_object_unref(m_transceiver);
+    m_transceiver = nullptr;
+    m_webrtc = nullptr;
+    m_pipeline.reset(); // joins every streaming thread of the connection
+    m_heldCandidates.clear();
+    m_connectionState = ConnectionState::Closed;
+    for (const auto &completion : std::as_const(m_pending))
         if (completion)
             completion->failLater(QStringLiteral("the peer connection was closed"));
-    pending_.clear();
-    qCDebug(lcWebrtc).noquote() << name_ << "closed";
+    m_pending.clear();
+    qCDebug(lcWebrtc).noquote() << m_name << "closed";
 }
 
 void PeerConnection::onLocalCandidate(unsigned mline, const QString &candidate)
 {
     if (candidate.isEmpty())
         return;
-    const QString mid = mline < unsigned(localMids_.size()) ? localMids_.at(int(mline)) : QString();
+    const QString mid = mline < unsigned(m_localMids.size()) ? m_localMids.at(int(mline)) : QString();
     Q_EMIT iceCandidate(IceCandidate{candidate, mid, int(mline)});
 }
 
 void PeerConnection::onRemoteTrack(const QString &padName, std::shared_ptr<detail::AudioFanout> fanout)
 {
-    auto *stream = new RemoteAudioStream(name_ + QLatin1Char('-') + padName, std::move(fanout), this);
-    remoteStreams_.append(stream);
-    qCDebug(lcWebrtc).noquote() << name_ << "receives" << stream->id();
+    onRemotePacket();
+    auto *stream = new RemoteAudioStream(m_name + QLatin1Char('-') + padName, std::move(fanout), this);
+    m_remoteStreams.append(stream);
+    qCDebug(lcWebrtc).noquote() << m_name << "receives" << stream->id();
     Q_EMIT remoteTrack(stream);
 }
 
 void PeerConnection::onConnectionState(int state)
 {
     const ConnectionState next = toConnectionState(state);
-    if (next == connectionState_)
+    if (next == m_connectionState)
         return;
-    connectionState_ = next;
-    qCDebug(lcWebrtc).noquote() << name_ << "connection"
+    m_connectionState = next;
+    qCDebug(lcWebrtc).noquote() << m_name << "connection"
                                 << QMetaEnum::fromType<ConnectionState>().valueToKey(int(next));
     Q_EMIT connectionStateChanged(next);
+    if (m_closed)
+        return;
+    if (next == ConnectionState::Failed) {
+        failMedia(MediaFailure::TransportFailed);
+    } else if (next == ConnectionState::Connected && !m_remotePacket) {
+        QTimer::singleShot(m_noMediaTimeout, this, [this] {
+            if (!m_closed && !m_remotePacket)
+                failMedia(MediaFailure::NoMedia);
+        });
+    }
+}
+
+void PeerConnection::onRemotePacket()
+{
+    m_remotePacket = true;
+}
+
+void PeerConnection::failMedia(MediaFailure reason)
+{
+    if (m_mediaFailure || m_closed)
+        return;
+    m_mediaFailure = reason;
+    qCDebug(lcWebrtc).noquote() << m_name
+                                << "carries no audio:" << QMetaEnum::fromType<MediaFailure>().valueToKey(int(reason));
+    QMetaObject::invokeMethod(
+        this,
+        [this, reason] {
+            if (!m_closed)
+                Q_EMIT mediaFailed(reason);
+        },
+        Qt::QueuedConnection);
 }
 
 void PeerConnection::onPipelineError(const QString &error)
 {
-    qCWarning(lcWebrtc).noquote() << name_ << "error:" << error;
+    qCWarning(lcWebrtc).noquote() << m_name << "error:" << error;
     Q_EMIT failed(error);
 }
 

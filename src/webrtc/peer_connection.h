@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 typedef struct _GstElement GstElement;
 typedef struct _GstPromise GstPromise;
 typedef struct _GstStructure GstStructure;
+typedef struct _GstWebRTCRTPTransceiver GstWebRTCRTPTransceiver;
 
 namespace velkari::webrtc {
 
@@ -34,6 +36,13 @@ class PeerConnection : public QObject {
 public:
     enum class ConnectionState { New, Connecting, Connected, Disconnected, Failed, Closed };
     Q_ENUM(ConnectionState)
+    // Why a connection cannot carry audio.
+    enum class MediaFailure {
+        Refused, // the remote description rejects every audio line (port 0)
+        TransportFailed, // ICE or DTLS failed
+        NoMedia, // connected, but nothing arrived from the other side
+    };
+    Q_ENUM(MediaFailure)
     enum class SignalingState {
         Stable,
         HaveLocalOffer,
@@ -63,20 +72,31 @@ public:
     // after it. An empty candidate (end of candidates) is ignored. Throws
     // EngineError for a line that is not a candidate, a media line the remote
     // description does not have, or a closed connection.
+    // A host named "<name>.local" (what libwebrtc announces instead of a
+    // private address) is resolved by the system's resolver first and then
+    // taken as if it came now; a name that does not resolve, and any other
+    // name, is dropped with one debug line. The engine only ever sees addresses.
     void addIceCandidate(const IceCandidate &candidate);
-    int heldCandidateCount() const { return int(heldCandidates_.size()); }
+    int heldCandidateCount() const { return int(m_heldCandidates.size()); }
 
-    std::optional<SessionDescription> localDescription() const { return localDescription_; }
-    std::optional<SessionDescription> remoteDescription() const { return remoteDescription_; }
-    bool hasRemoteDescription() const { return remoteDescription_.has_value(); }
+    std::optional<SessionDescription> localDescription() const { return m_localDescription; }
+    std::optional<SessionDescription> remoteDescription() const { return m_remoteDescription; }
+    bool hasRemoteDescription() const { return m_remoteDescription.has_value(); }
 
-    ConnectionState connectionState() const { return connectionState_; }
+    // The microphone's packets (and so their caps) have reached the connection.
+    bool hasSendCaps() const;
+
+    // Set once the connection is known to carry no audio (mediaFailed follows
+    // from the event loop).
+    std::optional<MediaFailure> mediaFailure() const { return m_mediaFailure; }
+
+    ConnectionState connectionState() const { return m_connectionState; }
     SignalingState signalingState() const;
     QList<RemoteAudioStream *> remoteStreams() const;
 
     // Releases the connection and its pipeline. Idempotent; no signal follows.
     void close();
-    bool isClosed() const { return closed_; }
+    bool isClosed() const { return m_closed; }
 
 Q_SIGNALS:
     // A local candidate; sdpMid is read from the local description.
@@ -88,6 +108,9 @@ Q_SIGNALS:
     void negotiationNeeded();
     // The engine failed inside the connection (the connection stays until closed).
     void failed(const QString &error);
+    // The connection will carry no audio; emitted once, from the event loop
+    // (so a receiver may close and delete the connection), which stays until closed.
+    void mediaFailed(velkari::webrtc::PeerConnection::MediaFailure reason);
 
 private:
     friend class MediaDevices;
@@ -96,32 +119,42 @@ private:
     void ensureOpen() const;
     void ensurePlaying();
     void applyCandidate(const IceCandidate &candidate);
+    void takeCandidate(const IceCandidate &candidate);
+    void resolveCandidate(IceCandidate candidate, const QString &host);
     QCoro::Task<std::shared_ptr<GstStructure>> runPromise(QString what, std::function<void(GstPromise *)> emitter);
     QCoro::Task<SessionDescription> createDescription(bool offer);
+    void setCodecPreferences(bool offer);
     QCoro::Task<void> setDescription(bool local, SessionDescription description);
 
     void onLocalCandidate(unsigned mline, const QString &candidate);
     void onRemoteTrack(const QString &padName, std::shared_ptr<detail::AudioFanout> fanout);
     void onConnectionState(int state);
     void onPipelineError(const QString &error);
+    void onRemotePacket();
+    void failMedia(MediaFailure reason);
 
-    QString name_;
-    std::unique_ptr<detail::Pipeline> pipeline_;
-    GstElement *webrtc_ = nullptr;
-    GstElement *micSource_ = nullptr;
-    std::shared_ptr<detail::AudioFanout> localFanout_;
-    std::shared_ptr<detail::Relay> relay_;
-    bool playing_ = false;
-    bool receiverAdded_ = false;
-    bool closed_ = false;
-    ConnectionState connectionState_ = ConnectionState::New;
-    std::optional<SessionDescription> localDescription_;
-    std::optional<SessionDescription> remoteDescription_;
-    QStringList localMids_;
-    QStringList remoteMids_;
-    QList<IceCandidate> heldCandidates_;
-    QList<QPointer<detail::Completion>> pending_;
-    QList<QPointer<RemoteAudioStream>> remoteStreams_;
+    QString m_name;
+    std::unique_ptr<detail::Pipeline> m_pipeline;
+    GstElement *m_webrtc = nullptr;
+    GstElement *m_micSource = nullptr;
+    std::shared_ptr<detail::AudioFanout> m_localFanout;
+    std::shared_ptr<detail::Relay> m_relay;
+    bool m_playing = false;
+    bool m_receiverAdded = false;
+    bool m_closed = false;
+    ConnectionState m_connectionState = ConnectionState::New;
+    std::optional<SessionDescription> m_localDescription;
+    std::optional<SessionDescription> m_remoteDescription;
+    QStringList m_localMids;
+    QStringList m_remoteMids;
+    QList<IceCandidate> m_heldCandidates;
+    QList<QPointer<detail::Completion>> m_pending;
+    QList<QPointer<RemoteAudioStream>> m_remoteStreams;
+    GstWebRTCRTPTransceiver *m_transceiver = nullptr; // owned reference; the line we send or receive on
+    std::optional<unsigned> m_sendSsrc;
+    std::chrono::milliseconds m_noMediaTimeout;
+    bool m_remotePacket = false; // RTP or RTCP from the other side has arrived
+    std::optional<MediaFailure> m_mediaFailure;
 };
 
 } // namespace velkari::webrtc

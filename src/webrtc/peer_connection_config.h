@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <chrono>
 #include <optional>
 
 namespace velkari::webrtc {
@@ -26,6 +27,10 @@ struct PeerConnectionConfig {
     QList<IceServer> iceServers;
     QString sdpSemantics = QStringLiteral("unified-plan");
     BundlePolicy bundlePolicy = BundlePolicy::MaxBundle;
+    // How long a connected connection may go without a packet from the other
+    // side (RTP or RTCP: a muted peer still reports) before it counts as one
+    // that carries no audio.
+    std::chrono::milliseconds noMediaTimeout{10000};
 
     // {"iceServers": [{"urls": "stun:..." | ["stun:...", ...]}, ...], "sdpSemantics": "unified-plan"}
     static PeerConnectionConfig fromMap(const QVariantMap &map);

@@ -6,19 +6,19 @@ namespace velkari::webrtc {
 
 RemoteAudioStream::RemoteAudioStream(QString id, std::shared_ptr<detail::AudioFanout> fanout, QObject *parent)
     : QObject(parent)
-    , id_(std::move(id))
-    , fanout_(std::move(fanout))
+    , m_id(std::move(id))
+    , m_fanout(std::move(fanout))
 {
 }
 
 bool RemoteAudioStream::isEnabled() const
 {
-    return fanout_->enabled();
+    return m_fanout->enabled();
 }
 
 void RemoteAudioStream::setEnabled(bool enabled)
 {
-    fanout_->setEnabled(enabled);
+    m_fanout->setEnabled(enabled);
 }
 
 } // namespace velkari::webrtc

@@ -17,16 +17,16 @@ class RemoteAudioStream : public QObject {
 public:
     RemoteAudioStream(QString id, std::shared_ptr<detail::AudioFanout> fanout, QObject *parent = nullptr);
 
-    QString id() const { return id_; }
+    QString id() const { return m_id; }
     // The track's enabled flag: a disabled remote track plays nothing.
     bool isEnabled() const;
     void setEnabled(bool enabled);
 
-    std::shared_ptr<detail::AudioFanout> fanout() const { return fanout_; }
+    std::shared_ptr<detail::AudioFanout> fanout() const { return m_fanout; }
 
 private:
-    QString id_;
-    std::shared_ptr<detail::AudioFanout> fanout_;
+    QString m_id;
+    std::shared_ptr<detail::AudioFanout> m_fanout;
 };
 
 } // namespace velkari::webrtc

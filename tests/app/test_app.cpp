@@ -18,7 +18,7 @@
 #include "app/error_hooks.h"
 #include "picture_loader.h"
 #include "app/start_options.h"
-#include "controller/background_task.h"
+#include "models/ignore_future.h"
 #include "task_runner.h"
 
 using namespace velkari;
@@ -205,7 +205,7 @@ private slots:
         // In the entry's order: the start-up begins before the views are built,
         // so a session read at once opens on the home shell, never on the
         // loading screen, while its first requests are already out.
-        startDetached(services.controller->bootstrap());
+        ignoreFuture(services.controller->bootstrap(), QStringLiteral("Bootstrap skipped"));
         QQmlApplicationEngine engine;
         QObject *window = mountScreens(engine, services.controller.get());
         QVERIFY(window);

@@ -5,6 +5,7 @@
 #include "voice/voice_payload.h"
 #include "voice_fixture.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <glib.h>
 
@@ -217,6 +218,34 @@ private slots:
         QVERIFY(caller->isClosed());
         QCOMPARE(caller->status(), QStringLiteral("Arama reddedildi"));
         QTRY_COMPARE_WITH_TIMEOUT(MediaDevices::livePipelineCount(), 0, 10000);
+        caller->dispose();
+    }
+
+    // libwebrtc answers a line it cannot take with port 0: the call carries no
+    // audio, so it must end instead of showing "connected".
+    void answerRefusingOurAudioEndsTheCall()
+    {
+        User &a = m_world[0];
+        User &b = m_world[1];
+        auto caller = a.session();
+        b.direct.clear();
+        runTask(caller->startDirect(b.asAppUser()), 30s);
+        QTRY_VERIFY_WITH_TIMEOUT(b.lastOfType(QStringLiteral("IncomingCall")).has_value(), 10000);
+        const webrtc::SessionDescription offer
+            = _decodeDescription(b.lastOfType(QStringLiteral("IncomingCall"))->payload(), QStringLiteral("offer"));
+        QString refusal = offer.sdp;
+        refusal.replace(QRegularExpression(QStringLiteral("m=audio 9 ")), QStringLiteral("m=audio 0 "))
+            .replace(QStringLiteral("a=setup:actpass"), QStringLiteral("a=setup:active"))
+            .replace(QRegularExpression(QStringLiteral("a=group:BUNDLE [^\r\n]*")), QStringLiteral("a=group:BUNDLE"))
+            .replace(QRegularExpression(QStringLiteral("a=ssrc:[^\r\n]*\r\n")), QString());
+        const int endCalls = m_world.server->hubInvocations(QStringLiteral("EndCall"));
+        runTask(b.realtime->answerCall(a.code, _encodeDescription({QStringLiteral("answer"), refusal})));
+        QTRY_VERIFY_WITH_TIMEOUT(caller->isClosed(), 10000);
+        QCOMPARE(caller->status(), QStringLiteral("Ses bağlantısı kurulamadı"));
+        QCOMPARE(caller->error(), std::optional<QString>(QStringLiteral("Karşı taraf ses bağlantısını kabul etmedi.")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_world.server->hubInvocations(QStringLiteral("EndCall")), endCalls + 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(b.lastOfType(QStringLiteral("CallEnded")).has_value(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(MediaDevices::livePipelineCount(), 0, 10000); // the microphone too
         caller->dispose();
     }
 

@@ -6,6 +6,20 @@
 
 using namespace fixture;
 
+namespace {
+// The lines of a description that describe the media, without what differs
+// from one connection to the next (ICE, DTLS, names).
+QStringList audioLines(const QString &sdp)
+{
+    QStringList lines;
+    for (const QString &line : sdp.split("\r\n"))
+        if (line.startsWith("a=rtpmap") || line.startsWith("a=fmtp") || line.startsWith("a=rtcp")
+            || line.startsWith("m=") || line.startsWith("a=extmap") || line.startsWith("a=sendrecv"))
+            lines.append(line);
+    return lines;
+}
+} // namespace
+
 class WebrtcCallTest : public QObject {
     Q_OBJECT
 
@@ -62,6 +76,48 @@ private Q_SLOTS:
             // Closing stops the audio; the renderer stays and plays nothing.
             b.peers["a"]->close();
             QTRY_VERIFY_WITH_TIMEOUT(!atB->level().receiving, 5000);
+        }
+        VERIFY_RELEASED(baseline_);
+    }
+
+    // libwebrtc refuses an audio line without "opus/48000/2"; webrtcbin
+    // describes the line from the codec preferences until the first packet
+    // reaches the connection and from that packet's caps afterwards, so both
+    // moments must give the same, complete line.
+    void descriptionsNameTheWholeCodecBeforeAndAfterTheFirstPacket()
+    {
+        {
+            Participant a(QStringLiteral("a"), 440), b(QStringLiteral("b"), 880);
+            const QString ssrc = QString::number(a.mic->ssrc());
+            const QStringList offerLines{
+                "a=group:BUNDLE audio0",
+                "a=rtpmap:111 OPUS/48000/2",
+                "a=fmtp:111 minptime=10;useinbandfec=1;sprop-stereo=0;sprop-maxcapturerate=48000",
+                "a=rtcp-mux",
+                "a=ssrc:" + ssrc + " cname:",
+            };
+            PeerConnection *early = a.peerFor("b"); // no packet has reached it yet
+            const SessionDescription first = velkari::test::runTask(early->createOffer());
+            // The same microphone, once its packets flow through a connection.
+            PeerConnection *late = a.peerFor("c");
+            QTRY_VERIFY_WITH_TIMEOUT(late->hasSendCaps(), 5000);
+            const SessionDescription second = velkari::test::runTask(late->createOffer());
+            for (const SessionDescription &offer : {first, second}) {
+                for (const QString &line : offerLines)
+                    QVERIFY2(offer.sdp.contains(line), qPrintable(line + " missing in:\n" + offer.sdp));
+                QVERIFY2(!offer.sdp.contains("transport-cc"), qPrintable(offer.sdp));
+            }
+            QCOMPARE(audioLines(first.sdp), audioLines(second.sdp));
+
+            // The answer keeps the offer's fmtp and names our own stream.
+            velkari::test::runTask(early->setLocalDescription(first));
+            PeerConnection *answerer = b.peerFor("a");
+            velkari::test::runTask(answerer->setRemoteDescription(first));
+            const SessionDescription answer = velkari::test::runTask(answerer->createAnswer());
+            for (const QString &line :
+                 {QStringLiteral("a=rtpmap:111 OPUS/48000/2"), QStringLiteral("a=fmtp:111 minptime=10;useinbandfec=1"),
+                  "a=ssrc:" + QString::number(b.mic->ssrc()) + " cname:"})
+                QVERIFY2(answer.sdp.contains(line), qPrintable(line + " missing in:\n" + answer.sdp));
         }
         VERIFY_RELEASED(baseline_);
     }

@@ -1,4 +1,6 @@
-// Reading the configuration maps a call hands to the engine.
+// Reading the configuration maps a call hands to the engine, and the checks
+// and repairs made on descriptions.
+#include "webrtc/detail/sdp_util.h"
 #include "webrtc/media_constraints.h"
 #include "webrtc/peer_connection_config.h"
 #include "webrtc/session_description.h"
@@ -86,6 +88,36 @@ private Q_SLOTS:
         QCOMPARE(c.audio, audio);
         QCOMPARE(c.wantsProcessing(), processing);
         QCOMPARE(c.video, video);
+    }
+
+    void descriptionChecks_data()
+    {
+        QTest::addColumn<QString>("sdp");
+        QTest::addColumn<bool>("refusesAudio");
+        QTest::addColumn<QString>("repaired"); // withoutUnmatchedFeedback
+        const QString head = "v=0\r\no=- 1 0 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\n";
+        const QString audio = "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=rtpmap:111 OPUS/48000/2\r\n";
+        const QString feedback = "a=rtcp-fb:111 transport-cc\r\n";
+        const QString twcc = "a=extmap:3 http://www.ietf.org/id/draft-holmer-rmcat-transport-wide-cc-extensions-01\r\n";
+        const QString video = "m=video 9 UDP/TLS/RTP/SAVPF 96\r\na=rtpmap:96 VP8/90000\r\n";
+        QTest::newRow("feedback without its extension") << head + audio + feedback << false << head + audio;
+        QTest::newRow("feedback with its extension")
+            << head + audio + twcc + feedback << false << head + audio + twcc + feedback;
+        QTest::newRow("extension of another line does not count")
+            << head + video + twcc + audio + feedback << false << head + video + twcc + audio;
+        QString refused = audio;
+        refused.replace("m=audio 9", "m=audio 0");
+        QTest::newRow("audio rejected") << head + refused << true << head + refused;
+        QTest::newRow("video only") << head + video << true << head + video;
+        QTest::newRow("one audio line of two kept") << head + refused + audio << false << head + refused + audio;
+    }
+    void descriptionChecks()
+    {
+        QFETCH(QString, sdp);
+        QFETCH(bool, refusesAudio);
+        QFETCH(QString, repaired);
+        QCOMPARE(detail::refusesAudio(sdp), refusesAudio);
+        QCOMPARE(detail::withoutUnmatchedFeedback(sdp), repaired);
     }
 
     void offerOptionsFromMap()

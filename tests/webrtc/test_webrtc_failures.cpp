@@ -152,6 +152,32 @@ private Q_SLOTS:
         peer->addIceCandidate({"a=" + line.candidate, mid, 7}); // the mid wins over the index
     }
 
+    // A host name other than "<name>.local" never reaches the resolver nor the
+    // engine (the .local case is in the Chromium test, where a lookup cannot
+    // leave the machine).
+    void namedHostsOtherThanLocalAreDropped()
+    {
+        static QStringList lines;
+        lines.clear();
+        const QtMessageHandler previous
+            = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &message) {
+                  if (QLatin1String(context.category) == QLatin1String("velkari.webrtc"))
+                      lines.append(message);
+              });
+        Participant a(QStringLiteral("a"), 440), b(QStringLiteral("b"), 880);
+        PeerConnection *peer = a.peerFor("b");
+        PeerConnection *other = b.peerFor("a");
+        const SessionDescription offer = velkari::test::runTask(other->createOffer());
+        velkari::test::runTask(other->setLocalDescription(offer));
+        velkari::test::runTask(peer->setRemoteDescription(offer));
+        const QString mid = midOf(offer.sdp);
+        QVERIFY_THROWS_EXCEPTION(EngineError, peer->addIceCandidate({"candidate:1 1 UDP 2015363327 host", mid, 0}));
+        peer->addIceCandidate({"candidate:1 1 udp 2122260223 peer.example.invalid 54321 typ host", mid, 0});
+        qInstallMessageHandler(previous);
+        QCOMPARE(lines.filter("candidate dropped").size(), 1);
+        QVERIFY(lines.filter("candidate dropped").first().contains("peer.example.invalid"));
+    }
+
     void closedConnectionRefusesWorkAndEndsWaits()
     {
         Participant a(QStringLiteral("a"), 440);

@@ -1,7 +1,10 @@
 #include "admin_page_state.h"
 
-#include "failure_message.h"
-#include "ignore_future.h"
+#include "controller/screen_services.h"
+#include "controller/session_state.h"
+
+#include "models/failure_text.h"
+#include "models/ignore_future.h"
 #include "models/admin_rights.h"
 #include "security_panel_state.h"
 
@@ -17,31 +20,20 @@ const QString kPromote = QStringLiteral("promote");
 } // namespace
 
 AdminPageState::AdminPageState(QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
     , m_reports(new AdminReportListModel(this))
     , m_users(new AdminUserListModel(this))
 {
 }
 
-void AdminPageState::setController(VelkariController *controller)
+void AdminPageState::controllerSet(ControllerParts *)
 {
-    if (controller == m_controller)
-        return;
     disconnect(m_userConnection);
-    m_controller = controller;
-    if (controller)
-        m_userConnection = connect(controller, &VelkariController::userChanged, this, &AdminPageState::followUser);
-    emit controllerChanged();
+    if (m_controller)
+        m_userConnection
+            = connect(m_controller->session(), &SessionState::userChanged, this, &AdminPageState::followUser);
     followUser();
     startFirstLoad();
-}
-
-void AdminPageState::setPrompts(Prompts *prompts)
-{
-    if (prompts == m_prompts)
-        return;
-    m_prompts = prompts;
-    emit promptsChanged();
 }
 
 void AdminPageState::setSearchText(const QString &text)
@@ -70,7 +62,7 @@ void AdminPageState::startFirstLoad()
 void AdminPageState::followUser()
 {
     // The menus follow the signed-in user.
-    m_users->setActor(m_controller ? m_controller->user() : std::nullopt);
+    m_users->setActor(m_controller ? m_controller->session()->user() : std::nullopt);
 }
 
 void AdminPageState::setLoading(bool loading)
@@ -89,19 +81,14 @@ void AdminPageState::setActionBusy(bool busy)
     emit actionBusyChanged();
 }
 
-void AdminPageState::snack(const QString &message, bool isError)
-{
-    showSnackOrLog(m_prompts, message, isError);
-}
-
 QCoro::Task<void> AdminPageState::loadFlow()
 {
     QPointer<AdminPageState> self(this);
-    QPointer<VelkariController> controller = m_controller;
+    QPointer<ControllerParts> controller = m_controller;
     // Loads may overlap (a search, then another, a reload after an action):
     // only the answer to the latest started is shown.
     const quint64 serial = ++m_loadSerial;
-    const std::optional<AppUser> user = controller ? controller->user() : std::nullopt;
+    const std::optional<AppUser> user = controller ? controller->session()->user() : std::nullopt;
     if (!user || !user->canUseAdmin()) {
         // Without administrator rights: empty lists, and nothing is asked of the server.
         m_reports->replaceAll({});
@@ -110,7 +97,7 @@ QCoro::Task<void> AdminPageState::loadFlow()
         co_return;
     }
     setLoading(true);
-    QPointer<VelkariApi> api = controller->api();
+    QPointer<VelkariApi> api = controller->services()->api();
     const QString query = m_searchText.trimmed();
     std::exception_ptr failure;
     try {
@@ -130,14 +117,14 @@ QCoro::Task<void> AdminPageState::loadFlow()
     if (!self || serial != m_loadSerial)
         co_return;
     if (failure)
-        snack(screenFailureMessage(failure), true);
+        reportFailure(failure);
     setLoading(false);
 }
 
 QCoro::Task<void> AdminPageState::adminActionFlow(QString action, qint64 userId)
 {
     QPointer<AdminPageState> self(this);
-    QPointer<VelkariController> controller = m_controller;
+    QPointer<ControllerParts> controller = m_controller;
     QPointer<Prompts> prompts = m_prompts;
     if (m_actionBusy || !controller)
         co_return;
@@ -145,7 +132,7 @@ QCoro::Task<void> AdminPageState::adminActionFlow(QString action, qint64 userId)
     if (row < 0)
         co_return;
     const AppUser target = m_users->at(row);
-    const std::optional<AppUser> actor = controller->user();
+    const std::optional<AppUser> actor = controller->session()->user();
     if (action == kBan || action == kUnban || action == kDelete) {
         if (!canModerateUser(actor, target)) {
             snack(QStringLiteral("Bu kullanıcı için yetkin yok."), true);
@@ -161,7 +148,7 @@ QCoro::Task<void> AdminPageState::adminActionFlow(QString action, qint64 userId)
     }
 
     setActionBusy(true);
-    QPointer<VelkariApi> api = controller->api();
+    QPointer<VelkariApi> api = controller->services()->api();
     std::exception_ptr failure;
     try {
         if (!api || !prompts)
@@ -195,21 +182,21 @@ QCoro::Task<void> AdminPageState::adminActionFlow(QString action, qint64 userId)
     if (!self)
         co_return;
     if (failure)
-        snack(screenFailureMessage(failure), true);
+        reportFailure(failure);
     setActionBusy(false);
 }
 
 QCoro::Task<void> AdminPageState::resolveFlow(qint64 reportId)
 {
     QPointer<AdminPageState> self(this);
-    QPointer<VelkariController> controller = m_controller;
+    QPointer<ControllerParts> controller = m_controller;
     QPointer<Prompts> prompts = m_prompts;
     if (!controller || !prompts || !m_reports->containsKey(reportId))
         co_return;
     const auto note = co_await prompts->textDialog(QStringLiteral("Not"), QStringLiteral("Bildirim notu"));
     if (!self || !note || !controller)
         co_return;
-    QPointer<VelkariApi> api = controller->api();
+    QPointer<VelkariApi> api = controller->services()->api();
     std::exception_ptr failure;
     try {
         if (!api)
@@ -222,7 +209,7 @@ QCoro::Task<void> AdminPageState::resolveFlow(qint64 reportId)
         failure = std::current_exception();
     }
     if (self && failure)
-        snack(screenFailureMessage(failure), true);
+        reportFailure(failure);
 }
 
 } // namespace velkari

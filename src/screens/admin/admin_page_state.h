@@ -4,9 +4,11 @@
 // follows canModerateUser / canPromoteUser for the signed-in user.
 #include "admin_report_list_model.h"
 #include "admin_user_list_model.h"
-#include "controller/app_controller.h"
+#include "api/api_client.h"
+#include "controller/controller_parts.h"
 #include "operation.h"
 #include "prompts.h"
+#include "screen_state.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -17,12 +19,10 @@
 
 namespace velkari {
 
-class AdminPageState : public QObject, public QQmlParserStatus {
+class AdminPageState : public velkari::ScreenState, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(velkari::VelkariController *controller READ controller WRITE setController NOTIFY controllerChanged)
-    Q_PROPERTY(velkari::Prompts *prompts READ prompts WRITE setPrompts NOTIFY promptsChanged)
     // Applied only by a load (arrow button, Enter, pulling down, after an action).
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
@@ -34,10 +34,6 @@ class AdminPageState : public QObject, public QQmlParserStatus {
 public:
     explicit AdminPageState(QObject *parent = nullptr);
 
-    VelkariController *controller() const { return m_controller; }
-    void setController(VelkariController *controller);
-    Prompts *prompts() const { return m_prompts; }
-    void setPrompts(Prompts *prompts);
     QString searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
     bool loading() const { return m_loading; }
@@ -64,21 +60,17 @@ public:
     Q_INVOKABLE velkari::Operation *resolve(qint64 reportId) { return Operation::start(resolveFlow(reportId)); }
 
 signals:
-    void controllerChanged();
-    void promptsChanged();
     void searchTextChanged();
     void loadingChanged();
     void actionBusyChanged();
 
 private:
+    void controllerSet(ControllerParts *previous) override;
     void followUser();
     void startFirstLoad();
     void setLoading(bool loading);
     void setActionBusy(bool busy);
-    void snack(const QString &message, bool isError);
 
-    QPointer<VelkariController> m_controller;
-    QPointer<Prompts> m_prompts;
     QMetaObject::Connection m_userConnection;
     QString m_searchText;
     bool m_loading = true;

@@ -1,33 +1,27 @@
 #include "challenge_panel_state.h"
 
-#include "failure_message.h"
-#include "ignore_future.h"
+#include "controller/screen_services.h"
+
+#include "models/failure_text.h"
+#include "models/ignore_future.h"
 
 namespace velkari {
 
 ChallengePanelState::ChallengePanelState(const QString &purpose, QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
     , m_security(new SecurityPanelState(purpose, this))
 {
 }
 
-void ChallengePanelState::setController(VelkariController *controller)
+void ChallengePanelState::controllerSet(ControllerParts *)
 {
-    if (controller == m_controller)
-        return;
-    m_controller = controller;
     m_security->setApi(api());
-    emit controllerChanged();
     startFirstLoad();
 }
 
-void ChallengePanelState::setPrompts(Prompts *prompts)
+void ChallengePanelState::promptsSet()
 {
-    if (prompts == m_prompts)
-        return;
-    m_prompts = prompts;
-    m_security->setPrompts(prompts);
-    emit promptsChanged();
+    m_security->setPrompts(m_prompts);
 }
 
 void ChallengePanelState::componentComplete()
@@ -43,16 +37,6 @@ void ChallengePanelState::startFirstLoad()
     m_firstLoadStarted = true;
     // load() never throws and stops by itself when the panel goes.
     ignoreFuture(m_security->load(), QStringLiteral("Security code load skipped"));
-}
-
-VelkariApi *ChallengePanelState::api() const
-{
-    return m_controller ? m_controller->api() : nullptr;
-}
-
-void ChallengePanelState::snack(const QString &message, bool isError)
-{
-    showSnackOrLog(m_prompts, message, isError);
 }
 
 } // namespace velkari

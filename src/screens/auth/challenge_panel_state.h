@@ -2,8 +2,10 @@
 // What every challenge-guarded panel shares: the controller and prompts its
 // view hands it, its security challenge, and the first challenge load once the
 // view is complete. Panels derive from it and add their fields and flows.
-#include "controller/app_controller.h"
+#include "api/api_client.h"
+#include "controller/controller_parts.h"
 #include "prompts.h"
+#include "screen_state.h"
 #include "security_panel_state.h"
 
 #include <QObject>
@@ -14,37 +16,24 @@
 
 namespace velkari {
 
-class ChallengePanelState : public QObject, public QQmlParserStatus {
+class ChallengePanelState : public velkari::ScreenState, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ANONYMOUS
-    Q_PROPERTY(velkari::VelkariController *controller READ controller WRITE setController NOTIFY controllerChanged)
-    Q_PROPERTY(velkari::Prompts *prompts READ prompts WRITE setPrompts NOTIFY promptsChanged)
     Q_PROPERTY(velkari::SecurityPanelState *security READ security CONSTANT)
 
 public:
-    VelkariController *controller() const { return m_controller; }
-    void setController(VelkariController *controller);
-    Prompts *prompts() const { return m_prompts; }
-    void setPrompts(Prompts *prompts);
     SecurityPanelState *security() const { return m_security; }
 
     // QML: the first challenge load starts once the panel is complete.
     void classBegin() override {}
     void componentComplete() override;
 
-signals:
-    void controllerChanged();
-    void promptsChanged();
-
 protected:
     ChallengePanelState(const QString &purpose, QObject *parent);
+    void controllerSet(ControllerParts *previous) override;
+    void promptsSet() override;
 
-    VelkariApi *api() const;
-    void snack(const QString &message, bool isError);
-
-    QPointer<VelkariController> m_controller;
-    QPointer<Prompts> m_prompts;
     SecurityPanelState *m_security;
 
 private:

@@ -1,8 +1,8 @@
 #include "login_panel_state.h"
 
-#include "controller/app_controller.h"
-#include "failure_message.h"
-#include "ignore_future.h"
+#include "controller/session_state.h"
+#include "models/failure_text.h"
+#include "models/ignore_future.h"
 
 namespace velkari {
 
@@ -50,19 +50,19 @@ QCoro::Task<void> LoginPanelState::loginFlow()
         co_return;
     }
     const ChallengeAnswer answer = m_security->answer();
-    QPointer<VelkariController> controller = m_controller;
+    QPointer<ControllerParts> controller = m_controller;
     std::exception_ptr failure;
     try {
         if (!controller)
             throw std::logic_error("sign-in without a controller");
-        co_await controller->login(email, password, answer.securityCode, answer.botToken);
+        co_await controller->session()->login(email, password, answer.securityCode, answer.botToken);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self || !failure)
         co_return;
     // The controller keeps the text in its `error` as well; the next attempt needs a new challenge.
-    snack(screenFailureMessage(failure), true);
+    reportFailure(failure);
     co_await m_security->load();
 }
 
@@ -121,7 +121,7 @@ QCoro::Task<void> LoginPanelState::authCodeAction(QString purpose, GuardedReques
         failure = std::current_exception();
     }
     if (self && failure)
-        snack(screenFailureMessage(failure), true);
+        reportFailure(failure);
 }
 
 QCoro::Task<void> LoginPanelState::forgotPasswordFlow()
@@ -179,7 +179,7 @@ QCoro::Task<void> LoginPanelState::confirmEmailFlow()
         failure = std::current_exception();
     }
     if (self && failure)
-        snack(screenFailureMessage(failure), true);
+        reportFailure(failure);
 }
 
 QCoro::Task<void> LoginPanelState::resendVerificationFlow()

@@ -12,7 +12,7 @@
 
 namespace velkari {
 
-class LoginPanelState : public ChallengePanelState {
+class LoginPanelState : public velkari::ChallengePanelState {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY emailChanged)

@@ -1,8 +1,9 @@
 #include "register_panel_state.h"
 
-#include "controller/app_controller.h"
-#include "failure_message.h"
-#include "ignore_future.h"
+#include "api/api_client.h"
+
+#include "models/failure_text.h"
+#include "models/ignore_future.h"
 
 namespace velkari {
 
@@ -107,7 +108,7 @@ QCoro::Task<void> RegisterPanelState::registerFlow()
     if (!self)
         co_return;
     if (failure) {
-        snack(screenFailureMessage(failure), true);
+        reportFailure(failure);
         co_await m_security->load();
         if (!self)
             co_return;

@@ -14,7 +14,7 @@
 
 namespace velkari {
 
-class RegisterPanelState : public ChallengePanelState {
+class RegisterPanelState : public velkari::ChallengePanelState {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY fieldsChanged)

@@ -1,20 +1,12 @@
 #include "security_panel_state.h"
 
 #include "api/api_client.h"
-#include "failure_message.h"
+#include "models/failure_text.h"
 #include "models/debug_log.h"
 
 #include <stdexcept>
 
 namespace velkari {
-
-void showSnackOrLog(Prompts *prompts, const QString &message, bool isError)
-{
-    if (prompts)
-        prompts->showSnack(message, isError);
-    else
-        debugLog(message);
-}
 
 SecurityPanelState::SecurityPanelState(QString purpose, QObject *parent)
     : QObject(parent)

@@ -85,7 +85,4 @@ private:
     QString m_botToken;
 };
 
-// Shows `message` through `prompts`, or writes it to the debug log when no view shows prompts.
-void showSnackOrLog(Prompts *prompts, const QString &message, bool isError);
-
 } // namespace velkari

@@ -1,7 +1,8 @@
 #include "active_call_state.h"
 
-#include "controller/app_controller.h"
-#include "ignore_future.h"
+#include "controller/call_coordinator.h"
+#include "controller/screen_services.h"
+#include "models/ignore_future.h"
 #include "key_names.h"
 #include "voice/voice_call_service.h"
 
@@ -27,7 +28,7 @@ ActiveCallState::ActiveCallState(QObject *parent)
 {
 }
 
-void ActiveCallState::setController(VelkariController *controller)
+void ActiveCallState::setController(ControllerParts *controller)
 {
     if (controller == m_controller)
         return;
@@ -36,12 +37,14 @@ void ActiveCallState::setController(VelkariController *controller)
     m_controllerConnections.clear();
     m_controller = controller;
     if (controller) {
-        m_controllerConnections
-            << connect(controller, &VelkariController::activeCallChanged, this, &ActiveCallState::followActiveCall)
-            << connect(controller, &VelkariController::activeCallTitleChanged, this, &ActiveCallState::changed)
-            << connect(controller, &VelkariController::activeCallRoomIdChanged, this, &ActiveCallState::changed)
-            << connect(controller->preferences(), &UserPreferences::pushToTalkKeyChanged, this,
-                       &ActiveCallState::changed);
+        m_controllerConnections << connect(controller->calls(), &CallCoordinator::activeCallChanged, this,
+                                           &ActiveCallState::followActiveCall)
+                                << connect(controller->calls(), &CallCoordinator::activeCallTitleChanged, this,
+                                           &ActiveCallState::changed)
+                                << connect(controller->calls(), &CallCoordinator::activeCallRoomIdChanged, this,
+                                           &ActiveCallState::changed)
+                                << connect(controller->services()->preferences(),
+                                           &UserPreferences::pushToTalkKeyChanged, this, &ActiveCallState::changed);
     }
     controllerSet();
     emit controllerChanged();
@@ -50,7 +53,7 @@ void ActiveCallState::setController(VelkariController *controller)
 
 void ActiveCallState::followActiveCall()
 {
-    VoiceCallSession *active = m_controller ? m_controller->activeCall() : nullptr;
+    VoiceCallSession *active = m_controller ? m_controller->calls()->activeCall() : nullptr;
     VoiceCallSession *shown = active ? active : fallbackSession();
     disconnect(m_sessionConnection);
     m_active = active;
@@ -69,7 +72,7 @@ VoiceCallSession *ActiveCallState::session() const
 {
     // The controller's word counts, not what was last seen: a session it let
     // go of is never shown again, even before the notification arrives.
-    VoiceCallSession *active = m_controller ? m_controller->activeCall() : nullptr;
+    VoiceCallSession *active = m_controller ? m_controller->calls()->activeCall() : nullptr;
     if (active && active == m_active)
         return active;
     return fallbackSession();
@@ -77,19 +80,19 @@ VoiceCallSession *ActiveCallState::session() const
 
 bool ActiveCallState::hasCall() const
 {
-    return m_controller && m_controller->activeCall();
+    return m_controller && m_controller->calls()->activeCall();
 }
 
 QString ActiveCallState::title() const
 {
-    const std::optional<QString> title = m_controller ? m_controller->activeCallTitle() : std::nullopt;
+    const std::optional<QString> title = m_controller ? m_controller->calls()->activeCallTitle() : std::nullopt;
     return title && !title->isEmpty() ? *title : u"Aktif arama"_s;
 }
 
 bool ActiveCallState::roomCall() const
 {
     const VoiceCallSession *shown = session();
-    return (m_controller && m_controller->activeCallRoomId()) || (shown && shown->roomId());
+    return (m_controller && m_controller->calls()->activeCallRoomId()) || (shown && shown->roomId());
 }
 
 QString ActiveCallState::status() const
@@ -141,7 +144,8 @@ QString ActiveCallState::pushToTalkHint() const
         return {};
     if (shown->talking())
         return u"Konuşuyor"_s;
-    const int key = m_controller ? m_controller->preferences()->pushToTalkKey() : UserPreferences::defaultPushToTalkKey;
+    const int key = m_controller ? m_controller->services()->preferences()->pushToTalkKey()
+                                 : UserPreferences::defaultPushToTalkKey;
     // The key after a colon: a suffix on its name would need its pronunciation.
     return u"Konuşmak için basılı tut: "_s + keyDisplayName(key);
 }
@@ -156,7 +160,7 @@ QCoro::Task<void> ActiveCallState::toggleMuteFlow()
 void ActiveCallState::endCall()
 {
     if (m_controller)
-        ignoreFuture(m_controller->endActiveVoiceCall(), u"Call disconnect skipped"_s);
+        ignoreFuture(m_controller->calls()->endActiveVoiceCall(), u"Call disconnect skipped"_s);
 }
 
 void ActiveCallState::setParticipantVolume(const QString &code, double volume)
@@ -168,10 +172,10 @@ void ActiveCallState::setParticipantVolume(const QString &code, double volume)
 QCoro::Task<void> ActiveCallState::startDirectCallFlow(AppUser user)
 {
     QPointer<ActiveCallState> self(this);
-    QPointer<VelkariController> controller = m_controller;
+    QPointer<ControllerParts> controller = m_controller;
     if (!controller)
         throw std::logic_error("call without a controller");
-    const bool started = co_await controller->startDirectVoiceCall(user);
+    const bool started = co_await controller->calls()->startDirectVoiceCall(user);
     // A start ended during its preparation opens no idle call page.
     if (self && started)
         emit self->callPageWanted();
@@ -180,10 +184,10 @@ QCoro::Task<void> ActiveCallState::startDirectCallFlow(AppUser user)
 QCoro::Task<void> ActiveCallState::joinRoomFlow(VoiceRoom room)
 {
     QPointer<ActiveCallState> self(this);
-    QPointer<VelkariController> controller = m_controller;
+    QPointer<ControllerParts> controller = m_controller;
     if (!controller)
         throw std::logic_error("room join without a controller");
-    const bool started = co_await controller->joinVoiceRoom(room);
+    const bool started = co_await controller->calls()->joinVoiceRoom(room);
     if (self && started)
         emit self->callPageWanted();
 }

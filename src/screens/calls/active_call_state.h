@@ -4,7 +4,8 @@
 // volume rows, and the call operations. Follows the active session weakly:
 // the moment the controller lets a session go, this lets go too.
 #include "call_participant_model.h"
-#include "controller/app_controller.h"
+#include "controller/controller_parts.h"
+#include "voice/voice_call_service.h"
 #include "models/app_user.h"
 #include "models/chat_group.h"
 #include "operation.h"
@@ -16,13 +17,13 @@
 
 namespace velkari {
 
-class VelkariController;
+class ControllerParts;
 class VoiceCallSession;
 
 class ActiveCallState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(velkari::VelkariController *controller READ controller WRITE setController NOTIFY controllerChanged)
+    Q_PROPERTY(velkari::ControllerParts *controller READ controller WRITE setController NOTIFY controllerChanged)
     // The active call's session, or null.
     Q_PROPERTY(velkari::VoiceCallSession *session READ session NOTIFY sessionChanged)
     Q_PROPERTY(bool hasCall READ hasCall NOTIFY sessionChanged)
@@ -43,8 +44,8 @@ class ActiveCallState : public QObject {
 public:
     explicit ActiveCallState(QObject *parent = nullptr);
 
-    VelkariController *controller() const { return m_controller; }
-    void setController(VelkariController *controller);
+    ControllerParts *controller() const { return m_controller; }
+    void setController(ControllerParts *controller);
 
     // What the screens show: the active call's session, else the fallback.
     VoiceCallSession *session() const;
@@ -88,7 +89,7 @@ protected:
     void followActiveCall();
 
 private:
-    QPointer<VelkariController> m_controller;
+    QPointer<ControllerParts> m_controller;
     QPointer<VoiceCallSession> m_active;
     QMetaObject::Connection m_sessionConnection;
     QList<QMetaObject::Connection> m_controllerConnections;

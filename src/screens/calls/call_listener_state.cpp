@@ -1,8 +1,9 @@
 #include "call_listener_state.h"
 
-#include "controller/app_controller.h"
-#include "failure_message.h"
-#include "ignore_future.h"
+#include "controller/call_coordinator.h"
+#include "controller/screen_services.h"
+#include "models/failure_text.h"
+#include "models/ignore_future.h"
 #include "prompt_reply.h"
 #include "webrtc/call_sound.h"
 
@@ -18,16 +19,10 @@ namespace {
 struct DeleteLater {
     void operator()(QObject *object) const { object->deleteLater(); }
 };
-
-void rejectDetached(const QPointer<RealtimeService> &realtime, const QString &code)
-{
-    if (realtime)
-        ignoreFuture(realtime->rejectCall(code), u"Call reject skipped"_s);
-}
 } // namespace
 
 CallListenerState::CallListenerState(QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
 {
 }
 
@@ -40,25 +35,13 @@ CallListenerState::~CallListenerState()
         QMetaObject::invokeMethod(reply, &PromptReply::dismiss, Qt::QueuedConnection);
 }
 
-void CallListenerState::setController(VelkariController *controller)
+void CallListenerState::controllerSet(ControllerParts *)
 {
-    if (controller == m_controller)
-        return;
     disconnect(m_subscription);
-    m_controller = controller;
-    if (controller) {
-        m_subscription = connect(controller->realtime(), &RealtimeService::directSignals, this,
+    if (m_controller) {
+        m_subscription = connect(m_controller->services()->realtime(), &RealtimeService::directSignals, this,
                                  [this](const DirectCallSignal &signal) { handleSignal(signal); });
     }
-    emit controllerChanged();
-}
-
-void CallListenerState::setPrompts(Prompts *prompts)
-{
-    if (prompts == m_prompts)
-        return;
-    m_prompts = prompts;
-    emit promptsChanged();
 }
 
 QString CallListenerState::callerName() const
@@ -105,7 +88,7 @@ void CallListenerState::setIncoming(std::optional<DirectCallSignal> incoming)
     if (m_incoming) {
         // A new ring takes the speaker chosen now.
         if ((!m_ring || !m_ring->playing()) && m_controller)
-            m_ring = std::make_unique<webrtc::CallSound>(m_controller->voiceAudio());
+            m_ring = std::make_unique<webrtc::CallSound>(m_controller->calls()->voiceAudio());
         if (m_ring)
             m_ring->play(webrtc::CallSound::Kind::Ring);
     } else if (m_ring) {
@@ -122,32 +105,27 @@ void CallListenerState::setDialogOpen(bool open)
     emit dialogOpenChanged();
 }
 
-void CallListenerState::snack(const QString &message, bool isError)
-{
-    if (m_prompts)
-        m_prompts->showSnack(message, isError);
-}
-
 QCoro::Task<void> CallListenerState::handleSignal(DirectCallSignal signal)
 {
     QPointer<CallListenerState> self(this);
-    QPointer<VelkariController> controller = m_controller;
+    QPointer<ControllerParts> controller = m_controller;
     if (!controller)
         co_return;
-    QPointer<RealtimeService> realtime = controller->realtime();
-    const QString type = signal.type();
+    QPointer<CallCoordinator> calls = controller->calls();
     const QString code = signal.fromCode();
-    // The caller hung up while the dialog asks: the call is gone, so is the dialog.
-    if (type == u"CallEnded"_s && m_incoming && m_incoming->fromCode() == code) {
+    const std::optional<QString> asked = m_incoming ? std::optional<QString>(m_incoming->fromCode()) : std::nullopt;
+    switch (calls->incomingCallStep(signal, asked, m_dialogOpen)) {
+    case IncomingCallStep::ignore:
+        co_return;
+    case IncomingCallStep::closeDialog:
         m_cancelled = true;
         answerDialog(std::nullopt);
         co_return;
-    }
-    if (type != u"IncomingCall"_s)
+    case IncomingCallStep::reject:
+        calls->rejectDetached(code);
         co_return;
-    if (m_dialogOpen || controller->hasLiveVoiceCall()) {
-        rejectDetached(realtime, code);
-        co_return;
+    case IncomingCallStep::ask:
+        break;
     }
     setDialogOpen(true);
     std::unique_ptr<PromptReply, DeleteLater> reply(new PromptReply);
@@ -155,7 +133,8 @@ QCoro::Task<void> CallListenerState::handleSignal(DirectCallSignal signal)
     setIncoming(signal);
     co_await qCoro(reply.get(), &PromptReply::finished);
     if (!self) {
-        rejectDetached(realtime, code);
+        if (calls)
+            calls->rejectDetached(code);
         co_return;
     }
     // The caller hung up: cancelled, nothing to send or show.
@@ -170,26 +149,18 @@ QCoro::Task<void> CallListenerState::handleSignal(DirectCallSignal signal)
     const bool accepted = reply->accepted() && reply->value().toBool();
     std::exception_ptr failure;
     try {
-        if (!realtime || !controller)
+        if (!calls)
             throw ApiException(u"Gerçek zamanlı bağlantı yok."_s);
-        if (!accepted) {
-            co_await realtime->rejectCall(code);
-        } else if (controller->hasLiveVoiceCall()) {
-            co_await realtime->rejectCall(code);
-            if (self)
-                snack(u"Önce aktif aramayı kapatmalısın."_s, true);
-        } else {
-            const bool started = co_await controller->answerIncomingVoiceCall(signal);
-            if (self && started)
-                emit self->callPageWanted();
-        }
+        const bool started = co_await calls->settleIncomingCall(signal, accepted);
+        if (self && started)
+            emit self->callPageWanted();
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
     if (failure)
-        snack(screenFailureMessage(failure), true);
+        reportFailure(failure);
     setDialogOpen(false);
 }
 

@@ -3,8 +3,9 @@
 // that arrives meanwhile, or while a call runs, is rejected at once. The view
 // shows the dialog while `asking` holds and answers with accept()/reject().
 // A "CallEnded" from the caller closes the dialog as cancelled.
-#include "controller/app_controller.h"
+#include "controller/controller_parts.h"
 #include "prompts.h"
+#include "screen_state.h"
 #include "realtime/realtime_records.h"
 
 #include <QObject>
@@ -19,13 +20,11 @@ namespace webrtc {
 class CallSound;
 }
 class PromptReply;
-class VelkariController;
+class ControllerParts;
 
-class CallListenerState : public QObject {
+class CallListenerState : public velkari::ScreenState {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(velkari::VelkariController *controller READ controller WRITE setController NOTIFY controllerChanged)
-    Q_PROPERTY(velkari::Prompts *prompts READ prompts WRITE setPrompts NOTIFY promptsChanged)
     // The dialog, or the answering that follows it, is in progress.
     Q_PROPERTY(bool dialogOpen READ dialogOpen NOTIFY dialogOpenChanged)
     // The dialog is shown and waits for the user.
@@ -39,11 +38,6 @@ public:
     explicit CallListenerState(QObject *parent = nullptr);
     ~CallListenerState() override;
 
-    VelkariController *controller() const { return m_controller; }
-    void setController(VelkariController *controller);
-    Prompts *prompts() const { return m_prompts; }
-    void setPrompts(Prompts *prompts);
-
     bool dialogOpen() const { return m_dialogOpen; }
     bool asking() const { return m_incoming.has_value(); }
     QString callerName() const;
@@ -56,21 +50,17 @@ public:
     QCoro::Task<void> handleSignal(DirectCallSignal signal);
 
 signals:
-    void controllerChanged();
-    void promptsChanged();
     void dialogOpenChanged();
     void incomingChanged();
     // The call answered here is up: the view opens the call page.
     void callPageWanted();
 
 private:
+    void controllerSet(ControllerParts *previous) override;
     void setDialogOpen(bool open);
     void setIncoming(std::optional<DirectCallSignal> incoming);
     void answerDialog(std::optional<bool> decision);
-    void snack(const QString &message, bool isError);
 
-    QPointer<VelkariController> m_controller;
-    QPointer<Prompts> m_prompts;
     QMetaObject::Connection m_subscription;
     bool m_dialogOpen = false;
     std::optional<DirectCallSignal> m_incoming; // the call the dialog asks about

@@ -1,7 +1,8 @@
 #include "call_runtime_host.h"
 
-#include "controller/app_controller.h"
-#include "ignore_future.h"
+#include "controller/call_coordinator.h"
+#include "controller/screen_services.h"
+#include "models/ignore_future.h"
 #include "push_to_talk_keys.h"
 #include "voice/voice_call_service.h"
 #include "webrtc/call_sound.h"
@@ -10,11 +11,11 @@
 
 namespace velkari {
 
-void keepMicrophoneAcross(VelkariController *controller, Qt::ApplicationState state)
+void keepMicrophoneAcross(ControllerParts *controller, Qt::ApplicationState state)
 {
     if (state != Qt::ApplicationActive && state != Qt::ApplicationInactive && state != Qt::ApplicationSuspended)
         return;
-    VoiceCallSession *call = controller ? controller->activeCall() : nullptr;
+    VoiceCallSession *call = controller ? controller->calls()->activeCall() : nullptr;
     if (call)
         ignoreFuture(call->ensureMicrophoneActive(), QStringLiteral("Microphone resume skipped"));
 }
@@ -34,7 +35,7 @@ CallRuntimeHost::CallRuntimeHost(QObject *parent)
 
 CallRuntimeHost::~CallRuntimeHost() = default;
 
-void CallRuntimeHost::setController(VelkariController *controller)
+void CallRuntimeHost::setController(ControllerParts *controller)
 {
     if (controller == m_controller)
         return;
@@ -42,9 +43,9 @@ void CallRuntimeHost::setController(VelkariController *controller)
     disconnect(m_keyConnection);
     m_controller = controller;
     if (controller) {
-        m_activeConnection
-            = connect(controller, &VelkariController::activeCallChanged, this, &CallRuntimeHost::followActiveCall);
-        m_keyConnection = connect(controller->preferences(), &UserPreferences::pushToTalkKeyChanged, this,
+        m_activeConnection = connect(controller->calls(), &CallCoordinator::activeCallChanged, this,
+                                     &CallRuntimeHost::followActiveCall);
+        m_keyConnection = connect(controller->services()->preferences(), &UserPreferences::pushToTalkKeyChanged, this,
                                   &CallRuntimeHost::followTalkKey);
     }
     emit controllerChanged();
@@ -72,7 +73,7 @@ bool CallRuntimeHost::talkKeyHeld() const
 
 void CallRuntimeHost::followTalkKey()
 {
-    m_keys->setKey(m_controller ? m_controller->preferences()->pushToTalkKey() : 0);
+    m_keys->setKey(m_controller ? m_controller->services()->preferences()->pushToTalkKey() : 0);
 }
 
 bool CallRuntimeHost::ringback() const
@@ -88,7 +89,7 @@ void CallRuntimeHost::applicationStateChanged(Qt::ApplicationState state)
 void CallRuntimeHost::followActiveCall()
 {
     disconnect(m_sessionConnection);
-    m_session = m_controller ? m_controller->activeCall() : nullptr;
+    m_session = m_controller ? m_controller->calls()->activeCall() : nullptr;
     if (m_session) {
         m_sessionConnection = connect(m_session, &VoiceCallSession::changed, this, &CallRuntimeHost::updateRingback);
         m_session->setTalking(m_keys->held());
@@ -100,13 +101,13 @@ void CallRuntimeHost::updateRingback()
 {
     // The call rings at the other side exactly while it shows "Arama
     // gönderildi": an answer, a rejection, an end or a failure stop it at once.
-    const bool ringing = m_session && m_controller && m_controller->activeCall() == m_session && m_session->active()
-        && m_session->status() == QStringLiteral("Arama gönderildi");
+    const bool ringing = m_session && m_controller && m_controller->calls()->activeCall() == m_session
+        && m_session->active() && m_session->status() == QStringLiteral("Arama gönderildi");
     const bool before = ringback();
     if (ringing) {
         // A new ringback takes the speaker chosen now.
         if (!ringback())
-            m_ringback = std::make_unique<webrtc::CallSound>(m_controller->voiceAudio());
+            m_ringback = std::make_unique<webrtc::CallSound>(m_controller->calls()->voiceAudio());
         m_ringback->play(webrtc::CallSound::Kind::Ringback);
     } else if (m_ringback) {
         m_ringback->stop();

@@ -4,7 +4,8 @@
 // the microphone across application state changes (the window becoming
 // active, inactive or suspended), the push-to-talk key of its window, and the
 // ringback while an outgoing call rings.
-#include "controller/app_controller.h"
+#include "controller/controller_parts.h"
+#include "voice/voice_call_service.h"
 
 #include <QObject>
 #include <QPointer>
@@ -18,13 +19,13 @@ namespace webrtc {
 class CallSound;
 }
 class PushToTalkKeys;
-class VelkariController;
+class ControllerParts;
 class VoiceCallSession;
 
 class CallRuntimeHost : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(velkari::VelkariController *controller READ controller WRITE setController NOTIFY controllerChanged)
+    Q_PROPERTY(velkari::ControllerParts *controller READ controller WRITE setController NOTIFY controllerChanged)
     Q_PROPERTY(bool ringback READ ringback NOTIFY ringbackChanged)
     // The window whose keys push to talk.
     Q_PROPERTY(QWindow *window READ window WRITE setWindow NOTIFY windowChanged)
@@ -34,8 +35,8 @@ public:
     explicit CallRuntimeHost(QObject *parent = nullptr);
     ~CallRuntimeHost() override;
 
-    VelkariController *controller() const { return m_controller; }
-    void setController(VelkariController *controller);
+    ControllerParts *controller() const { return m_controller; }
+    void setController(ControllerParts *controller);
     bool ringback() const;
     QWindow *window() const;
     void setWindow(QWindow *window);
@@ -55,7 +56,7 @@ private:
     void updateRingback();
     void followTalkKey();
 
-    QPointer<VelkariController> m_controller;
+    QPointer<ControllerParts> m_controller;
     QMetaObject::Connection m_activeConnection;
     QPointer<VoiceCallSession> m_session; // held weakly: the controller owns it
     QMetaObject::Connection m_sessionConnection;
@@ -65,6 +66,6 @@ private:
 };
 
 // What the host and the call page do on an application state change.
-void keepMicrophoneAcross(VelkariController *controller, Qt::ApplicationState state);
+void keepMicrophoneAcross(ControllerParts *controller, Qt::ApplicationState state);
 
 } // namespace velkari

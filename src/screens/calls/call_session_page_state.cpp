@@ -2,8 +2,9 @@
 
 #include "call_runtime_host.h"
 
-#include "controller/app_controller.h"
-#include "failure_message.h"
+#include "controller/call_coordinator.h"
+#include "controller/screen_services.h"
+#include "models/failure_text.h"
 #include "models/debug_log.h"
 #include "voice/voice_call_service.h"
 
@@ -32,8 +33,8 @@ CallSessionPageState::~CallSessionPageState() = default;
 void CallSessionPageState::controllerSet()
 {
     // Idle and never started: it only gives the page something to show.
-    VelkariController *app = controller();
-    m_fallback.reset(app ? new VoiceCallSession(app->realtime(), app->voiceAudio()) : nullptr);
+    ControllerParts *app = controller();
+    m_fallback.reset(app ? new VoiceCallSession(app->services()->realtime(), app->calls()->voiceAudio()) : nullptr);
 }
 
 QCoro::Task<void> CallSessionPageState::finishFlow()
@@ -43,12 +44,12 @@ QCoro::Task<void> CallSessionPageState::finishFlow()
     QPointer<CallSessionPageState> self(this);
     m_finishing = true;
     emit finishingChanged();
-    QPointer<VelkariController> app = controller();
+    QPointer<ControllerParts> app = controller();
     try {
         if (app)
-            co_await app->endActiveVoiceCall();
+            co_await app->calls()->endActiveVoiceCall();
     } catch (...) {
-        debugLog(u"Call disconnect skipped: "_s + errorText(std::current_exception()));
+        debugLog(u"Call disconnect skipped: "_s + failureLogText(std::current_exception()));
     }
     if (self)
         emit self->closeRequested();

@@ -8,7 +8,7 @@
 
 namespace velkari {
 
-class CallSessionPageState : public ActiveCallState {
+class CallSessionPageState : public velkari::ActiveCallState {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool finishing READ finishing NOTIFY finishingChanged)

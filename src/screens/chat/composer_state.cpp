@@ -1,5 +1,8 @@
 #include "composer_state.h"
 
+#include "controller/screen_services.h"
+#include "controller/session_state.h"
+
 #include "api/request_control.h"
 #include "clipboard_picture.h"
 #include "local_files.h"
@@ -76,21 +79,18 @@ void ComposerState::removePickedFile()
 
 void ComposerState::snack(const QString &message, bool isError)
 {
-    if (m_prompts)
-        m_prompts->showSnack(message, isError);
-    else
-        debugLog(message);
+    showSnackOrLog(m_prompts, message, isError);
 }
 
 // ---------------------------------------------------------------- drafts
 
 ComposerDrafts *ComposerState::keptDrafts() const
 {
-    VelkariController *controller = m_conversation ? m_conversation->controller() : nullptr;
+    ControllerParts *controller = m_conversation ? m_conversation->controller() : nullptr;
     // Signed out, a page still on its way down keeps nothing for the next account.
-    if (!controller || !controller->signedIn() || !controller->preferences()->keepDrafts())
+    if (!controller || !controller->session()->signedIn() || !controller->services()->preferences()->keepDrafts())
         return nullptr;
-    return controller->drafts();
+    return controller->services()->drafts();
 }
 
 ComposerDraft ComposerState::draft() const

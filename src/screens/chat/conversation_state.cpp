@@ -1,7 +1,11 @@
 #include "conversation_state.h"
 
-#include "failure_message.h"
-#include "ignore_future.h"
+#include "controller/dashboard_store.h"
+#include "controller/screen_services.h"
+#include "controller/session_state.h"
+
+#include "models/failure_text.h"
+#include "models/ignore_future.h"
 #include "models/debug_log.h"
 #include "operation.h"
 #include "message_file_saver.h"
@@ -11,7 +15,7 @@
 namespace velkari {
 
 ConversationState::ConversationState(QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
     , m_messages(new ChatMessageModel(this))
 {
 }
@@ -27,21 +31,9 @@ void ConversationState::close()
     unregisterOpen();
 }
 
-void ConversationState::setController(VelkariController *controller)
+void ConversationState::controllerSet(ControllerParts *)
 {
-    if (controller == m_controller)
-        return;
-    m_controller = controller;
-    emit controllerChanged();
     start();
-}
-
-void ConversationState::setPrompts(Prompts *prompts)
-{
-    if (prompts == m_prompts)
-        return;
-    m_prompts = prompts;
-    emit promptsChanged();
 }
 
 void ConversationState::componentComplete()
@@ -58,7 +50,8 @@ void ConversationState::start()
     // Read before the first page's receipt clears it.
     m_unreadAtOpen = unreadNow();
     registerOpen();
-    m_realtime = connect(m_controller, &VelkariController::realtimeChanges, this, &ConversationState::onRealtimeChange);
+    m_realtime = connect(m_controller->dashboardStore(), &DashboardStore::realtimeChanges, this,
+                         &ConversationState::onRealtimeChange);
     startLoad(false);
 }
 
@@ -81,30 +74,12 @@ void ConversationState::startLoad(bool silent)
     ignoreFuture(load(silent), QStringLiteral("Conversation load skipped"));
 }
 
-VelkariApi *ConversationState::api() const
-{
-    return m_controller ? m_controller->api() : nullptr;
-}
-
 qint64 ConversationState::currentUserId() const
 {
     if (!m_controller)
         return 0;
-    const auto user = m_controller->user();
+    const auto user = m_controller->session()->user();
     return user ? user->id() : 0;
-}
-
-void ConversationState::snack(const QString &message, bool isError)
-{
-    if (m_prompts)
-        m_prompts->showSnack(message, isError);
-    else
-        debugLog(message);
-}
-
-void ConversationState::reportFailure(std::exception_ptr failure)
-{
-    snack(screenFailureMessage(failure), true);
 }
 
 Operation *ConversationState::loadMore()
@@ -336,7 +311,7 @@ QCoro::Task<bool> ConversationState::send(QString text, std::optional<UploadFile
                                           std::shared_ptr<RequestControl> control)
 {
     QPointer<ConversationState> self(this);
-    QPointer<VelkariController> controller = m_controller;
+    QPointer<ControllerParts> controller = m_controller;
     if (!m_started || m_sending)
         co_return false;
     setSending(true);
@@ -364,7 +339,7 @@ QCoro::Task<bool> ConversationState::send(QString text, std::optional<UploadFile
     // A reload that already holds it changed its row; it is never shown twice.
     m_messages->upsert(*stored);
     if (controller)
-        ignoreFuture(controller->refreshDashboard(true), QStringLiteral("Dashboard refresh skipped"));
+        ignoreFuture(controller->dashboardStore()->refreshDashboard(true), QStringLiteral("Dashboard refresh skipped"));
     co_return true;
 }
 

@@ -16,8 +16,12 @@
 // The unread count the dashboard held when the page opened puts the unread
 // separator on the first page applied; later pages never move it.
 #include "chat_message_model.h"
-#include "controller/app_controller.h"
+#include "api/api_client.h"
+#include "controller/composer_drafts.h"
+#include "controller/controller_parts.h"
+#include "realtime/realtime_records.h"
 #include "prompts.h"
+#include "screen_state.h"
 
 #include <QObject>
 #include <QPointer>
@@ -38,12 +42,10 @@ struct ConversationPage {
     QVariant thread; // the page's DirectThread or GroupThread
 };
 
-class ConversationState : public QObject, public QQmlParserStatus {
+class ConversationState : public velkari::ScreenState, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ANONYMOUS
-    Q_PROPERTY(velkari::VelkariController *controller READ controller WRITE setController NOTIFY controllerChanged)
-    Q_PROPERTY(velkari::Prompts *prompts READ prompts WRITE setPrompts NOTIFY promptsChanged)
     Q_PROPERTY(velkari::ChatMessageModel *messages READ messages CONSTANT)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY loadingMoreChanged)
@@ -57,10 +59,6 @@ class ConversationState : public QObject, public QQmlParserStatus {
 public:
     ~ConversationState() override;
 
-    VelkariController *controller() const { return m_controller; }
-    void setController(VelkariController *controller);
-    Prompts *prompts() const { return m_prompts; }
-    void setPrompts(Prompts *prompts);
     ChatMessageModel *messages() const { return m_messages; }
     bool loading() const { return m_visibleLoads > 0; }
     bool loadingMore() const { return m_loadingMore; }
@@ -96,8 +94,6 @@ public:
     QCoro::Task<void> saveAttachmentFlow(qint64 messageId);
 
 signals:
-    void controllerChanged();
-    void promptsChanged();
     void loadingChanged();
     void loadingMoreChanged();
     void sendingChanged();
@@ -106,6 +102,7 @@ signals:
     void draftKeyChanged();
 
 protected:
+    void controllerSet(ControllerParts *previous) override;
     explicit ConversationState(QObject *parent = nullptr);
 
     // The page's own requests.
@@ -129,10 +126,7 @@ protected:
     // dashboard (else the opener's record) holds it now.
     virtual qint64 unreadNow() const = 0;
 
-    VelkariApi *api() const;
     qint64 currentUserId() const;
-    void snack(const QString &message, bool isError);
-    void reportFailure(std::exception_ptr failure);
     // Starts a full load (with progress bar) without waiting.
     void startLoad(bool silent);
     bool started() const { return m_started; }
@@ -163,8 +157,6 @@ private:
     void placeUnreadSeparator(const QList<ChatMessage> &shown);
     void onRealtimeChange(const RealtimeMessageChange &change);
 
-    QPointer<VelkariController> m_controller;
-    QPointer<Prompts> m_prompts;
     ChatMessageModel *m_messages;
     QMetaObject::Connection m_realtime;
     bool m_complete = false;

@@ -1,7 +1,10 @@
 #include "direct_chat_page_state.h"
 
-#include "failure_message.h"
-#include "ignore_future.h"
+#include "controller/call_coordinator.h"
+#include "controller/dashboard_store.h"
+
+#include "models/failure_text.h"
+#include "models/ignore_future.h"
 #include "operation.h"
 
 #include <QJSValue>
@@ -56,12 +59,12 @@ void DirectChatPageState::watchController()
     disconnect(m_callWatch);
     if (!controller())
         return;
-    m_dashboardWatch = connect(controller(), &VelkariController::dashboardChanged, this, [this] {
+    m_dashboardWatch = connect(controller()->dashboardStore(), &DashboardStore::dashboardChanged, this, [this] {
         emit friendChanged();
         emit menuEntriesChanged();
     });
-    m_callWatch
-        = connect(controller(), &VelkariController::activeCallChanged, this, &DirectChatPageState::callModeChanged);
+    m_callWatch = connect(controller()->calls(), &CallCoordinator::activeCallChanged, this,
+                          &DirectChatPageState::callModeChanged);
 }
 
 bool DirectChatPageState::isFriend() const
@@ -71,7 +74,7 @@ bool DirectChatPageState::isFriend() const
         return true;
     if (!controller())
         return false;
-    const ChatDashboard dashboard = controller()->dashboard();
+    const ChatDashboard dashboard = controller()->dashboardStore()->dashboard();
     const QList<AppUser> &friends = dashboard.friends();
     return std::any_of(friends.cbegin(), friends.cend(),
                        [&](const AppUser &user) { return user.velkariCode() == shown.velkariCode(); });
@@ -98,7 +101,7 @@ QVariantList DirectChatPageState::menuEntries() const
 
 DirectChatPageState::CallMode DirectChatPageState::callMode() const
 {
-    VoiceCallSession *call = controller() ? controller()->activeCall() : nullptr;
+    VoiceCallSession *call = controller() ? controller()->calls()->activeCall() : nullptr;
     if (call) {
         const auto peer = call->peerCode();
         if (peer && *peer == shownPartner().velkariCode())
@@ -123,10 +126,10 @@ Operation *DirectChatPageState::menu(const QString &value)
 
 Operation *DirectChatPageState::endCall()
 {
-    QPointer<VelkariController> controller = this->controller();
+    QPointer<ControllerParts> controller = this->controller();
     if (!controller)
         return Operation::start([]() -> QCoro::Task<void> { co_return; }());
-    return Operation::start(controller->endActiveVoiceCall());
+    return Operation::start(controller->calls()->endActiveVoiceCall());
 }
 
 QCoro::Task<bool> DirectChatPageState::menuAction(QString value, QString code)
@@ -165,7 +168,7 @@ QCoro::Task<bool> DirectChatPageState::menuAction(QString value, QString code)
 QCoro::Task<void> DirectChatPageState::runMenu(QString value)
 {
     QPointer<DirectChatPageState> self(this);
-    QPointer<VelkariController> controller = this->controller();
+    QPointer<ControllerParts> controller = this->controller();
     if (!started() || m_menuBusy)
         co_return;
     setMenuBusy(true);
@@ -189,7 +192,7 @@ QCoro::Task<void> DirectChatPageState::runMenu(QString value)
     snack(QStringLiteral("İşlem tamamlandı."), false);
     startLoad(false);
     if (controller)
-        ignoreFuture(controller->refreshDashboard(true), QStringLiteral("Dashboard refresh skipped"));
+        ignoreFuture(controller->dashboardStore()->refreshDashboard(true), QStringLiteral("Dashboard refresh skipped"));
 }
 
 QCoro::Task<ConversationPage> DirectChatPageState::fetchPage(std::optional<qint64> beforeId)
@@ -236,7 +239,7 @@ bool DirectChatPageState::concerns(const RealtimeMessageChange &change) const
 qint64 DirectChatPageState::unreadNow() const
 {
     if (controller()) {
-        const ChatDashboard dashboard = controller()->dashboard();
+        const ChatDashboard dashboard = controller()->dashboardStore()->dashboard();
         for (const AppUser &contact : dashboard.contacts())
             if (contact.velkariCode() == m_partner.velkariCode())
                 return contact.unread();
@@ -247,14 +250,14 @@ qint64 DirectChatPageState::unreadNow() const
 void DirectChatPageState::registerOpen()
 {
     if (controller())
-        controller()->setActiveDirect(m_partner.velkariCode());
+        controller()->dashboardStore()->setActiveDirect(m_partner.velkariCode());
 }
 
 void DirectChatPageState::unregisterOpen()
 {
     // A page opened above may have taken the slot meanwhile: leave its entry alone.
-    if (controller() && controller()->activeDirectCode() == m_partner.velkariCode())
-        controller()->setActiveDirect(std::nullopt);
+    if (controller() && controller()->dashboardStore()->activeDirectCode() == m_partner.velkariCode())
+        controller()->dashboardStore()->setActiveDirect(std::nullopt);
 }
 
 void DirectChatPageState::applyThread(const QVariant &thread)

@@ -7,7 +7,7 @@
 
 namespace velkari {
 
-class DirectChatPageState : public ConversationState {
+class DirectChatPageState : public velkari::ConversationState {
     Q_OBJECT
     QML_ELEMENT
     // The partner as the opener knew it: an AppUser or any object with its fields.

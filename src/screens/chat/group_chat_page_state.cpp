@@ -1,7 +1,11 @@
 #include "group_chat_page_state.h"
 
-#include "failure_message.h"
-#include "ignore_future.h"
+#include "controller/call_coordinator.h"
+#include "controller/dashboard_store.h"
+#include "controller/session_state.h"
+
+#include "models/failure_text.h"
+#include "models/ignore_future.h"
 #include "operation.h"
 
 #include <QJSValue>
@@ -56,33 +60,33 @@ void GroupChatPageState::watchController()
     for (const auto &watch : std::as_const(m_watches))
         disconnect(watch);
     m_watches.clear();
-    VelkariController *controller = this->controller();
+    ControllerParts *controller = this->controller();
     if (!controller)
         return;
-    m_watches.append(connect(controller, &VelkariController::voiceRoomParticipantsChanged, this, [this] {
+    m_watches.append(connect(controller->calls(), &CallCoordinator::voiceRoomParticipantsChanged, this, [this] {
         ++m_participantsRevision;
         emit participantsRevisionChanged();
     }));
     m_watches.append(
-        connect(controller, &VelkariController::activeCallChanged, this, &GroupChatPageState::roomInUseChanged));
-    m_watches.append(
-        connect(controller, &VelkariController::activeCallRoomIdChanged, this, &GroupChatPageState::roomInUseChanged));
+        connect(controller->calls(), &CallCoordinator::activeCallChanged, this, &GroupChatPageState::roomInUseChanged));
+    m_watches.append(connect(controller->calls(), &CallCoordinator::activeCallRoomIdChanged, this,
+                             &GroupChatPageState::roomInUseChanged));
 }
 
 QVariant GroupChatPageState::roomInUse() const
 {
-    VelkariController *controller = this->controller();
+    ControllerParts *controller = this->controller();
     if (!controller)
         return {};
-    if (VoiceCallSession *call = controller->activeCall(); call && call->roomId())
+    if (VoiceCallSession *call = controller->calls()->activeCall(); call && call->roomId())
         return *call->roomId();
-    const auto roomId = controller->activeCallRoomId();
+    const auto roomId = controller->calls()->activeCallRoomId();
     return roomId ? QVariant(*roomId) : QVariant();
 }
 
 bool GroupChatPageState::hasActiveCall() const
 {
-    return controller() && controller()->hasActiveCall();
+    return controller() && controller()->calls()->hasActiveCall();
 }
 
 QVariantMap GroupChatPageState::sheetSnapshot() const
@@ -108,7 +112,7 @@ QVariantMap GroupChatPageState::sheetSnapshot() const
 QString GroupChatPageState::participantsText(qint64 roomId) const
 {
     const QList<VoiceRoomParticipant> known
-        = controller() ? controller()->participantsForVoiceRoom(roomId) : QList<VoiceRoomParticipant>();
+        = controller() ? controller()->calls()->participantsForVoiceRoom(roomId) : QList<VoiceRoomParticipant>();
     if (known.isEmpty())
         return QStringLiteral("Bilinen katılımcı yok");
     QStringList names;
@@ -119,7 +123,7 @@ QString GroupChatPageState::participantsText(qint64 roomId) const
 
 bool GroupChatPageState::hasKnownParticipants(qint64 roomId) const
 {
-    return controller() && !controller()->participantsForVoiceRoom(roomId).isEmpty();
+    return controller() && !controller()->calls()->participantsForVoiceRoom(roomId).isEmpty();
 }
 
 Operation *GroupChatPageState::invite()
@@ -149,23 +153,10 @@ Operation *GroupChatPageState::deleteGroup()
 
 Operation *GroupChatPageState::endCall()
 {
-    QPointer<VelkariController> controller = this->controller();
+    QPointer<ControllerParts> controller = this->controller();
     if (!controller)
         return Operation::start([]() -> QCoro::Task<void> { co_return; }());
-    return Operation::start(controller->endActiveVoiceCall());
-}
-
-QCoro::Task<void> GroupChatPageState::guarded(QCoro::Task<void> action)
-{
-    QPointer<GroupChatPageState> self(this);
-    std::exception_ptr failure;
-    try {
-        co_await std::move(action);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self && failure)
-        reportFailure(failure);
+    return Operation::start(controller->calls()->endActiveVoiceCall());
 }
 
 QCoro::Task<void> GroupChatPageState::inviteFlow()
@@ -257,24 +248,25 @@ QCoro::Task<void> GroupChatPageState::leaveSteps()
 {
     QPointer<GroupChatPageState> self(this);
     QPointer<VelkariApi> api = this->api();
-    QPointer<VelkariController> controller = this->controller();
+    QPointer<ControllerParts> controller = this->controller();
     if (!api || !controller)
         throw noApi();
     co_await api->leaveGroup(m_group.id());
     // The hub's group subscriptions follow the memberships it knew at connect time.
     if (controller)
-        co_await controller->reconnectRealtimeChannels();
+        co_await controller->session()->reconnectRealtimeChannels();
     if (self)
         emit closeRequested();
     if (controller)
-        ignoreFuture(controller->refreshDashboard(false), QStringLiteral("Dashboard refresh skipped"));
+        ignoreFuture(controller->dashboardStore()->refreshDashboard(false),
+                     QStringLiteral("Dashboard refresh skipped"));
 }
 
 QCoro::Task<void> GroupChatPageState::deleteGroupSteps()
 {
     QPointer<GroupChatPageState> self(this);
     QPointer<VelkariApi> api = this->api();
-    QPointer<VelkariController> controller = this->controller();
+    QPointer<ControllerParts> controller = this->controller();
     QPointer<Prompts> prompts = this->prompts();
     const qint64 groupId = m_group.id();
     if (!api || !controller)
@@ -288,7 +280,8 @@ QCoro::Task<void> GroupChatPageState::deleteGroupSteps()
     if (self)
         emit closeRequested();
     if (controller)
-        ignoreFuture(controller->refreshDashboard(false), QStringLiteral("Dashboard refresh skipped"));
+        ignoreFuture(controller->dashboardStore()->refreshDashboard(false),
+                     QStringLiteral("Dashboard refresh skipped"));
 }
 
 QCoro::Task<ConversationPage> GroupChatPageState::fetchPage(std::optional<qint64> beforeId)
@@ -334,8 +327,8 @@ bool GroupChatPageState::concerns(const RealtimeMessageChange &change) const
 
 qint64 GroupChatPageState::unreadNow() const
 {
-    if (VelkariController *controller = this->controller()) {
-        const ChatDashboard dashboard = controller->dashboard();
+    if (ControllerParts *controller = this->controller()) {
+        const ChatDashboard dashboard = controller->dashboardStore()->dashboard();
         for (const ChatGroup &group : dashboard.groups())
             if (group.id() == m_group.id())
                 return group.unread();
@@ -346,14 +339,14 @@ qint64 GroupChatPageState::unreadNow() const
 void GroupChatPageState::registerOpen()
 {
     if (controller())
-        controller()->setActiveGroup(m_group.id());
+        controller()->dashboardStore()->setActiveGroup(m_group.id());
 }
 
 void GroupChatPageState::unregisterOpen()
 {
     // A page opened above (a member's direct chat) may hold the slot: leave it alone.
-    if (controller() && controller()->activeGroupId() == m_group.id())
-        controller()->setActiveGroup(std::nullopt);
+    if (controller() && controller()->dashboardStore()->activeGroupId() == m_group.id())
+        controller()->dashboardStore()->setActiveGroup(std::nullopt);
 }
 
 void GroupChatPageState::applyThread(const QVariant &thread)

@@ -7,7 +7,7 @@
 
 namespace velkari {
 
-class GroupChatPageState : public ConversationState {
+class GroupChatPageState : public velkari::ConversationState {
     Q_OBJECT
     QML_ELEMENT
     // The group as the opener knew it: a ChatGroup or any object with its fields.
@@ -81,8 +81,6 @@ protected:
 
 private:
     void watchController();
-    // Runs one sheet action; a failure becomes an error snack.
-    QCoro::Task<void> guarded(QCoro::Task<void> action);
     QCoro::Task<void> inviteSteps();
     QCoro::Task<void> createRoomSteps();
     QCoro::Task<void> deleteRoomSteps(qint64 roomId);

@@ -1,7 +1,7 @@
 #include "message_file_saver.h"
 
 #include "chat_message_model.h"
-#include "failure_message.h"
+#include "models/failure_text.h"
 
 #include <QRegularExpression>
 #include <QTemporaryFile>

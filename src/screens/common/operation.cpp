@@ -1,6 +1,6 @@
 #include "operation.h"
 
-#include "failure_message.h"
+#include "models/failure_text.h"
 
 namespace velkari {
 

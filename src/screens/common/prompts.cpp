@@ -2,10 +2,19 @@
 #include "prompts.h"
 
 #include "local_files.h"
+#include "models/debug_log.h"
 
 #include <stdexcept>
 
 namespace velkari {
+
+void showSnackOrLog(Prompts *prompts, const QString &message, bool isError)
+{
+    if (prompts)
+        prompts->showSnack(message, isError);
+    else
+        debugLog(message);
+}
 
 QCoro::Task<bool> Prompts::saveFileCopy(QString suggestedName, QString sourcePath)
 {

@@ -60,4 +60,7 @@ public:
     virtual void showSnack(const QString &message, bool isError = false) = 0;
 };
 
+// Shows the snack through the prompts; without any, the text becomes one debug-log line.
+void showSnackOrLog(Prompts *prompts, const QString &message, bool isError);
+
 } // namespace velkari

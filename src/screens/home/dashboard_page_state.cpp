@@ -1,8 +1,11 @@
 #include "dashboard_page_state.h"
 
+#include "controller/dashboard_store.h"
+#include "controller/session_state.h"
+
 #include "api/off_thread.h"
-#include "failure_message.h"
-#include "ignore_future.h"
+#include "models/failure_text.h"
+#include "models/ignore_future.h"
 
 #include <QCoroFuture>
 
@@ -14,13 +17,18 @@ DashboardPageState::DashboardPageState(QObject *parent)
     rebuild();
 }
 
-void DashboardPageState::controllerSet()
+void DashboardPageState::controllerSet(ControllerParts *previous)
 {
+    if (previous) {
+        disconnect(previous->session(), nullptr, this, nullptr);
+        disconnect(previous->dashboardStore(), nullptr, this, nullptr);
+    }
     if (m_controller) {
         // Only these two change what the page shows; a call's volume or a
         // voice-room event leaves the rows alone.
-        connect(m_controller, &VelkariController::dashboardChanged, this, &DashboardPageState::followDashboard);
-        connect(m_controller, &VelkariController::errorChanged, this, &DashboardPageState::rebuild);
+        connect(m_controller->dashboardStore(), &DashboardStore::dashboardChanged, this,
+                &DashboardPageState::followDashboard);
+        connect(m_controller->session(), &SessionState::errorChanged, this, &DashboardPageState::rebuild);
     }
     rebuild();
 }
@@ -28,14 +36,14 @@ void DashboardPageState::controllerSet()
 void DashboardPageState::rebuild()
 {
     ++m_buildTicket;
-    m_view.error = m_controller ? m_controller->errorText() : QString();
-    const ChatDashboard dashboard = m_controller ? m_controller->dashboard() : ChatDashboard::empty();
+    m_view.error = m_controller ? m_controller->session()->errorText() : QString();
+    const ChatDashboard dashboard = m_controller ? m_controller->dashboardStore()->dashboard() : ChatDashboard::empty();
     m_rows.replaceAll(buildDashboardRows(dashboard, m_view));
 }
 
 void DashboardPageState::followDashboard()
 {
-    ChatDashboard dashboard = m_controller ? m_controller->dashboard() : ChatDashboard::empty();
+    ChatDashboard dashboard = m_controller ? m_controller->dashboardStore()->dashboard() : ChatDashboard::empty();
     if (dashboard.contacts().size() + dashboard.groups().size() < m_buildAwayFrom) {
         rebuild();
         return;
@@ -48,7 +56,7 @@ QCoro::Task<void> DashboardPageState::buildAway(ChatDashboard dashboard)
     QPointer<DashboardPageState> self(this);
     const quint64 ticket = ++m_buildTicket;
     DashboardView view = m_view;
-    view.error = m_controller ? m_controller->errorText() : QString();
+    view.error = m_controller ? m_controller->session()->errorText() : QString();
     const std::function<QList<DashboardRow>()> build
         = [dashboard = std::move(dashboard), view] { return buildDashboardRows(dashboard, view); };
     OffThread<QList<DashboardRow>> built = co_await runOffThread(build);
@@ -79,11 +87,11 @@ void DashboardPageState::setGroupsExpanded(bool expanded)
 
 QCoro::Task<void> DashboardPageState::refreshFlow()
 {
-    QPointer<VelkariController> controller = m_controller;
+    QPointer<ControllerParts> controller = m_controller;
     if (!controller)
         co_return;
     // Not silent: the controller's busy flag shows the load.
-    co_await controller->refreshDashboard(false);
+    co_await controller->dashboardStore()->refreshDashboard(false);
 }
 
 QCoro::Task<void> DashboardPageState::acceptInviteFlow(qint64 invitationId)
@@ -102,7 +110,7 @@ QCoro::Task<void> DashboardPageState::answerInvite(qint64 invitationId, InviteAn
     if (m_view.busyInvitations.contains(invitationId))
         co_return;
     QPointer<DashboardPageState> self(this);
-    QPointer<VelkariController> controller = m_controller;
+    QPointer<ControllerParts> controller = m_controller;
     QPointer<VelkariApi> api = this->api();
     if (!controller || !api)
         co_return;
@@ -115,13 +123,13 @@ QCoro::Task<void> DashboardPageState::answerInvite(qint64 invitationId, InviteAn
             if (!self || !controller)
                 co_return;
             // The hub joins the new group's channel only on a fresh connection.
-            co_await controller->reconnectRealtimeChannels();
+            co_await controller->session()->reconnectRealtimeChannels();
         } else {
             co_await api->declineInvite(invitationId);
         }
         if (!self || !controller)
             co_return;
-        co_await controller->refreshDashboard(false);
+        co_await controller->dashboardStore()->refreshDashboard(false);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -130,14 +138,14 @@ QCoro::Task<void> DashboardPageState::answerInvite(qint64 invitationId, InviteAn
     m_view.busyInvitations.remove(invitationId);
     rebuild();
     if (failure)
-        snack(screenFailureMessage(failure), true);
+        reportFailure(failure);
 }
 
 QCoro::Task<void> DashboardPageState::createGroupFlow(NewGroupDraft *draftObject)
 {
     QPointer<DashboardPageState> self(this);
     QPointer<NewGroupDraft> draft(draftObject);
-    QPointer<VelkariController> controller = m_controller;
+    QPointer<ControllerParts> controller = m_controller;
     QPointer<VelkariApi> api = this->api();
     if (!draft || !controller || !api)
         co_return;
@@ -157,7 +165,7 @@ QCoro::Task<void> DashboardPageState::createGroupFlow(NewGroupDraft *draftObject
         created = true;
         if (!self || !controller)
             co_return;
-        co_await controller->reconnectRealtimeChannels();
+        co_await controller->session()->reconnectRealtimeChannels();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -166,7 +174,7 @@ QCoro::Task<void> DashboardPageState::createGroupFlow(NewGroupDraft *draftObject
     if (failure) {
         // The dialog keeps its entries for another try; a dismissed one says nothing.
         if (draft && draft->isOpen())
-            snack(screenFailureMessage(failure), true);
+            reportFailure(failure);
         if (!created)
             co_return;
     }
@@ -174,7 +182,7 @@ QCoro::Task<void> DashboardPageState::createGroupFlow(NewGroupDraft *draftObject
         draft->finish();
     // The group exists whatever became of the dialog, so the page shows it.
     if (controller)
-        co_await controller->refreshDashboard(false);
+        co_await controller->dashboardStore()->refreshDashboard(false);
 }
 
 } // namespace velkari

@@ -13,7 +13,7 @@
 
 namespace velkari {
 
-class DashboardPageState : public HomePageState {
+class DashboardPageState : public velkari::HomePageState {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(velkari::DashboardRowModel *rows READ rows CONSTANT)
@@ -58,7 +58,7 @@ signals:
     void groupsExpandedChanged();
 
 protected:
-    void controllerSet() override;
+    void controllerSet(ControllerParts *previous) override;
 
 private:
     enum class InviteAnswer { Accept, Decline };

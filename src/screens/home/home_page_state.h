@@ -1,41 +1,20 @@
 #pragma once
-// What the home pages' states share: the controller and prompts their view
-// hands them, and snacks through the prompts.
-#include "controller/app_controller.h"
-#include "prompts.h"
+// What the home pages' states share: the screen state with the controller
+// and prompts their view hands them.
+#include "api/api_client.h"
+#include "controller/controller_parts.h"
+#include "screen_state.h"
 
-#include <QObject>
-#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 namespace velkari {
 
-class HomePageState : public QObject {
+class HomePageState : public velkari::ScreenState {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(velkari::VelkariController *controller READ controller WRITE setController NOTIFY controllerChanged)
-    Q_PROPERTY(velkari::Prompts *prompts READ prompts WRITE setPrompts NOTIFY promptsChanged)
-
-public:
-    VelkariController *controller() const { return m_controller; }
-    void setController(VelkariController *controller);
-    Prompts *prompts() const { return m_prompts; }
-    void setPrompts(Prompts *prompts);
-
-signals:
-    void controllerChanged();
-    void promptsChanged();
 
 protected:
-    using QObject::QObject;
-
-    VelkariApi *api() const;
-    void snack(const QString &message, bool isError);
-    // A new controller was handed over (also none).
-    virtual void controllerSet() {}
-
-    QPointer<VelkariController> m_controller;
-    QPointer<Prompts> m_prompts;
+    using ScreenState::ScreenState;
 };
 
 } // namespace velkari

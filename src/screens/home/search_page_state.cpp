@@ -1,7 +1,9 @@
 #include "search_page_state.h"
 
-#include "failure_message.h"
-#include "ignore_future.h"
+#include "controller/dashboard_store.h"
+
+#include "models/failure_text.h"
+#include "models/ignore_future.h"
 
 namespace velkari {
 
@@ -69,7 +71,7 @@ QCoro::Task<void> SearchPageState::searchFlow(int sequence, QString text)
     if (!self)
         co_return;
     if (failure)
-        snack(screenFailureMessage(failure), true);
+        reportFailure(failure);
     if (sequence == m_sequence)
         setSearching(false);
 }
@@ -80,7 +82,7 @@ QCoro::Task<void> SearchPageState::toggleFriendFlow(QString code)
     if (row < 0 || m_toggling.contains(code))
         co_return;
     QPointer<SearchPageState> self(this);
-    QPointer<VelkariController> controller = m_controller;
+    QPointer<ControllerParts> controller = m_controller;
     QPointer<VelkariApi> api = this->api();
     if (!controller || !api)
         co_return;
@@ -102,7 +104,7 @@ QCoro::Task<void> SearchPageState::toggleFriendFlow(QString code)
     m_toggling.remove(code);
     m_results.setBusy(code, false);
     if (failure) {
-        snack(screenFailureMessage(failure), true);
+        reportFailure(failure);
         co_return;
     }
     // Shown at once; the search below confirms it.
@@ -113,7 +115,7 @@ QCoro::Task<void> SearchPageState::toggleFriendFlow(QString code)
     }
     onChanged(m_query);
     if (controller)
-        ignoreFuture(controller->refreshDashboard(true), QStringLiteral("Dashboard refresh skipped"));
+        ignoreFuture(controller->dashboardStore()->refreshDashboard(true), QStringLiteral("Dashboard refresh skipped"));
 }
 
 } // namespace velkari

@@ -13,7 +13,7 @@
 
 namespace velkari {
 
-class SearchPageState : public HomePageState {
+class SearchPageState : public velkari::HomePageState {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)

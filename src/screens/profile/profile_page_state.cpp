@@ -1,6 +1,9 @@
 #include "profile_page_state.h"
 
-#include "failure_message.h"
+#include "controller/screen_services.h"
+#include "controller/session_state.h"
+
+#include "models/failure_text.h"
 #include "picture_loader.h"
 #include "security_panel_state.h"
 
@@ -9,28 +12,17 @@
 namespace velkari {
 
 ProfilePageState::ProfilePageState(QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
 {
 }
 
-void ProfilePageState::setController(VelkariController *controller)
+void ProfilePageState::controllerSet(ControllerParts *)
 {
-    if (controller == m_controller)
-        return;
     disconnect(m_userConnection);
-    m_controller = controller;
-    if (controller)
-        m_userConnection = connect(controller, &VelkariController::userChanged, this, &ProfilePageState::followUser);
-    emit controllerChanged();
+    if (m_controller)
+        m_userConnection
+            = connect(m_controller->session(), &SessionState::userChanged, this, &ProfilePageState::followUser);
     followUser();
-}
-
-void ProfilePageState::setPrompts(Prompts *prompts)
-{
-    if (prompts == m_prompts)
-        return;
-    m_prompts = prompts;
-    emit promptsChanged();
 }
 
 void ProfilePageState::setNickname(const QString &nickname)
@@ -43,7 +35,7 @@ void ProfilePageState::setNickname(const QString &nickname)
 
 void ProfilePageState::followUser()
 {
-    const std::optional<AppUser> user = m_controller ? m_controller->user() : std::nullopt;
+    const std::optional<AppUser> user = m_controller ? m_controller->session()->user() : std::nullopt;
     const QUrl photo = photoUrlOf(user);
     if (photo != m_photoUrl) {
         m_photoUrl = photo;
@@ -62,31 +54,26 @@ QUrl ProfilePageState::photoUrlOf(const std::optional<AppUser> &user) const
         return {};
     const QUrl url(*user->photoUrl());
     // Relative photo URLs are resolved as downloads are, against the API's base.
-    if (url.isRelative() && m_controller && m_controller->api())
-        return m_controller->api()->resolveUrl(*user->photoUrl());
+    if (url.isRelative() && m_controller && m_controller->services()->api())
+        return m_controller->services()->api()->resolveUrl(*user->photoUrl());
     return url;
-}
-
-void ProfilePageState::snack(const QString &message, bool isError)
-{
-    showSnackOrLog(m_prompts, message, isError);
 }
 
 QCoro::Task<void> ProfilePageState::saveNicknameFlow()
 {
     QPointer<ProfilePageState> self(this);
-    QPointer<VelkariController> controller = m_controller;
+    QPointer<ControllerParts> controller = m_controller;
     // An empty text is sent as it is: the server decides.
     const QString nickname = m_nickname.trimmed();
     std::exception_ptr failure;
     try {
-        if (!controller || !controller->api())
+        if (!controller || !controller->services()->api())
             throw std::logic_error("nickname without a controller");
-        co_await controller->api()->updateNickname(nickname);
+        co_await controller->services()->api()->updateNickname(nickname);
         if (!self || !controller)
             co_return;
         // Never throws: a failed refresh ends in the controller's error, the save still succeeded.
-        co_await controller->refreshMe();
+        co_await controller->session()->refreshMe();
         if (!self)
             co_return;
         snack(QStringLiteral("Nick name güncellendi."), false);
@@ -94,13 +81,13 @@ QCoro::Task<void> ProfilePageState::saveNicknameFlow()
         failure = std::current_exception();
     }
     if (self && failure)
-        snack(screenFailureMessage(failure), true);
+        reportFailure(failure);
 }
 
 QCoro::Task<void> ProfilePageState::changePhotoFlow()
 {
     QPointer<ProfilePageState> self(this);
-    QPointer<VelkariController> controller = m_controller;
+    QPointer<ControllerParts> controller = m_controller;
     QPointer<Prompts> prompts = m_prompts;
     if (!prompts)
         co_return;
@@ -109,20 +96,20 @@ QCoro::Task<void> ProfilePageState::changePhotoFlow()
         co_return;
     std::exception_ptr failure;
     try {
-        if (!controller || !controller->api())
+        if (!controller || !controller->services()->api())
             throw std::logic_error("photo without a controller");
         const UploadFile file{QStringLiteral("file"), picked->fileName, picked->bytes};
-        co_await controller->api()->updateProfilePhoto(file);
+        co_await controller->services()->api()->updateProfilePhoto(file);
         if (!self || !controller)
             co_return;
         // The server may keep the photo's URL: the cached picture must go, or the old one shows on.
-        const QUrl before = photoUrlOf(controller->user());
+        const QUrl before = photoUrlOf(controller->session()->user());
         if (!before.isEmpty())
             PictureLoader::shared().evict(before.toString());
-        co_await controller->refreshMe();
+        co_await controller->session()->refreshMe();
         if (!self || !controller)
             co_return;
-        const QUrl after = photoUrlOf(controller->user());
+        const QUrl after = photoUrlOf(controller->session()->user());
         if (!after.isEmpty() && after != before)
             PictureLoader::shared().evict(after.toString());
         snack(QStringLiteral("Profil fotoğrafı güncellendi."), false);
@@ -130,13 +117,13 @@ QCoro::Task<void> ProfilePageState::changePhotoFlow()
         failure = std::current_exception();
     }
     if (self && failure)
-        snack(screenFailureMessage(failure), true);
+        reportFailure(failure);
 }
 
 QCoro::Task<void> ProfilePageState::changeRingtoneFlow()
 {
     QPointer<ProfilePageState> self(this);
-    QPointer<VelkariController> controller = m_controller;
+    QPointer<ControllerParts> controller = m_controller;
     QPointer<Prompts> prompts = m_prompts;
     if (!prompts)
         co_return;
@@ -145,10 +132,10 @@ QCoro::Task<void> ProfilePageState::changeRingtoneFlow()
         co_return;
     std::exception_ptr failure;
     try {
-        if (!controller || !controller->api())
+        if (!controller || !controller->services()->api())
             throw std::logic_error("ring tone without a controller");
         const UploadFile file{QStringLiteral("file"), picked->fileName, picked->bytes};
-        co_await controller->api()->updateRingtone(file);
+        co_await controller->services()->api()->updateRingtone(file);
         if (!self)
             co_return;
         // The signed-in user is not refreshed: nothing shown here changes.
@@ -157,13 +144,13 @@ QCoro::Task<void> ProfilePageState::changeRingtoneFlow()
         failure = std::current_exception();
     }
     if (self && failure)
-        snack(screenFailureMessage(failure), true);
+        reportFailure(failure);
 }
 
 QCoro::Task<void> ProfilePageState::changePasswordFlow()
 {
     QPointer<ProfilePageState> self(this);
-    QPointer<VelkariController> controller = m_controller;
+    QPointer<ControllerParts> controller = m_controller;
     QPointer<Prompts> prompts = m_prompts;
     if (!prompts)
         co_return;
@@ -176,10 +163,10 @@ QCoro::Task<void> ProfilePageState::changePasswordFlow()
         co_return;
     std::exception_ptr failure;
     try {
-        if (!controller || !controller->api())
+        if (!controller || !controller->services()->api())
             throw std::logic_error("password change without a controller");
         // Exactly as typed, not compared here: the server checks and says what is wrong.
-        co_await controller->api()->changePassword(entries->value(0), entries->value(1), entries->value(2));
+        co_await controller->services()->api()->changePassword(entries->value(0), entries->value(1), entries->value(2));
         if (!self)
             co_return;
         snack(QStringLiteral("Şifre güncellendi."), false);
@@ -187,24 +174,24 @@ QCoro::Task<void> ProfilePageState::changePasswordFlow()
         failure = std::current_exception();
     }
     if (self && failure)
-        snack(screenFailureMessage(failure), true);
+        reportFailure(failure);
 }
 
 QCoro::Task<void> ProfilePageState::logoutFlow()
 {
     QPointer<ProfilePageState> self(this);
-    QPointer<VelkariController> controller = m_controller;
+    QPointer<ControllerParts> controller = m_controller;
     std::exception_ptr failure;
     try {
         if (!controller)
             throw std::logic_error("sign-out without a controller");
-        co_await controller->logout();
+        co_await controller->session()->logout();
     } catch (...) {
         failure = std::current_exception();
     }
     // After a sign-out the page is normally gone; a failure is shown if it is not.
     if (self && failure)
-        snack(screenFailureMessage(failure), true);
+        reportFailure(failure);
 }
 
 } // namespace velkari

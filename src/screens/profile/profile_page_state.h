@@ -1,9 +1,11 @@
 #pragma once
 // The profile page: the signed-in user's nickname, photo, ring tone and
 // password, and signing out. The shown user is the controller's.
-#include "controller/app_controller.h"
+#include "api/api_client.h"
+#include "controller/controller_parts.h"
 #include "operation.h"
 #include "prompts.h"
+#include "screen_state.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -15,11 +17,9 @@
 
 namespace velkari {
 
-class ProfilePageState : public QObject {
+class ProfilePageState : public velkari::ScreenState {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(velkari::VelkariController *controller READ controller WRITE setController NOTIFY controllerChanged)
-    Q_PROPERTY(velkari::Prompts *prompts READ prompts WRITE setPrompts NOTIFY promptsChanged)
     // The field's text: filled from the user only when another user signs in,
     // so what the user typed survives every refresh.
     Q_PROPERTY(QString nickname READ nickname WRITE setNickname NOTIFY nicknameChanged)
@@ -30,10 +30,6 @@ class ProfilePageState : public QObject {
 public:
     explicit ProfilePageState(QObject *parent = nullptr);
 
-    VelkariController *controller() const { return m_controller; }
-    void setController(VelkariController *controller);
-    Prompts *prompts() const { return m_prompts; }
-    void setPrompts(Prompts *prompts);
     QString nickname() const { return m_nickname; }
     void setNickname(const QString &nickname);
     QUrl photoUrl() const { return m_photoUrl; }
@@ -52,18 +48,14 @@ public:
     Q_INVOKABLE velkari::Operation *logout() { return Operation::start(logoutFlow()); }
 
 signals:
-    void controllerChanged();
-    void promptsChanged();
     void nicknameChanged();
     void photoUrlChanged();
 
 private:
+    void controllerSet(ControllerParts *previous) override;
     void followUser();
     QUrl photoUrlOf(const std::optional<AppUser> &user) const;
-    void snack(const QString &message, bool isError);
 
-    QPointer<VelkariController> m_controller;
-    QPointer<Prompts> m_prompts;
     QMetaObject::Connection m_userConnection;
     QString m_nickname;
     std::optional<qint64> m_filledForUserId;

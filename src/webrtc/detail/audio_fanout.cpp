@@ -15,46 +15,46 @@ struct SharedFanout {
 
 AudioFanout::~AudioFanout()
 {
-    for (GstElement *target : targets_)
+    for (GstElement *target : m_targets)
         gst_object_unref(target);
-    if (caps_)
-        gst_caps_unref(caps_);
+    if (m_caps)
+        gst_caps_unref(m_caps);
 }
 
 void AudioFanout::addTarget(GstElement *appsrc)
 {
-    std::lock_guard lock(mutex_);
-    if (std::find(targets_.begin(), targets_.end(), appsrc) != targets_.end())
+    std::lock_guard lock(m_mutex);
+    if (std::find(m_targets.begin(), m_targets.end(), appsrc) != m_targets.end())
         return;
-    targets_.push_back(GST_ELEMENT(gst_object_ref(appsrc)));
-    if (caps_)
-        gst_app_src_set_caps(GST_APP_SRC(appsrc), caps_);
+    m_targets.push_back(GST_ELEMENT(gst_object_ref(appsrc)));
+    if (m_caps)
+        gst_app_src_set_caps(GST_APP_SRC(appsrc), m_caps);
 }
 
 void AudioFanout::removeTarget(GstElement *appsrc)
 {
     // Taking the lock waits for a push in progress, so the target is no longer
     // used once this returns.
-    std::lock_guard lock(mutex_);
-    auto it = std::find(targets_.begin(), targets_.end(), appsrc);
-    if (it != targets_.end()) {
+    std::lock_guard lock(m_mutex);
+    auto it = std::find(m_targets.begin(), m_targets.end(), appsrc);
+    if (it != m_targets.end()) {
         gst_object_unref(*it);
-        targets_.erase(it);
+        m_targets.erase(it);
     }
 }
 
 void AudioFanout::push(GstBuffer *buffer, GstCaps *caps)
 {
-    received_ = true;
-    if (!enabled_)
+    m_received = true;
+    if (!m_enabled)
         return;
-    std::lock_guard lock(mutex_);
-    if (caps && caps != caps_ && (!caps_ || !gst_caps_is_equal(caps, caps_))) {
-        gst_caps_replace(&caps_, caps);
-        for (GstElement *target : targets_)
-            gst_app_src_set_caps(GST_APP_SRC(target), caps_);
+    std::lock_guard lock(m_mutex);
+    if (caps && caps != m_caps && (!m_caps || !gst_caps_is_equal(caps, m_caps))) {
+        gst_caps_replace(&m_caps, caps);
+        for (GstElement *target : m_targets)
+            gst_app_src_set_caps(GST_APP_SRC(target), m_caps);
     }
-    for (GstElement *target : targets_) {
+    for (GstElement *target : m_targets) {
         // Each consumer stamps the buffer with its own pipeline's clock.
         GstBuffer *copy = gst_buffer_copy(buffer);
         GST_BUFFER_PTS(copy) = GST_CLOCK_TIME_NONE;

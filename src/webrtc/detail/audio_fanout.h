@@ -17,21 +17,21 @@ public:
     void addTarget(GstElement *appsrc);
     void removeTarget(GstElement *appsrc);
     // A disabled producer hands nothing on: the consumers receive no audio.
-    void setEnabled(bool enabled) { enabled_ = enabled; }
-    bool enabled() const { return enabled_; }
+    void setEnabled(bool enabled) { m_enabled = enabled; }
+    bool enabled() const { return m_enabled; }
 
     // Streaming thread. New caps go to every consumer before the buffer.
     void push(GstBuffer *buffer, GstCaps *caps);
     // The callbacks that make an appsink feed this fanout (the sink keeps it alive).
     void attachTo(GstElement *appsink, const std::shared_ptr<AudioFanout> &self);
-    bool hasReceived() const { return received_; }
+    bool hasReceived() const { return m_received; }
 
 private:
-    std::mutex mutex_;
-    std::vector<GstElement *> targets_;
-    GstCaps *caps_ = nullptr; // of the last buffer, for consumers added later
-    std::atomic<bool> enabled_{true};
-    std::atomic<bool> received_{false};
+    std::mutex m_mutex;
+    std::vector<GstElement *> m_targets;
+    GstCaps *m_caps = nullptr; // of the last buffer, for consumers added later
+    std::atomic<bool> m_enabled{true};
+    std::atomic<bool> m_received{false};
 };
 
 // The latency a fanout appsrc declares: buffers are stamped on arrival, so

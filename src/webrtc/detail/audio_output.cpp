@@ -42,11 +42,11 @@ std::shared_ptr<AudioOutput> AudioOutput::start(const AudioConfig &config)
 {
     std::shared_ptr<AudioOutput> output(new AudioOutput);
     const int serial = ++g_outputSerial;
-    output->pipeline_ = std::make_unique<Pipeline>(QStringLiteral("velkari-output-%1").arg(serial));
+    output->m_pipeline = std::make_unique<Pipeline>(QStringLiteral("velkari-output-%1").arg(serial));
     if (config.voiceProcessing && voiceProcessingAvailable())
-        output->probeName_ = QStringLiteral("velkari-echo-probe-%1").arg(serial);
-    const QString name = output->pipeline_->name();
-    output->pipeline_->setBusHandler([name](GstMessage *message) {
+        output->m_probeName = QStringLiteral("velkari-echo-probe-%1").arg(serial);
+    const QString name = output->m_pipeline->name();
+    output->m_pipeline->setBusHandler([name](GstMessage *message) {
         if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
             qCWarning(lcWebrtc).noquote() << name << "error:" << errorText(message);
     });
@@ -57,19 +57,19 @@ std::shared_ptr<AudioOutput> AudioOutput::start(const AudioConfig &config)
         // source (a thread woken every 10 ms) has to keep it going. The
         // renderers' appsrc elements come later: their latency is known now.
         // force-live can only be given at construction.
-        output->mixer_
+        output->m_mixer
             = gst_element_factory_make_full("audiomixer", "name", "mixer", "force-live", TRUE, "min-upstream-latency",
                                             guint64(kFanoutSourceMinLatency), nullptr);
     } else {
         GstElement *silence = makeElement("audiotestsrc");
         g_object_set(silence, "wave", 4 /* silence */, "is-live", TRUE, "samplesperbuffer", 480, nullptr);
         chain = {silence, rawCapsFilter()};
-        output->mixer_ = makeElement("audiomixer", "mixer");
+        output->m_mixer = makeElement("audiomixer", "mixer");
     }
-    if (!output->mixer_)
+    if (!output->m_mixer)
         throw EngineError(QStringLiteral("the playback mixer could not be created"));
     // Room for renderer audio that arrives a little late through its appsrc.
-    g_object_set(output->mixer_, "latency", guint64(20 * GST_MSECOND), nullptr);
+    g_object_set(output->m_mixer, "latency", guint64(20 * GST_MSECOND), nullptr);
     GstElement *mixCaps = rawCapsFilter();
     GstElement *convert = makeElement("audioconvert");
     GstElement *resample = makeElement("audioresample");
@@ -80,28 +80,28 @@ std::shared_ptr<AudioOutput> AudioOutput::start(const AudioConfig &config)
     } else {
         sink = makeSystemSink(config.outputDevice);
     }
-    chain.insert(chain.end(), {output->mixer_, mixCaps});
-    if (!output->probeName_.isEmpty())
-        chain.push_back(makeElement("webrtcechoprobe", output->probeName_.toUtf8().constData()));
+    chain.insert(chain.end(), {output->m_mixer, mixCaps});
+    if (!output->m_probeName.isEmpty())
+        chain.push_back(makeElement("webrtcechoprobe", output->m_probeName.toUtf8().constData()));
     chain.insert(chain.end(), {convert, resample, sink});
     for (GstElement *element : chain)
-        gst_bin_add(output->pipeline_->bin(), element);
+        gst_bin_add(output->m_pipeline->bin(), element);
     for (size_t i = 1; i < chain.size(); ++i)
         if (!gst_element_link(chain[i - 1], chain[i]))
             throw EngineError(QStringLiteral("the audio output could not be linked"));
-    output->pipeline_->play();
+    output->m_pipeline->play();
     qCDebug(lcWebrtc).noquote() << name << "started";
     return output;
 }
 
 QStringList AudioOutput::elementFactories() const
 {
-    return pipeline_->elementFactories();
+    return m_pipeline->elementFactories();
 }
 
 AudioOutput::~AudioOutput()
 {
-    qCDebug(lcWebrtc).noquote() << pipeline_->name() << "stopped";
+    qCDebug(lcWebrtc).noquote() << m_pipeline->name() << "stopped";
 }
 
 std::unique_ptr<OutputBranch> AudioOutput::addBranch(const QString &label)
@@ -129,20 +129,20 @@ std::unique_ptr<OutputBranch> AudioOutput::addBranch(const QString &label)
         throw;
     }
 
-    gst_bin_add(pipeline_->bin(), bin);
-    GstRef<GstPad> mixPad(gst_element_request_pad_simple(mixer_, "sink_%u"));
+    gst_bin_add(m_pipeline->bin(), bin);
+    GstRef<GstPad> mixPad(gst_element_request_pad_simple(m_mixer, "sink_%u"));
     GstRef<GstPad> ghost(gst_element_get_static_pad(bin, "src"));
     if (!mixPad || gst_pad_link(ghost.get(), mixPad.get()) != GST_PAD_LINK_OK) {
         if (mixPad)
-            gst_element_release_request_pad(mixer_, mixPad.get());
-        gst_bin_remove(pipeline_->bin(), bin);
+            gst_element_release_request_pad(m_mixer, mixPad.get());
+        gst_bin_remove(m_pipeline->bin(), bin);
         throw EngineError(QStringLiteral("renderer branch could not join the mixer"));
     }
     gst_element_sync_state_with_parent(bin);
     // The pipeline's latency was worked out before this live branch existed;
     // a sink that waits longer than that figure (pulsesink: 180 ms) takes
     // every buffer from the branch as late and plays silence.
-    gst_bin_recalculate_latency(pipeline_->bin());
+    gst_bin_recalculate_latency(m_pipeline->bin());
     qCDebug(lcWebrtc).noquote() << binName << "added for" << label;
     return std::make_unique<OutputBranch>(shared_from_this(), bin, appsrc, volume, meter);
 }
@@ -156,35 +156,35 @@ void AudioOutput::removeBranch(GstElement *bin)
     GstRef<GstPad> mixPad(gst_pad_get_peer(ghost.get()));
     if (mixPad) {
         gst_pad_unlink(ghost.get(), mixPad.get());
-        gst_element_release_request_pad(mixer_, mixPad.get());
+        gst_element_release_request_pad(m_mixer, mixPad.get());
     }
-    gst_bin_remove(pipeline_->bin(), bin);
+    gst_bin_remove(m_pipeline->bin(), bin);
 }
 
 OutputBranch::OutputBranch(std::shared_ptr<AudioOutput> output, GstElement *bin, GstElement *appsrc, GstElement *volume,
                            std::shared_ptr<LevelMeter> meter)
-    : output_(std::move(output))
-    , bin_(GST_ELEMENT(gst_object_ref(bin)))
-    , appsrc_(appsrc)
-    , volume_(volume)
-    , meter_(std::move(meter))
+    : m_output(std::move(output))
+    , m_bin(GST_ELEMENT(gst_object_ref(bin)))
+    , m_appsrc(appsrc)
+    , m_volume(volume)
+    , m_meter(std::move(meter))
 {
 }
 
 OutputBranch::~OutputBranch()
 {
-    output_->removeBranch(bin_);
-    gst_object_unref(bin_);
+    m_output->removeBranch(m_bin);
+    gst_object_unref(m_bin);
 }
 
 void OutputBranch::setVolume(double volume)
 {
-    g_object_set(volume_, "volume", volume, nullptr);
+    g_object_set(m_volume, "volume", volume, nullptr);
 }
 
 void OutputBranch::setMuted(bool muted)
 {
-    g_object_set(volume_, "mute", gboolean(muted), nullptr);
+    g_object_set(m_volume, "mute", gboolean(muted), nullptr);
 }
 
 } // namespace velkari::webrtc::detail

@@ -27,17 +27,17 @@ public:
                  std::shared_ptr<LevelMeter> meter);
     ~OutputBranch();
 
-    GstElement *appsrc() const { return appsrc_; }
+    GstElement *appsrc() const { return m_appsrc; }
     void setVolume(double volume);
     void setMuted(bool muted);
-    LevelReading reading() const { return meter_->reading(); }
+    LevelReading reading() const { return m_meter->reading(); }
 
 private:
-    std::shared_ptr<AudioOutput> output_;
-    GstElement *bin_;
-    GstElement *appsrc_;
-    GstElement *volume_;
-    std::shared_ptr<LevelMeter> meter_;
+    std::shared_ptr<AudioOutput> m_output;
+    GstElement *m_bin;
+    GstElement *m_appsrc;
+    GstElement *m_volume;
+    std::shared_ptr<LevelMeter> m_meter;
 };
 
 class AudioOutput : public std::enable_shared_from_this<AudioOutput> {
@@ -47,7 +47,7 @@ public:
     ~AudioOutput();
 
     // "" when this output has no echo probe.
-    QString echoProbeName() const { return probeName_; }
+    QString echoProbeName() const { return m_probeName; }
     // The factory names of the pipeline's elements, for diagnostics and tests.
     QStringList elementFactories() const;
     std::unique_ptr<OutputBranch> addBranch(const QString &label);
@@ -55,9 +55,9 @@ public:
 
 private:
     AudioOutput() = default;
-    std::unique_ptr<Pipeline> pipeline_;
-    GstElement *mixer_ = nullptr;
-    QString probeName_;
+    std::unique_ptr<Pipeline> m_pipeline;
+    GstElement *m_mixer = nullptr;
+    QString m_probeName;
 };
 
 } // namespace velkari::webrtc::detail

@@ -5,41 +5,41 @@
 namespace velkari::webrtc::detail {
 
 Completion::Completion(std::chrono::milliseconds timeout, QString what)
-    : relay_(Relay::create(this))
-    , what_(std::move(what))
+    : m_relay(Relay::create(this))
+    , m_what(std::move(what))
 {
-    timer_.setSingleShot(true);
-    connect(&timer_, &QTimer::timeout, this, [this] { fail(what_ + QStringLiteral(" timed out")); });
-    timer_.start(timeout);
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, [this] { fail(m_what + QStringLiteral(" timed out")); });
+    m_timer.start(timeout);
 }
 
 Completion::~Completion()
 {
-    relay_->detach();
-    if (reply_)
-        gst_structure_free(reply_);
+    m_relay->detach();
+    if (m_reply)
+        gst_structure_free(m_reply);
 }
 
 void Completion::succeed(GstStructure *reply)
 {
-    if (finished_) {
+    if (m_finished) {
         if (reply)
             gst_structure_free(reply);
         return;
     }
-    finished_ = true;
-    timer_.stop();
-    reply_ = reply;
+    m_finished = true;
+    m_timer.stop();
+    m_reply = reply;
     Q_EMIT finished();
 }
 
 void Completion::fail(const QString &error)
 {
-    if (finished_)
+    if (m_finished)
         return;
-    finished_ = true;
-    timer_.stop();
-    error_ = error.isEmpty() ? what_ + QStringLiteral(" failed") : error;
+    m_finished = true;
+    m_timer.stop();
+    m_error = error.isEmpty() ? m_what + QStringLiteral(" failed") : error;
     Q_EMIT finished();
 }
 
@@ -57,7 +57,7 @@ GstPromise *Completion::makePromise()
         std::shared_ptr<Relay> relay;
         Completion *target; // dereferenced only by functions the relay runs
     };
-    auto *data = new Data{relay_, this};
+    auto *data = new Data{m_relay, this};
     return gst_promise_new_with_change_func(
         [](GstPromise *promise, gpointer user) {
             auto *d = static_cast<Data *>(user);
@@ -85,7 +85,7 @@ GstPromise *Completion::makePromise()
                 if (error.isEmpty())
                     target->succeed(copy ? gst_structure_copy(copy.get()) : nullptr);
                 else
-                    target->fail(target->what_ + QStringLiteral(": ") + error);
+                    target->fail(target->m_what + QStringLiteral(": ") + error);
             });
         },
         data, [](gpointer user) { delete static_cast<Data *>(user); });

@@ -21,10 +21,10 @@ public:
     explicit Completion(std::chrono::milliseconds timeout, QString what);
     ~Completion() override;
 
-    const std::shared_ptr<Relay> &relay() const { return relay_; }
-    bool isFinished() const { return finished_; }
-    const QString &error() const { return error_; }
-    GstStructure *reply() const { return reply_; }
+    const std::shared_ptr<Relay> &relay() const { return m_relay; }
+    bool isFinished() const { return m_finished; }
+    const QString &error() const { return m_error; }
+    GstStructure *reply() const { return m_reply; }
 
     // GUI thread.
     void succeed(GstStructure *reply = nullptr); // takes the structure
@@ -40,12 +40,12 @@ Q_SIGNALS:
     void finished();
 
 private:
-    std::shared_ptr<Relay> relay_;
-    QTimer timer_;
-    QString what_;
-    QString error_;
-    GstStructure *reply_ = nullptr;
-    bool finished_ = false;
+    std::shared_ptr<Relay> m_relay;
+    QTimer m_timer;
+    QString m_what;
+    QString m_error;
+    GstStructure *m_reply = nullptr;
+    bool m_finished = false;
 };
 
 } // namespace velkari::webrtc::detail

@@ -32,6 +32,29 @@ GstCaps *opusRtpCaps()
                                "OPUS", "payload", G_TYPE_INT, kOpusPayload, "clock-rate", G_TYPE_INT, 48000, nullptr);
 }
 
+GstCaps *opusStreamCaps(guint ssrc)
+{
+    GstCaps *caps = opusRtpCaps();
+    // The order is the payloader's, so an offer made before the first packet
+    // reads the same as one made after it.
+    gst_caps_set_simple(caps, "encoding-params", G_TYPE_STRING, "2", "ssrc", G_TYPE_UINT, ssrc, "sprop-stereo",
+                        G_TYPE_STRING, "0", "sprop-maxcapturerate", G_TYPE_STRING, "48000", nullptr);
+    return caps;
+}
+
+GstCaps *opusOfferCaps(std::optional<guint> ssrc)
+{
+    GstCaps *caps = opusRtpCaps();
+    gst_caps_set_simple(caps, "encoding-params", G_TYPE_STRING, "2", nullptr);
+    if (ssrc)
+        gst_caps_set_simple(caps, "ssrc", G_TYPE_UINT, *ssrc, nullptr);
+    gst_caps_set_simple(caps, "minptime", G_TYPE_STRING, "10", "useinbandfec", G_TYPE_STRING, "1", nullptr);
+    if (ssrc) // what the payloader adds: the same offer before and after the first packet
+        gst_caps_set_simple(caps, "sprop-stereo", G_TYPE_STRING, "0", "sprop-maxcapturerate", G_TYPE_STRING, "48000",
+                            nullptr);
+    return caps;
+}
+
 QString errorText(GstMessage *message)
 {
     GError *error = nullptr;

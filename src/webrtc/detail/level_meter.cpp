@@ -35,8 +35,8 @@ void LevelMeter::addSamples(const qint16 *samples, size_t count)
         return;
     double sum = 0;
     size_t crossings = 0;
-    std::lock_guard lock(mutex_);
-    bool positive = lastPositive_;
+    std::lock_guard lock(m_mutex);
+    bool positive = m_lastPositive;
     for (size_t i = 0; i < count; ++i) {
         const double v = samples[i];
         sum += v * v;
@@ -47,26 +47,26 @@ void LevelMeter::addSamples(const qint16 *samples, size_t count)
             positive = false;
         }
     }
-    lastPositive_ = positive;
+    m_lastPositive = positive;
     const auto now = std::chrono::steady_clock::now();
-    chunks_.push_back({now, sum, count, crossings});
+    m_chunks.push_back({now, sum, count, crossings});
     dropOld(now);
 }
 
 void LevelMeter::dropOld(std::chrono::steady_clock::time_point now) const
 {
-    while (!chunks_.empty() && now - chunks_.front().at > kWindow)
-        chunks_.pop_front();
+    while (!m_chunks.empty() && now - m_chunks.front().at > kWindow)
+        m_chunks.pop_front();
 }
 
 LevelReading LevelMeter::reading() const
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(m_mutex);
     dropOld(std::chrono::steady_clock::now());
     LevelReading r;
     double sum = 0;
     size_t samples = 0, crossings = 0;
-    for (const Chunk &c : chunks_) {
+    for (const Chunk &c : m_chunks) {
         sum += c.sumSquares;
         samples += c.samples;
         crossings += c.crossings;

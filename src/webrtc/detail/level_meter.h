@@ -36,9 +36,9 @@ private:
     };
     void dropOld(std::chrono::steady_clock::time_point now) const;
 
-    mutable std::mutex mutex_;
-    mutable std::deque<Chunk> chunks_;
-    bool lastPositive_ = false;
+    mutable std::mutex m_mutex;
+    mutable std::deque<Chunk> m_chunks;
+    bool m_lastPositive = false;
 };
 
 } // namespace velkari::webrtc::detail

@@ -12,11 +12,11 @@ std::atomic<int> g_liveCount{0};
 }
 
 Pipeline::Pipeline(const QString &name)
-    : name_(name)
+    : m_name(name)
 {
     ensureGstreamer();
-    pipeline_ = gst_pipeline_new(name.toUtf8().constData());
-    GstRef<GstBus> bus(gst_element_get_bus(pipeline_));
+    m_pipeline = gst_pipeline_new(name.toUtf8().constData());
+    GstRef<GstBus> bus(gst_element_get_bus(m_pipeline));
     gst_bus_set_sync_handler(bus.get(), &Pipeline::onBusMessage, this, nullptr);
     ++g_liveCount;
 }
@@ -24,43 +24,43 @@ Pipeline::Pipeline(const QString &name)
 Pipeline::~Pipeline()
 {
     stop();
-    GstRef<GstBus> bus(gst_element_get_bus(pipeline_));
+    GstRef<GstBus> bus(gst_element_get_bus(m_pipeline));
     gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
-    gst_object_unref(pipeline_);
+    gst_object_unref(m_pipeline);
     --g_liveCount;
 }
 
 void Pipeline::setBusHandler(BusHandler handler)
 {
-    std::lock_guard lock(mutex_);
-    handler_ = std::move(handler);
+    std::lock_guard lock(m_mutex);
+    m_handler = std::move(handler);
 }
 
 QString Pipeline::firstError() const
 {
-    std::lock_guard lock(mutex_);
-    return firstError_;
+    std::lock_guard lock(m_mutex);
+    return m_firstError;
 }
 
 void Pipeline::play()
 {
-    if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         const QString error = firstError();
         stop();
-        throw EngineError(error.isEmpty() ? QStringLiteral("%1 could not start").arg(name_) : error);
+        throw EngineError(error.isEmpty() ? QStringLiteral("%1 could not start").arg(m_name) : error);
     }
 }
 
 void Pipeline::stop()
 {
     // Blocks until every streaming thread of the pipeline has ended.
-    gst_element_set_state(pipeline_, GST_STATE_NULL);
+    gst_element_set_state(m_pipeline, GST_STATE_NULL);
 }
 
 QStringList Pipeline::elementFactories() const
 {
     QStringList names;
-    GstIterator *it = gst_bin_iterate_recurse(GST_BIN(pipeline_));
+    GstIterator *it = gst_bin_iterate_recurse(GST_BIN(m_pipeline));
     GValue item = G_VALUE_INIT;
     bool done = false;
     while (!done) {
@@ -97,13 +97,13 @@ GstBusSyncReply Pipeline::onBusMessage(GstBus *, GstMessage *message, gpointer d
     auto *self = static_cast<Pipeline *>(data);
     BusHandler handler;
     {
-        std::lock_guard lock(self->mutex_);
-        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR && self->firstError_.isEmpty())
-            self->firstError_ = errorText(message);
-        handler = self->handler_;
+        std::lock_guard lock(self->m_mutex);
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR && self->m_firstError.isEmpty())
+            self->m_firstError = errorText(message);
+        handler = self->m_handler;
     }
     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_WARNING)
-        qCDebug(lcWebrtc).noquote() << self->name_ << "warning:" << errorText(message);
+        qCDebug(lcWebrtc).noquote() << self->m_name << "warning:" << errorText(message);
     if (handler)
         handler(message);
     // Nothing reads the bus asynchronously: that would need a GLib main loop.

@@ -20,9 +20,9 @@ public:
     Pipeline(const Pipeline &) = delete;
     Pipeline &operator=(const Pipeline &) = delete;
 
-    GstElement *element() const { return pipeline_; }
-    GstBin *bin() const { return GST_BIN(pipeline_); }
-    const QString &name() const { return name_; }
+    GstElement *element() const { return m_pipeline; }
+    GstBin *bin() const { return GST_BIN(m_pipeline); }
+    const QString &name() const { return m_name; }
 
     // Called on whatever thread posts a message; set before the pipeline starts.
     void setBusHandler(BusHandler handler);
@@ -42,11 +42,11 @@ public:
 private:
     static GstBusSyncReply onBusMessage(GstBus *bus, GstMessage *message, gpointer self);
 
-    QString name_;
-    GstElement *pipeline_ = nullptr;
-    mutable std::mutex mutex_;
-    BusHandler handler_;
-    QString firstError_;
+    QString m_name;
+    GstElement *m_pipeline = nullptr;
+    mutable std::mutex m_mutex;
+    BusHandler m_handler;
+    QString m_firstError;
 };
 
 } // namespace velkari::webrtc::detail

@@ -3,14 +3,14 @@
 namespace velkari::webrtc::detail {
 
 Relay::Relay(QObject *target)
-    : target_(target)
+    : m_target(target)
 {
 }
 
 void Relay::post(std::function<void()> fn)
 {
-    std::lock_guard lock(mutex_);
-    QObject *target = target_.data();
+    std::lock_guard lock(m_mutex);
+    QObject *target = m_target.data();
     if (!target)
         return;
     // Posting is thread-safe; the target cannot be destroyed meanwhile because
@@ -26,8 +26,8 @@ void Relay::post(std::function<void()> fn)
 
 void Relay::detach()
 {
-    std::lock_guard lock(mutex_);
-    target_.clear();
+    std::lock_guard lock(m_mutex);
+    m_target.clear();
 }
 
 } // namespace velkari::webrtc::detail

@@ -23,8 +23,8 @@ public:
     static std::shared_ptr<Relay> create(QObject *target) { return std::make_shared<Relay>(target); }
 
 private:
-    std::mutex mutex_;
-    QPointer<QObject> target_;
+    std::mutex m_mutex;
+    QPointer<QObject> m_target;
 };
 
 // User data for a GLib callback that keeps a shared object alive for as long as

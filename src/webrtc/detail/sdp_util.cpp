@@ -53,6 +53,53 @@ SessionDescription fromGst(const GstWebRTCSessionDescription *description)
     return result;
 }
 
+QString withoutUnmatchedFeedback(const QString &sdp)
+{
+    const QString eol = sdp.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    QStringList lines = sdp.split(eol);
+    qsizetype sectionStart = 0;
+    const auto filterSection = [&lines](qsizetype from, qsizetype to) {
+        bool extension = false;
+        for (qsizetype i = from; i < to; ++i)
+            extension = extension
+                || (lines.at(i).startsWith(QLatin1String("a=extmap:"))
+                    && lines.at(i).contains(QLatin1String("transport-wide-cc")));
+        if (extension)
+            return to;
+        for (qsizetype i = to - 1; i >= from; --i) {
+            if (lines.at(i).startsWith(QLatin1String("a=rtcp-fb:"))
+                && lines.at(i).endsWith(QLatin1String(" transport-cc"))) {
+                lines.removeAt(i);
+                --to;
+            }
+        }
+        return to;
+    };
+    for (qsizetype i = 0; i <= lines.size(); ++i) {
+        if (i == lines.size() || lines.at(i).startsWith(QLatin1String("m="))) {
+            if (i > sectionStart && lines.at(sectionStart).startsWith(QLatin1String("m=")))
+                i = filterSection(sectionStart, i);
+            sectionStart = i;
+        }
+    }
+    return lines.join(eol);
+}
+
+bool refusesAudio(const QString &sdp)
+{
+    GstSDPMessage *message = parse(sdp);
+    if (!message)
+        return false; // not a description at all: refused elsewhere
+    bool usable = false;
+    for (guint i = 0; i < gst_sdp_message_medias_len(message); ++i) {
+        const GstSDPMedia *media = gst_sdp_message_get_media(message, i);
+        usable
+            = usable || (g_strcmp0(gst_sdp_media_get_media(media), "audio") == 0 && gst_sdp_media_get_port(media) != 0);
+    }
+    gst_sdp_message_free(message);
+    return !usable;
+}
+
 QStringList mediaIds(const QString &sdp)
 {
     QStringList ids;

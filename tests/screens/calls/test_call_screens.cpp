@@ -9,11 +9,16 @@
 #include "call_runtime_host.h"
 #include "call_session_page_state.h"
 #include "calls_fixture.h"
+#include "controller/call_coordinator.h"
 
 using namespace velkari;
 using namespace velkari::test;
 
 namespace {
+enum class Before { idle, asking, callStarting, endedCallShown };
+enum class Signal { incomingCall, callEndedByTheCaller };
+enum class Outcome { ask, reject, closeWithoutReject };
+
 struct Listener {
     CallListenerState state;
     QSignalSpy pageWanted{&state, &CallListenerState::callPageWanted};
@@ -35,6 +40,11 @@ QStringList rowsOf(const CallParticipantModel &model)
     return out;
 }
 } // namespace
+
+Q_DECLARE_METATYPE(Before)
+Q_DECLARE_METATYPE(Signal)
+Q_DECLARE_METATYPE(Outcome)
+Q_DECLARE_METATYPE(velkari::IncomingCallStep)
 
 class TestCallScreens : public QObject {
     Q_OBJECT
@@ -67,26 +77,155 @@ private slots:
         QVERIFY(w.prompts.snacks.isEmpty());
     }
 
-    void furtherCallsAreRejectedWhileTheDialogAsks()
+    // What the listener does with a direct signal, by what is going on when
+    // it arrives. Burak (peer 0) is the caller the dialog asks about, or the
+    // one who rings; Cem (peer 1) rings while the dialog asks, or is the other
+    // side of the user's own call.
+    void incomingCallDecision_data()
     {
+        QTest::addColumn<Before>("before");
+        QTest::addColumn<Signal>("signal");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::newRow("idle + IncomingCall: ask and ring") << Before::idle << Signal::incomingCall << Outcome::ask;
+        QTest::newRow("asking + IncomingCall from another: reject that one")
+            << Before::asking << Signal::incomingCall << Outcome::reject;
+        QTest::newRow("asking + CallEnded from the same caller: close without reject")
+            << Before::asking << Signal::callEndedByTheCaller << Outcome::closeWithoutReject;
+        QTest::newRow("a call starting + IncomingCall: reject")
+            << Before::callStarting << Signal::incomingCall << Outcome::reject;
+        QTest::newRow("an ended call still shown + IncomingCall: ask")
+            << Before::endedCallShown << Signal::incomingCall << Outcome::ask;
+    }
+    void incomingCallDecision()
+    {
+        QFETCH(Before, before);
+        QFETCH(Signal, signal);
+        QFETCH(Outcome, outcome);
         CallsWorld w(2);
         Listener listener(w);
-        auto first = w.peer(0).session();
-        w.ring(*first);
-        QTRY_VERIFY_WITH_TIMEOUT(listener.state.asking(), 10000);
-        QSignalSpy asked(&listener.state, &CallListenerState::incomingChanged);
+        std::unique_ptr<VoiceCallSession> asked;
+        std::optional<QCoro::Task<bool>> ownStart;
+        switch (before) {
+        case Before::idle:
+            break;
+        case Before::asking:
+            asked = w.peer(0).session();
+            w.ring(*asked);
+            QTRY_VERIFY_WITH_TIMEOUT(listener.state.asking(), 10000);
+            break;
+        case Before::callStarting:
+            // Not awaited: the start is under way when the call comes in.
+            ownStart.emplace(w.fx.controller->startDirectVoiceCall(w.peer(1).asAppUser()));
+            QVERIFY(w.fx.controller->hasLiveVoiceCall());
+            break;
+        case Before::endedCallShown:
+            QVERIFY(run(w.fx.controller->startDirectVoiceCall(w.peer(1).asAppUser())));
+            QTRY_VERIFY_WITH_TIMEOUT(w.peer(1).lastOfType(QStringLiteral("IncomingCall")).has_value(), 10000);
+            // Cem hangs up: the session stops running and stays the active call with its last status.
+            run(w.peer(1).realtime->endCall(w.me.code));
+            QTRY_VERIFY_WITH_TIMEOUT(!w.fx.controller->activeCall()->active(), 10000);
+            QCOMPARE(w.fx.controller->activeCall()->status(), QStringLiteral("Arama sonlandı"));
+            QVERIFY(w.fx.controller->activeCall());
+            break;
+        }
+        QSignalSpy incoming(&listener.state, &CallListenerState::incomingChanged);
 
-        auto second = w.peer(1).session(990);
-        w.ring(*second);
-        QTRY_COMPARE_WITH_TIMEOUT(second->status(), QStringLiteral("Arama reddedildi"), 10000);
-        QCOMPARE(asked.size(), 0); // no second dialog
-        QCOMPARE(listener.state.callerName(), QStringLiteral("Burak"));
+        std::unique_ptr<VoiceCallSession> ringing;
+        if (signal == Signal::incomingCall) {
+            ringing = w.peer(before == Before::asking ? 1 : 0).session(before == Before::asking ? 990 : kPeerTone);
+            w.ring(*ringing);
+        } else {
+            run(asked->end());
+        }
 
-        // Signals that are not incoming calls never open a dialog either.
-        emit w.fx.realtime->directSignals(DirectCallSignal(QStringLiteral("CallRejected"), w.peer(1).account.code));
-        QTest::qWait(100);
-        QCOMPARE(asked.size(), 0);
-        run(second->end());
+        switch (outcome) {
+        case Outcome::ask:
+            QTRY_VERIFY_WITH_TIMEOUT(listener.state.asking(), 10000);
+            QCOMPARE(listener.state.callerName(), QStringLiteral("Burak"));
+            QVERIFY(listener.state.dialogOpen());
+            QVERIFY(listener.state.ringing());
+            listener.state.reject();
+            QTRY_COMPARE_WITH_TIMEOUT(ringing->status(), QStringLiteral("Arama reddedildi"), 10000);
+            break;
+        case Outcome::reject:
+            QTRY_COMPARE_WITH_TIMEOUT(ringing->status(), QStringLiteral("Arama reddedildi"), 10000);
+            QCOMPARE(incoming.size(), 0); // no dialog for it
+            if (asked) {
+                // The dialog still asks about the first caller.
+                QVERIFY(listener.state.asking());
+                QCOMPARE(listener.state.callerName(), QStringLiteral("Burak"));
+                listener.state.reject();
+                QTRY_COMPARE_WITH_TIMEOUT(asked->status(), QStringLiteral("Arama reddedildi"), 10000);
+            }
+            break;
+        case Outcome::closeWithoutReject: {
+            QTRY_VERIFY_WITH_TIMEOUT(!listener.state.asking(), 10000);
+            QVERIFY(!listener.state.ringing());
+            QTRY_VERIFY(!listener.state.dialogOpen());
+            QVERIFY(!w.fx.controller->activeCall());
+            // The next call gets its dialog; refused there, it is the only call Burak is told was refused.
+            auto again = w.peer(0).session();
+            w.ring(*again);
+            QTRY_VERIFY_WITH_TIMEOUT(listener.state.asking(), 10000);
+            listener.state.reject();
+            QTRY_COMPARE_WITH_TIMEOUT(again->status(), QStringLiteral("Arama reddedildi"), 10000);
+            QCOMPARE(w.peer(0).countOf(QStringLiteral("CallRejected")), 1);
+            run(again->end());
+            break;
+        }
+        }
+        QVERIFY(w.prompts.snacks.isEmpty());
+        QCOMPARE(listener.pageWanted.size(), 0);
+        if (ringing)
+            run(ringing->end());
+        if (asked)
+            run(asked->end());
+        if (ownStart)
+            run(std::move(*ownStart));
+    }
+
+    // The same decision without a server, with the signals that are not incoming calls.
+    void incomingCallStep_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("asked"); // "" while no dialog asks
+        QTest::addColumn<bool>("callLive");
+        QTest::addColumn<IncomingCallStep>("step");
+        QTest::newRow("idle + IncomingCall") << "IncomingCall"
+                                             << "B"
+                                             << "" << false << IncomingCallStep::ask;
+        QTest::newRow("asking + IncomingCall from another") << "IncomingCall"
+                                                            << "C"
+                                                            << "B" << false << IncomingCallStep::reject;
+        QTest::newRow("asking + CallEnded from the caller") << "CallEnded"
+                                                            << "B"
+                                                            << "B" << false << IncomingCallStep::closeDialog;
+        QTest::newRow("asking + CallEnded from another") << "CallEnded"
+                                                         << "C"
+                                                         << "B" << false << IncomingCallStep::ignore;
+        QTest::newRow("asking + CallRejected from another") << "CallRejected"
+                                                            << "C"
+                                                            << "B" << false << IncomingCallStep::ignore;
+        QTest::newRow("call live + IncomingCall") << "IncomingCall"
+                                                  << "B"
+                                                  << "" << true << IncomingCallStep::reject;
+        QTest::newRow("idle + CallEnded") << "CallEnded"
+                                          << "B"
+                                          << "" << false << IncomingCallStep::ignore;
+    }
+    void incomingCallStep()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, from);
+        QFETCH(QString, asked);
+        QFETCH(bool, callLive);
+        QFETCH(IncomingCallStep, step);
+        const std::optional<QString> askedCode = asked.isEmpty() ? std::nullopt : std::optional<QString>(asked);
+        // The dialog is open exactly while it asks, here.
+        QCOMPARE(
+            CallCoordinator::incomingCallStep(DirectCallSignal(type, from), askedCode, askedCode.has_value(), callLive),
+            step);
     }
 
     void rejectTellsTheCaller()
@@ -106,31 +245,6 @@ private slots:
         run(caller->end());
     }
 
-    void callerHangingUpClosesTheDialog()
-    {
-        CallsWorld w;
-        Listener listener(w);
-        auto caller = w.peer().session();
-        w.ring(*caller);
-        QTRY_VERIFY_WITH_TIMEOUT(listener.state.asking(), 10000);
-        run(caller->end());
-        QTRY_VERIFY_WITH_TIMEOUT(!listener.state.asking(), 10000);
-        QVERIFY(!listener.state.ringing());
-        QTRY_VERIFY(!listener.state.dialogOpen());
-        QTest::qWait(300);
-        QCOMPARE(w.peer().countOf(QStringLiteral("CallRejected")), 0);
-        QVERIFY(w.prompts.snacks.isEmpty());
-        QVERIFY(!w.fx.controller->activeCall());
-
-        // The next call gets its dialog.
-        auto again = w.peer().session();
-        w.ring(*again);
-        QTRY_VERIFY_WITH_TIMEOUT(listener.state.asking(), 10000);
-        listener.state.reject();
-        QTRY_COMPARE_WITH_TIMEOUT(again->status(), QStringLiteral("Arama reddedildi"), 10000);
-        run(again->end());
-    }
-
     void acceptAfterAnotherCallStartedRejects()
     {
         CallsWorld w(2);
@@ -145,19 +259,6 @@ private slots:
         QCOMPARE(w.prompts.lastSnack().message, QStringLiteral("Önce aktif aramayı kapatmalısın."));
         QVERIFY(w.prompts.lastSnack().isError);
         QCOMPARE(listener.pageWanted.size(), 0);
-        run(caller->end());
-    }
-
-    void incomingCallDuringACallIsRejectedAtOnce()
-    {
-        CallsWorld w(2);
-        Listener listener(w);
-        QVERIFY(run(w.fx.controller->startDirectVoiceCall(w.peer(1).asAppUser())));
-        QSignalSpy asked(&listener.state, &CallListenerState::incomingChanged);
-        auto caller = w.peer(0).session();
-        w.ring(*caller);
-        QTRY_COMPARE_WITH_TIMEOUT(caller->status(), QStringLiteral("Arama reddedildi"), 10000);
-        QCOMPARE(asked.size(), 0);
         run(caller->end());
     }
 

@@ -1,11 +1,13 @@
 // The small pieces every screen leans on: operations that views watch,
 // detached work that only logs its failure, image request headers.
 #include "auth_headers.h"
-#include "failure_message.h"
-#include "ignore_future.h"
+#include "models/failure_text.h"
+#include "models/ignore_future.h"
 #include "log_capture.h"
 #include "operation.h"
 #include "models/api_exception.h"
+#include "signalr/hub_error.h"
+#include "webrtc/engine_error.h"
 #include "task_runner.h"
 
 #include <QCoroSignal>
@@ -87,28 +89,58 @@ private slots:
         QVERIFY(op.isNull());
     }
 
-    void failureMessageRule_data()
+    // Each failure type once: what a screen shows, what the controller's
+    // `error` holds, and the debug-log line of a detached task that fails with it.
+    void failureTexts_data()
     {
-        const QString generic = QStringLiteral("İşlem tamamlanamadı. Lütfen tekrar dene.");
+        const QString screen = QStringLiteral("İşlem tamamlanamadı. Lütfen tekrar dene.");
+        const QString controller = QStringLiteral("Bir sorun oluştu. Lütfen tekrar dene.");
         QTest::addColumn<std::exception_ptr>("error");
-        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("screenText");
+        QTest::addColumn<QString>("controllerText");
+        QTest::addColumn<QString>("logLine");
         QTest::newRow("server failure") << std::make_exception_ptr(
             velkari::ApiException(QStringLiteral("Yasaklandın."), 403))
-                                        << QStringLiteral("Yasaklandın.");
-        QTest::newRow("server failure without text")
-            << std::make_exception_ptr(velkari::ApiException(QString())) << generic;
+                                        << QStringLiteral("Yasaklandın.") << QStringLiteral("Yasaklandın.")
+                                        << QStringLiteral("Skipped: Yasaklandın.");
+        QTest::newRow("server failure without text") << std::make_exception_ptr(velkari::ApiException(QString()))
+                                                     << screen << controller << QStringLiteral("Skipped: ");
         QTest::newRow("transport failure") << std::make_exception_ptr(
             velkari::TransportException(QStringLiteral("Connection refused"), QNetworkReply::ConnectionRefusedError))
-                                           << generic;
+                                           << screen << controller << QStringLiteral("Skipped: Connection refused");
         QTest::newRow("unreadable answer")
-            << std::make_exception_ptr(velkari::ResponseFormatException(QStringLiteral("not JSON"))) << generic;
-        QTest::newRow("anything else") << std::make_exception_ptr(std::runtime_error("boom")) << generic;
+            << std::make_exception_ptr(velkari::ResponseFormatException(QStringLiteral("not JSON"))) << screen
+            << controller << QStringLiteral("Skipped: not JSON");
+        QTest::newRow("aborted by the user")
+            << std::make_exception_ptr(velkari::RequestAborted()) << screen << controller
+            << QStringLiteral("Skipped: The request was aborted by its caller");
+        QTest::newRow("hub failure") << std::make_exception_ptr(
+            velkari::signalr::HubError(QStringLiteral("Handshake refused: ünknown"), 401))
+                                     << screen << controller << QStringLiteral("Skipped: Handshake refused: ünknown");
+        QTest::newRow("voice engine failure")
+            << std::make_exception_ptr(velkari::webrtc::EngineError(QStringLiteral("webrtcbin missing"))) << screen
+            << controller << QStringLiteral("Skipped: webrtcbin missing");
+        QTest::newRow("anything else") << std::make_exception_ptr(std::runtime_error("boom")) << screen << controller
+                                       << QStringLiteral("Skipped: boom");
+        QTest::newRow("not an exception class")
+            << std::make_exception_ptr(42) << screen << controller << QStringLiteral("Skipped: unknown error");
     }
-    void failureMessageRule()
+    void failureTexts()
     {
         QFETCH(std::exception_ptr, error);
-        QFETCH(QString, expected);
-        QCOMPARE(velkari::screenFailureMessage(error), expected);
+        QFETCH(QString, screenText);
+        QFETCH(QString, controllerText);
+        QFETCH(QString, logLine);
+        QCOMPARE(velkari::screenFailureMessage(error), screenText);
+        QCOMPARE(velkari::controllerErrorText(error), controllerText);
+        LogCapture log;
+        auto fail = [](std::exception_ptr e) -> QCoro::Task<void> {
+            co_await QCoro::sleepFor(1ms);
+            std::rethrow_exception(e);
+        };
+        QCoro::Task<void> failing = fail(error);
+        velkari::ignoreFuture(std::move(failing), QStringLiteral("Skipped"));
+        QTRY_COMPARE(log.lines(), QStringList{logLine});
     }
 
     void ignoreFutureLogsOnlyFailures_data()

@@ -1,8 +1,7 @@
 #include "ignore_future.h"
 
-#include "failure_message.h"
-
-#include <QDebug>
+#include "models/debug_log.h"
+#include "models/failure_text.h"
 
 namespace velkari {
 
@@ -12,7 +11,7 @@ QCoro::Task<void> awaitAndLog(QCoro::Task<void> task, QString label)
     try {
         co_await std::move(task);
     } catch (...) {
-        qDebug().noquote() << label + QStringLiteral(": ") + errorText(std::current_exception());
+        debugLog(label + QStringLiteral(": ") + failureLogText(std::current_exception()));
     }
 }
 } // namespace

@@ -1,11 +1,13 @@
 #pragma once
+// Work started without anyone waiting for it ("start without waiting").
 #include <QCoroTask>
 #include <QString>
 
 namespace velkari {
 
-// Runs work whose failure does not matter to the user to its end without
-// anyone waiting for it; a failure becomes one debug-log line "label: error".
+// Runs the (already started) task to its end; nobody waits for it. A failure
+// that escapes it becomes one debug-log line "label: <its text>" and never
+// reaches the event loop.
 void ignoreFuture(QCoro::Task<void> task, QString label);
 
 template <typename T> void ignoreFuture(QCoro::Task<T> task, QString label)
