@@ -15,6 +15,9 @@
 #include "webrtc/media_devices.h"
 #include "webrtc/peer_connection.h"
 #include "webrtc/remote_audio_stream.h"
+#include "webrtc/stun_probe.h"
+
+#include <QCoroSignal>
 
 #include <QVariantList>
 #include <algorithm>
@@ -64,10 +67,14 @@ void sendCandidateDetached(QCoro::Task<void> send)
     ignoreFuture(std::move(send), u"ICE candidate send skipped"_s);
 }
 
-webrtc::PeerConnectionConfig peerConfig()
+// How long a call start waits for the STUN servers to answer: a server that
+// is down costs this once per call, not the call.
+constexpr std::chrono::milliseconds kStunProbeTimeout{700};
+
+webrtc::PeerConnectionConfig peerConfig(const QStringList &stunServers)
 {
     QVariantList servers;
-    for (const QString &url : Settings::current().stunServers())
+    for (const QString &url : stunServers)
         servers.append(QVariantMap{{u"urls"_s, url}});
     return webrtc::PeerConnectionConfig::fromMap({{u"iceServers"_s, servers}, {u"sdpSemantics"_s, u"unified-plan"_s}});
 }
@@ -201,6 +208,14 @@ QCoro::Task<void> VoiceCallSession::_ensureLocalStream()
     if (m_localStream)
         co_return;
     QPointer<VoiceCallSession> self(this);
+    // webrtcbin takes one STUN server: ask them all while the microphone opens
+    // and hand it one that answers.
+    if (!m_stunProbe && m_stunServers.isEmpty()) {
+        m_stunProbe = std::make_unique<webrtc::StunProbe>();
+        connect(m_stunProbe.get(), &webrtc::StunProbe::finished, this,
+                [this](const QStringList &ranked) { m_stunServers = ranked; });
+        m_stunProbe->start(Settings::current().stunServers(), kStunProbeTimeout);
+    }
     std::unique_ptr<webrtc::LocalAudioStream> stream;
     std::exception_ptr failure;
     if (m_devices->config().voiceProcessing) {
@@ -228,6 +243,11 @@ QCoro::Task<void> VoiceCallSession::_ensureLocalStream()
     }
     if (!stream)
         throw ApiException(u"Mikrofon açılamadı. Uygulama mikrofon iznini kontrol et."_s);
+    if (m_stunProbe && !m_stunProbe->done()) {
+        auto ranked = qCoro(m_stunProbe.get(), &webrtc::StunProbe::finished);
+        co_await std::move(ranked);
+        ensureRunning(self);
+    }
     if (m_localStream) // another flow of this session opened it meanwhile
         co_return;
     m_localStream = std::move(stream);
@@ -240,7 +260,8 @@ webrtc::PeerConnection *VoiceCallSession::_createPeer(CandidateHandler onCandida
         throw ApiException(u"Mikrofon hazır değil."_s);
     PeerPtr peer;
     try {
-        peer = m_devices->createPeerConnection(peerConfig());
+        peer = m_devices->createPeerConnection(
+            peerConfig(m_stunServers.isEmpty() ? Settings::current().stunServers() : m_stunServers));
     } catch (...) {
         debugLog(u"Peer connection creation failed: "_s + voice_detail::describe(std::current_exception()));
         throw ApiException(u"Ses bağlantısı başlatılamadı. WebRTC desteğini kontrol et."_s);

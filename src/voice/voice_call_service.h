@@ -31,6 +31,7 @@ class RealtimeService;
 namespace webrtc {
 class AudioRenderer;
 class LocalAudioStream;
+class StunProbe;
 class MediaDevices;
 class PeerConnection;
 class RemoteAudioStream;
@@ -152,6 +153,9 @@ private:
     std::optional<qint64> m_roomId;
 
     std::unique_ptr<webrtc::LocalAudioStream> m_localStream;
+    // The configured STUN servers, those that answered first; empty until known.
+    QStringList m_stunServers;
+    std::unique_ptr<webrtc::StunProbe> m_stunProbe;
     PeerPtr m_directPeer;
     std::map<QString, PeerPtr> m_groupPeers;
     // Insertion-ordered, as the screens list them.

@@ -28,6 +28,8 @@ public:
     // then the others in their order. Call once.
     void start(const QStringList &urls, std::chrono::milliseconds timeout);
 
+    bool done() const { return m_done; }
+
     // The same as a task; never throws.
     static QCoro::Task<QStringList> rank(QStringList urls, std::chrono::milliseconds timeout);
 
