@@ -6,8 +6,11 @@ import Velkari
 // One message: own messages on the right in the accent colour with black
 // text, others on the left in the panel colour with a border and white text;
 // at most 560 px wide. Top to bottom: the sender (others' only), the text, the
-// attachment and the time. A long press on an own message asks to delete it.
-// The row of the first unread message carries the unread separator above it.
+// attachment and the time (the full date and time as its tooltip). A long
+// press on an own message asks to delete it. Above the bubble: the day's line
+// on a day's first message, the unread separator on the first unread one.
+// Messages of one sender within five minutes form a group: closer together,
+// the sender line (and in group chats the avatar) only on the first.
 Item {
     id: row
 
@@ -22,32 +25,63 @@ Item {
     required property bool hasAttachment
     required property string fileLabel
     required property bool unreadSeparator
+    required property string fullTimeText
+    required property string dateSeparator
+    required property bool continuesGroup
+    required property bool senderShown
+    required property var message
 
     property var currentUserId: null
     property var deleteAction: null     // function(messageId) returning an Operation
     property var saveAction: null       // function(messageId) returning an Operation
     property bool pictures: true
+    property bool avatars: false        // group chats: the sender's avatar beside a group's first message
 
     readonly property bool own: currentUserId !== null && currentUserId !== undefined
                                 && Number(senderId) === Number(currentUserId)
-    readonly property real maxBubbleWidth: Math.min(560, width - 32)
+    readonly property real avatarSpace: avatars && !own ? 40 : 0
+    readonly property real maxBubbleWidth: Math.min(560, width - 32 - avatarSpace)
     readonly property alias bubble: bubble
+    readonly property real topGap: continuesGroup ? 2 : 8
 
-    implicitHeight: separator.height + bubble.height
+    implicitHeight: above.height + topGap + bubble.height
+
+    Item {
+        id: above
+        width: row.width
+        height: dateLine.height + separator.height
+        Loader {
+            id: dateLine
+            width: row.width
+            height: active ? implicitHeight : 0
+            active: row.dateSeparator !== ""
+            sourceComponent: Component { DateSeparator { text: row.dateSeparator } }
+        }
+        Loader {
+            id: separator
+            y: dateLine.height
+            width: row.width
+            height: active ? implicitHeight : 0
+            active: row.unreadSeparator
+            sourceComponent: Component { UnreadSeparator { } }
+        }
+    }
 
     Loader {
-        id: separator
-        width: row.width
-        height: active ? implicitHeight : 0
-        active: row.unreadSeparator
-        sourceComponent: Component { UnreadSeparator { } }
+        objectName: "senderAvatar"
+        active: row.avatars && !row.own && row.senderShown
+        x: 16
+        y: bubble.y
+        sourceComponent: Component {
+            AuthAvatar { user: row.message ? row.message.sender : null; radius: 15 }
+        }
     }
 
     Rectangle {
         id: bubble
         objectName: "bubble"
-        x: row.own ? row.width - width - 16 : 16
-        y: separator.height
+        x: row.own ? row.width - width - 16 : 16 + row.avatarSpace
+        y: above.height + row.topGap
         width: Math.min(row.maxBubbleWidth, column.implicitWidth + 24)
         height: column.implicitHeight + 16
         radius: 12
@@ -64,7 +98,7 @@ Item {
 
             Label {
                 objectName: "senderLine"
-                visible: !row.own && row.senderLabel !== ""
+                visible: !row.own && row.senderShown
                 text: row.senderLabel
                 color: Theme.accent
                 font.bold: true
@@ -105,6 +139,10 @@ Item {
                 text: row.timeText
                 color: row.own ? Qt.rgba(0, 0, 0, 0.6) : Theme.dimText
                 font.pixelSize: 11
+                ToolTip.visible: timeHover.hovered
+                ToolTip.text: row.fullTimeText
+                ToolTip.delay: 500
+                HoverHandler { id: timeHover }
             }
         }
 

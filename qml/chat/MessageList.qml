@@ -154,7 +154,8 @@ Item {
         visible: list.count > 0
         model: list.model
         clip: true
-        spacing: 6
+        // Each row keeps its own gap above: grouped messages sit closer.
+        spacing: 0
         topMargin: 12
         bottomMargin: 12
         boundsBehavior: Flickable.StopAtBounds
@@ -181,6 +182,7 @@ Item {
             deleteAction: list.deleteAction
             saveAction: list.saveAction
             pictures: list.pictures
+            avatars: !!list.model && list.model.senderLines
         }
 
         NumberAnimation {

@@ -49,6 +49,20 @@ public:
         model->upsert(ChatMessage::fromJson(QJsonObject::fromVariantMap(fields)));
     }
     Q_INVOKABLE void setSeparator(velkari::ChatMessageModel *model, int id) { model->setUnreadSeparatorId(id); }
+    // A message sent at `localTime` ("2026-03-01T09:00"), in the machine's time zone.
+    Q_INVOKABLE void appendAt(velkari::ChatMessageModel *model, int id, int senderId, const QString &text,
+                              const QString &localTime)
+    {
+        QJsonObject json = one(id, senderId, text).toJson();
+        const QDateTime at = QDateTime::fromString(localTime, Qt::ISODate);
+        json.insert(QStringLiteral("sentAt"), at.toUTC().toString(Qt::ISODateWithMs));
+        model->upsert(ChatMessage::fromJson(json));
+    }
+    Q_INVOKABLE void setToday(velkari::ChatMessageModel *model, const QString &day)
+    {
+        model->setToday(QDate::fromString(day, Qt::ISODate));
+    }
+    Q_INVOKABLE void setSenderLines(velkari::ChatMessageModel *model, bool on) { model->setSenderLines(on); }
 
 private:
     static ChatMessage one(int id, int senderId, const QString &text)

@@ -199,7 +199,7 @@ Item {
             verify(own.own)
             // At most 560 wide; others on the left, own on the right.
             compare(other.bubble.width, 560)
-            verify(other.bubble.x < 40)
+            verify(other.bubble.x < 40 + other.avatarSpace)
             verify(own.bubble.x + own.bubble.width > window.width - 40)
             compare(String(own.bubble.color), String(Theme.accent))
             compare(String(other.bubble.color), String(Theme.panel))
@@ -259,6 +259,49 @@ Item {
             messageFactory.setSeparator(list.model, 28)
             tryVerify(() => findChild(list.view.itemAtIndex(26), "unreadSeparator") === null)
             verify(findChild(list.view.itemAtIndex(27), "unreadSeparator").visible)
+        }
+
+        // Two days of one group chat: a date line above each day's first
+        // message, one sender line (and avatar) per run of one sender within
+        // five minutes, the full date and time behind each time.
+        function test_groupedAcrossTwoDays() {
+            const window = open(0)
+            const list = window.list
+            const model = list.model
+            messageFactory.setToday(model, "2026-03-02")
+            messageFactory.appendAt(model, 1, 7, "Akşam sinemaya var mısın?", "2026-03-01T21:10:00")
+            messageFactory.appendAt(model, 2, 7, "Saat dokuzda başlıyor", "2026-03-01T21:11:00")
+            messageFactory.appendAt(model, 3, root.ownId, "Olur, geliyorum", "2026-03-01T21:20:00")
+            messageFactory.appendAt(model, 4, 7, "Günaydın!", "2026-03-02T08:02:00")
+            messageFactory.appendAt(model, 5, 7, "Film güzeldi", "2026-03-02T08:03:00")
+            messageFactory.appendAt(model, 6, 7, "Bir dahakine ben seçerim", "2026-03-02T08:07:30")
+            messageFactory.appendAt(model, 7, 8, "Ben de gelirim", "2026-03-02T08:09:00")
+            messageFactory.appendAt(model, 8, 7, "Süper", "2026-03-02T08:20:00")
+            settle(list)
+            const rows = []
+            for (let i = 0; i < 8; ++i)
+                rows.push(list.view.itemAtIndex(i))
+            tryVerify(() => rows.every(r => !!r))
+            const date = r => { const d = findChild(r, "dateSeparator"); return d ? d.text : "" }
+            const senderShows = r => findChild(r, "senderLine").visible
+            compare(rows.map(date), ["Dün", "", "", "Bugün", "", "", "", ""])
+            compare(rows.map(senderShows), [true, false, false, true, false, false, true, true])
+            // Grouped bubbles sit closer than the first of a group.
+            verify(rows[1].topGap < rows[0].topGap)
+            // Avatars only in group chats, beside a group's first message.
+            verify(findChild(rows[0], "senderAvatar").item !== null)
+            compare(findChild(rows[1], "senderAvatar").item, null)
+            compare(findChild(rows[2], "senderAvatar").item, null)
+            list.view.positionViewAtBeginning()
+            shoot(window, "message_list_grouped_two_days")
+            const time = findChild(rows[0], "timeText")
+            compare(time.text, "21:10")
+            mouseMove(time, 2, 2)
+            tryVerify(() => time.ToolTip.toolTip.visible && time.ToolTip.toolTip.text === "1 Mart 2026 Pazar 21:10", 3000)
+            // A direct chat: no sender lines, no avatars.
+            messageFactory.setSenderLines(model, false)
+            tryVerify(() => !findChild(rows[0], "senderLine").visible)
+            tryCompare(findChild(rows[0], "senderAvatar"), "item", null)
         }
 
         function test_jumpButtonAboveTheEndTakesTheListThere() {
