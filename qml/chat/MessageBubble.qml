@@ -14,6 +14,7 @@ import Velkari
 Item {
     id: row
 
+    required property int index
     required property var messageId
     required property string content
     required property string timeText
@@ -43,6 +44,18 @@ Item {
     readonly property real maxBubbleWidth: Math.min(560, width - 32 - avatarSpace)
     readonly property alias bubble: bubble
     readonly property real topGap: continuesGroup ? 2 : 8
+    // The list's keyboard focus is on this message.
+    readonly property bool focused: ListView.isCurrentItem && !!ListView.view && ListView.view.activeFocus
+    // The part of the text the user selected ("" for none).
+    readonly property string selectedText: ""
+
+    // `at` is where in the bubble the menu opens; `link` the link there ("" for none).
+    signal menuRequested(string link, point at)
+
+    Accessible.role: Accessible.ListItem
+    Accessible.name: (own ? "Sen" : senderLabel) + (own || senderLabel !== "" ? ": " : "")
+                     + (content !== "" ? content : "") + (hasAttachment ? (content !== "" ? ", " : "") + "ek: " + fileLabel : "")
+                     + ", " + timeText
 
     implicitHeight: above.height + topGap + bubble.height
 
@@ -151,5 +164,23 @@ Item {
             enabled: row.own && typeof row.deleteAction === "function"
             onLongPressed: row.deleteAction(row.messageId)
         }
+        TapHandler {
+            acceptedButtons: Qt.RightButton
+            onTapped: (eventPoint, button) => row.menuRequested("", eventPoint.position)
+        }
+    }
+
+    // The keyboard focus of the list, around the bubble.
+    Rectangle {
+        objectName: "focusRing"
+        visible: row.focused
+        x: bubble.x - 3
+        y: bubble.y - 3
+        width: bubble.width + 6
+        height: bubble.height + 6
+        radius: bubble.radius + 3
+        color: "transparent"
+        border.width: 2
+        border.color: Theme.text
     }
 }

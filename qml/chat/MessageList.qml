@@ -10,6 +10,9 @@ import Velkari
 // on screen where they are; a shrink does not move. Scrolled up more than a
 // screen from the end, a button takes the view back to the newest message
 // with the same scroll.
+// The list takes the keyboard focus (Tab) on one message at a time: the arrow
+// keys move it, the Menu key or Shift+F10 opens its menu, as a right click
+// on any message does.
 // No "pragma ComponentBehavior: Bound" here: under Qt 6.4 it leaves a
 // ListView's header component never ready, and "Daha eski" never shows.
 Item {
@@ -31,6 +34,7 @@ Item {
     readonly property bool farFromEnd: view.visible
                                        && view.originY + view.contentHeight - (view.contentY + view.height) > view.height
     readonly property alias jumpButton: jumpButton
+    property MessageMenu menu: null     // built on the first use, shared by every message
 
     // What the scroll rule compares across one change of the model.
     property int _lastCount: 0
@@ -119,6 +123,22 @@ Item {
         scrollAnimation.start()
     }
 
+    // The menu of the message in `row` (a delegate), at `at` in its bubble.
+    function openMenu(row, link, at) {
+        view.currentIndex = row.index
+        if (!menu)
+            menu = menuComponent.createObject(list)
+        menu.openFor(row, link, at)
+    }
+
+    Component {
+        id: menuComponent
+        MessageMenu {
+            saveAction: list.saveAction
+            deleteAction: list.deleteAction
+        }
+    }
+
     // The jump button: the animated scroll to the end, at once.
     function jumpToEnd() {
         _scrollToEnd()
@@ -161,6 +181,30 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         cacheBuffer: 800
         ScrollBar.vertical: ScrollBar { }
+        activeFocusOnTab: true
+        keyNavigationEnabled: true
+        Accessible.role: Accessible.List
+        Accessible.name: "Mesajlar"
+
+        // Focus coming in lands on a message in view, the lowest one.
+        onActiveFocusChanged: {
+            if (!activeFocus)
+                return
+            const item = currentIndex >= 0 ? itemAtIndex(currentIndex) : null
+            const shown = item && item.y + item.height > contentY && item.y < contentY + height
+            if (!shown) {
+                const bottom = indexAt(width / 2, contentY + height - 8)
+                currentIndex = bottom >= 0 ? bottom : count - 1
+            }
+        }
+        Keys.onPressed: event => {
+            const menuKey = event.key === Qt.Key_Menu
+                          || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))
+            if (menuKey && currentItem) {
+                event.accepted = true
+                list.openMenu(currentItem, "", Qt.point(12, Math.min(currentItem.bubble.height, 32)))
+            }
+        }
 
         header: Item {
             width: view.width
@@ -177,12 +221,14 @@ Item {
         }
 
         delegate: MessageBubble {
+            id: delegateRow
             width: view.width
             currentUserId: list.currentUserId
             deleteAction: list.deleteAction
             saveAction: list.saveAction
             pictures: list.pictures
             avatars: !!list.model && list.model.senderLines
+            onMenuRequested: (link, at) => list.openMenu(delegateRow, link, at)
         }
 
         NumberAnimation {

@@ -141,6 +141,7 @@ public:
         QGuiApplication::clipboard()->setImage(image);
     }
     Q_INVOKABLE void putTextOnClipboard(const QString &text) { QGuiApplication::clipboard()->setText(text); }
+    Q_INVOKABLE QString clipboardText() const { return QGuiApplication::clipboard()->text(); }
 
     // A drag of `urls` enters `window` and moves to (x, y); true when it is accepted there.
     Q_INVOKABLE bool dragOver(QObject *window, const QList<QUrl> &urls, int x, int y)

@@ -128,6 +128,70 @@ Item {
             tryVerify(() => view.contentY + view.height >= view.originY + view.contentHeight - 4, 5000)
         }
 
+        // The row of the message whose text is `text` (its delegate in view).
+        function rowWithText(page, text) {
+            const model = page.chatState.messages
+            const view = page.messageList.view
+            for (let i = 0; i < model.count; ++i) {
+                view.positionViewAtIndex(i, ListView.Contain)
+                const row = view.itemAtIndex(i)
+                if (row && row.content === text)
+                    return row
+            }
+            return null
+        }
+        function entries(menu) {
+            const out = []
+            for (let i = 0; i < menu.count; ++i)
+                if (menu.itemAt(i).visible)
+                    out.push(menu.itemAt(i).text)
+            return out
+        }
+
+        // The menu on Ada's own picture message; "Sil" asks as the long press does.
+        function test_messageMenuOnOwnAttachment() {
+            const window = open()
+            const page = Navigation.openDirect(window.contentItem, bora)
+            loaded(page)
+            tryVerify(() => !page.messageList.scrolling)
+            const row = rowWithText(page, "Buluşma yeri burası")
+            verify(row && row.own && row.hasAttachment)
+            tryVerify(() => pictures(row, NetworkPicture.Ready) === 1, 15000)
+            mouseClick(row.bubble, 30, 14, Qt.RightButton)
+            const menu = page.messageList.menu
+            tryVerify(() => menu && menu.opened)
+            compare(entries(menu), ["Kopyala", "Kaydet", "Sil"])
+            shoot(window, "chat_message_menu_own_attachment")
+            windowKeys.press(window, Qt.Key_Escape)
+            tryVerify(() => !menu.visible)
+            compare(window.router.depth, 2)
+
+            // Bora's message has no "Sil".
+            const theirs = rowWithText(page, "Sahil")
+            mouseClick(theirs.bubble, 30, 14, Qt.RightButton)
+            tryVerify(() => menu.opened)
+            compare(entries(menu), ["Kopyala", "Kaydet"])
+            windowKeys.press(window, Qt.Key_Escape)
+            tryVerify(() => !menu.visible)
+
+            // "Sil" on an own message: the same question; "Vazgeç" keeps it.
+            const count = page.chatState.messages.count
+            const mine = rowWithText(page, "Teşekkürler, hemen bakıyorum.")
+            mouseClick(mine.bubble, 30, 14, Qt.RightButton)
+            tryVerify(() => menu.opened)
+            for (let i = 0; i < menu.count; ++i)
+                if (menu.itemAt(i).text === "Sil")
+                    mouseClick(menu.itemAt(i))
+            const prompts = page.chatState.prompts
+            tryCompare(prompts.openDialogs, "length", 1)
+            const dialog = prompts.openDialogs[0]
+            tryCompare(dialog, "opened", true)
+            compare(dialog.message, "Mesaj silinsin mi?")
+            mouseClick(findChild(dialog.footer, "cancelButton"))
+            tryCompare(prompts.openDialogs, "length", 0)
+            compare(page.chatState.messages.count, count)
+        }
+
         function test_groupChatAndSheetAsOwner() {
             const window = open()
             const page = Navigation.openGroup(window.contentItem, ownGroup)

@@ -304,6 +304,79 @@ Item {
             tryCompare(findChild(rows[0], "senderAvatar"), "item", null)
         }
 
+        // The entries a message menu shows now.
+        function entries(menu) {
+            const out = []
+            for (let i = 0; i < menu.count; ++i)
+                if (menu.itemAt(i).visible)
+                    out.push(menu.itemAt(i).text)
+            return out
+        }
+        function entry(menu, text) {
+            for (let i = 0; i < menu.count; ++i)
+                if (menu.itemAt(i).visible && menu.itemAt(i).text === text)
+                    return menu.itemAt(i)
+            return null
+        }
+
+        // A right click on any message, the Menu key or Shift+F10 on the
+        // focused one: "Kopyala", "Bağlantıyı kopyala" with a link, "Kaydet"
+        // with an attachment, "Sil" only on own messages.
+        function test_messageMenu() {
+            const window = open(0)
+            const list = window.list
+            const saved = [], deleted = []
+            list.saveAction = id => { saved.push(id); return null }
+            list.deleteAction = id => { deleted.push(id); return null }
+            messageFactory.append(list.model, 1, 7, "Şuna bak https://ornek.com/yol")
+            messageFactory.append(list.model, 2, root.ownId, "benim")
+            messageFactory.appendFull(list.model, { id: 3, senderId: root.ownId, content: "kroki",
+                                                    sentAt: "2026-03-01T09:05:00Z", fileType: "file",
+                                                    originalFileName: "kroki.pdf", downloadUrl: "messages/3/download" })
+            settle(list)
+            const view = list.view
+
+            // Another's message with a link, by mouse.
+            mouseClick(view.itemAtIndex(0).bubble, 20, 20, Qt.RightButton)
+            tryVerify(() => list.menu && list.menu.opened)
+            const menu = list.menu
+            compare(entries(menu), ["Kopyala", "Bağlantıyı kopyala"])
+            entry(menu, "Kopyala").triggered()
+            compare(composerHelper.clipboardText(), "Şuna bak https://ornek.com/yol")
+            tryVerify(() => !menu.visible)
+            mouseClick(view.itemAtIndex(0).bubble, 20, 20, Qt.RightButton)
+            tryVerify(() => menu.opened)
+            entry(menu, "Bağlantıyı kopyala").triggered()
+            compare(composerHelper.clipboardText(), "https://ornek.com/yol")
+            tryVerify(() => !menu.visible)
+
+            // By keyboard: the focus comes back to the message last acted on, arrows move it.
+            view.forceActiveFocus()
+            tryVerify(() => view.activeFocus)
+            compare(view.currentIndex, 0)
+            verify(findChild(view.itemAtIndex(0), "focusRing").visible)
+            windowKeys.press(window, Qt.Key_Down)
+            windowKeys.press(window, Qt.Key_Down)
+            tryCompare(view, "currentIndex", 2)
+            verify(findChild(view.itemAtIndex(2), "focusRing").visible)
+            windowKeys.press(window, Qt.Key_Menu)
+            tryVerify(() => menu.opened)
+            compare(entries(menu), ["Kopyala", "Kaydet", "Sil"])
+            entry(menu, "Kaydet").triggered()
+            compare(saved, [3])
+            tryVerify(() => !menu.visible)
+            tryVerify(() => view.activeFocus)
+            windowKeys.press(window, Qt.Key_Up)
+            tryCompare(view, "currentIndex", 1)
+            verify(findChild(view.itemAtIndex(1), "focusRing").visible)
+            verify(!findChild(view.itemAtIndex(2), "focusRing").visible)
+            windowKeys.press(window, Qt.Key_F10, Qt.ShiftModifier)
+            tryVerify(() => menu.opened)
+            compare(entries(menu), ["Kopyala", "Sil"])
+            entry(menu, "Sil").triggered()
+            compare(deleted, [2])
+        }
+
         function test_jumpButtonAboveTheEndTakesTheListThere() {
             const window = open(60)
             const list = window.list
