@@ -47,7 +47,7 @@ Item {
     // The list's keyboard focus is on this message.
     readonly property bool focused: ListView.isCurrentItem && !!ListView.view && ListView.view.activeFocus
     // The part of the text the user selected ("" for none).
-    readonly property string selectedText: ""
+    readonly property string selectedText: contentText.selectedText
 
     // `at` is where in the bubble the menu opens; `link` the link there ("" for none).
     signal menuRequested(string link, point at)
@@ -119,16 +119,40 @@ Item {
                 elide: Text.ElideRight
                 Layout.maximumWidth: row.maxBubbleWidth - 24
             }
-            Label {
+            // Selectable: a mouse drag selects (it keeps the pointer from the
+            // list, whose wheel still scrolls), Ctrl+C copies the selection.
+            TextEdit {
+                id: contentText
                 objectName: "contentText"
                 visible: row.content !== ""
                 text: row.content
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
+                textFormat: TextEdit.PlainText
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
                 color: row.own ? Theme.accentContent : Theme.text
+                selectionColor: row.own ? Theme.accentContent : Theme.accent
+                selectedTextColor: row.own ? Theme.accent : Theme.accentContent
+                font.family: Theme.fontFamily
                 font.pixelSize: 15
                 Layout.maximumWidth: row.maxBubbleWidth - 24
                 Layout.fillWidth: true
+                Accessible.ignored: true    // the bubble reads it
+                // A read-only text takes no focus on a press: a selection brings
+                // it, so Ctrl+C reaches it; it is the list's focus on that message.
+                onSelectedTextChanged: if (selectedText !== "" && !activeFocus) forceActiveFocus(Qt.MouseFocusReason)
+                onActiveFocusChanged: if (activeFocus && row.ListView.view) row.ListView.view.currentIndex = row.index
+                Keys.onPressed: event => {
+                    if (event.matches(StandardKey.Copy) && selectedText !== "") {
+                        event.accepted = true
+                        copy()
+                    }
+                }
+                // The text takes the presses: the long press is heard here too.
+                TapHandler {
+                    enabled: row.own && typeof row.deleteAction === "function"
+                    onLongPressed: row.deleteAction(row.messageId)
+                }
             }
             Loader {
                 active: row.hasAttachment

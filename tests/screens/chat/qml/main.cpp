@@ -130,6 +130,7 @@ public:
         write(QStringLiteral("rapor.pdf"), QByteArray("%PDF-1.4 rapor"));
         write(QStringLiteral("sunum.pdf"), QByteArray("%PDF-1.4 sunum"));
         write(QStringLiteral("buyuk-arsiv.zip"), QByteArray(9 * 1024 * 1024, 'z'));
+        connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &ComposerHelper::clipboardChanged);
     }
 
     Q_INVOKABLE QUrl fileUrl(const QString &name) const { return QUrl::fromLocalFile(m_dir.filePath(name)); }
@@ -141,7 +142,8 @@ public:
         QGuiApplication::clipboard()->setImage(image);
     }
     Q_INVOKABLE void putTextOnClipboard(const QString &text) { QGuiApplication::clipboard()->setText(text); }
-    Q_INVOKABLE QString clipboardText() const { return QGuiApplication::clipboard()->text(); }
+    Q_PROPERTY(QString clipboardText READ clipboardText NOTIFY clipboardChanged)
+    QString clipboardText() const { return QGuiApplication::clipboard()->text(); }
 
     // A drag of `urls` enters `window` and moves to (x, y); true when it is accepted there.
     Q_INVOKABLE bool dragOver(QObject *window, const QList<QUrl> &urls, int x, int y)
@@ -172,6 +174,9 @@ public:
         m_fixture.proxy->slowMatching(QStringLiteral("POST /api/mobile/messages"), bytesPerTick);
     }
     Q_INVOKABLE void releaseUploads() { m_fixture.proxy->release(); }
+
+signals:
+    void clipboardChanged();
 
 private:
     void write(const QString &name, const QByteArray &bytes)

@@ -342,12 +342,12 @@ Item {
             const menu = list.menu
             compare(entries(menu), ["Kopyala", "Bağlantıyı kopyala"])
             entry(menu, "Kopyala").triggered()
-            compare(composerHelper.clipboardText(), "Şuna bak https://ornek.com/yol")
+            compare(composerHelper.clipboardText, "Şuna bak https://ornek.com/yol")
             tryVerify(() => !menu.visible)
             mouseClick(view.itemAtIndex(0).bubble, 20, 20, Qt.RightButton)
             tryVerify(() => menu.opened)
             entry(menu, "Bağlantıyı kopyala").triggered()
-            compare(composerHelper.clipboardText(), "https://ornek.com/yol")
+            compare(composerHelper.clipboardText, "https://ornek.com/yol")
             tryVerify(() => !menu.visible)
 
             // By keyboard: the focus comes back to the message last acted on, arrows move it.
@@ -375,6 +375,54 @@ Item {
             compare(entries(menu), ["Kopyala", "Sil"])
             entry(menu, "Sil").triggered()
             compare(deleted, [2])
+        }
+
+        // A drag over a message's text selects it, Ctrl+C copies that part,
+        // "Kopyala" too; the list still scrolls, and the long press still deletes.
+        function test_selectAndCopy() {
+            const window = open(30)
+            const list = window.list
+            const view = list.view
+            settle(list)
+            const asked = []
+            list.deleteAction = id => { asked.push(id); return null }
+            const theirs = view.itemAtIndex(28)   // "Mesaj 29", from 7
+            const text = findChild(theirs, "contentText")
+            verify(text.visible)
+            const before = view.contentY
+            const half = text.positionToRectangle(5).x   // after "Mesaj"
+            mouseDrag(text, 1, text.height / 2, half - 1, 0)
+            tryCompare(text, "selectedText", "Mesaj")
+            compare(view.contentY, before)
+            tryVerify(() => text.activeFocus)
+            windowKeys.press(window, Qt.Key_C, Qt.ControlModifier)
+            tryCompare(composerHelper, "clipboardText", "Mesaj")
+            // Selecting took the list's focus to that message.
+            compare(view.currentIndex, 28)
+
+            // The whole text, then the menu copies the selection, not all of it.
+            composerHelper.putTextOnClipboard("")
+            mouseDrag(text, text.width - 1, text.height / 2, -(text.width - 1 - text.positionToRectangle(6).x), 0)
+            tryCompare(text, "selectedText", "29")
+            mouseClick(text, 4, text.height / 2, Qt.RightButton)
+            tryVerify(() => list.menu && list.menu.opened)
+            compare(list.menu.text, "29")
+            list.menu.close()
+
+            // The wheel scrolls the list as before.
+            mouseWheel(view, view.width / 2, view.height / 2, 0, 240)
+            tryVerify(() => view.contentY < before)
+            settle(list)
+
+            // A long press on an own message's text still asks to delete it.
+            view.positionViewAtEnd()
+            const mine = findChild(view.itemAtIndex(29), "contentText")   // "Mesaj 30", own
+            tryVerify(() => mine.visible && view.itemAtIndex(29).own)
+            mousePress(mine, 4, mine.height / 2)
+            tryVerify(() => asked.length === 1, 3000)
+            mouseRelease(mine, 4, mine.height / 2)
+            compare(asked[0], 30)
+            compare(mine.selectedText, "")
         }
 
         function test_jumpButtonAboveTheEndTakesTheListThere() {
