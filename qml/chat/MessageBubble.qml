@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velkari
+import Velkari.Screens
 
 // One message: own messages on the right in the accent colour with black
 // text, others on the left in the panel colour with a border and white text;
@@ -121,12 +122,15 @@ Item {
             }
             // Selectable: a mouse drag selects (it keeps the pointer from the
             // list, whose wheel still scrolls), Ctrl+C copies the selection.
+            // The rich text is made by MessageText from the escaped message:
+            // only its http, https and mailto addresses are links, each
+            // showing its address; the pointer over one shows where it goes.
             TextEdit {
                 id: contentText
                 objectName: "contentText"
                 visible: row.content !== ""
-                text: row.content
-                textFormat: TextEdit.PlainText
+                text: row.content !== "" ? MessageText.richText(row.content, row.own ? Theme.accentContent : Theme.accent) : ""
+                textFormat: TextEdit.RichText
                 readOnly: true
                 selectByMouse: true
                 wrapMode: TextEdit.Wrap
@@ -147,6 +151,12 @@ Item {
                         event.accepted = true
                         copy()
                     }
+                }
+                onLinkActivated: link => MessageText.open(link)
+                ToolTip.visible: hoveredLink !== ""
+                ToolTip.text: hoveredLink
+                HoverHandler {
+                    cursorShape: contentText.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.IBeamCursor
                 }
                 // The text takes the presses: the long press is heard here too.
                 TapHandler {
@@ -190,7 +200,11 @@ Item {
         }
         TapHandler {
             acceptedButtons: Qt.RightButton
-            onTapped: (eventPoint, button) => row.menuRequested("", eventPoint.position)
+            onTapped: (eventPoint, button) => {
+                const at = eventPoint.position
+                const inText = bubble.mapToItem(contentText, at.x, at.y)
+                row.menuRequested(contentText.visible ? contentText.linkAt(inText.x, inText.y) : "", at)
+            }
         }
     }
 

@@ -9,6 +9,7 @@
 #include "window_keys.h"
 
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QGuiApplication>
@@ -191,6 +192,41 @@ private:
     std::unique_ptr<QMimeData> m_dragged;
 };
 
+// Stands in for the system's browser and mail program: what a view opened.
+class LinkRecorder : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QStringList opened READ opened NOTIFY openedChanged)
+public:
+    explicit LinkRecorder(QObject *parent)
+        : QObject(parent)
+    {
+        for (const char *scheme : {"http", "https", "mailto", "javascript", "file"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    }
+    ~LinkRecorder() override
+    {
+        for (const char *scheme : {"http", "https", "mailto", "javascript", "file"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    QStringList opened() const { return m_opened; }
+    Q_INVOKABLE void clear()
+    {
+        m_opened.clear();
+        emit openedChanged();
+    }
+public slots:
+    void open(const QUrl &url)
+    {
+        m_opened.append(url.toString(QUrl::FullyEncoded));
+        emit openedChanged();
+    }
+signals:
+    void openedChanged();
+
+private:
+    QStringList m_opened;
+};
+
 class Setup : public QObject {
     Q_OBJECT
 public slots:
@@ -208,6 +244,7 @@ public slots:
         context->setContextProperty(QStringLiteral("boraDriver"), new BoraDriver(m_fixture.get(), engine));
         context->setContextProperty(QStringLiteral("windowKeys"), new test::WindowKeys(engine));
         context->setContextProperty(QStringLiteral("composerHelper"), new ComposerHelper(f, engine));
+        context->setContextProperty(QStringLiteral("linkRecorder"), new LinkRecorder(engine));
         context->setContextProperty(QStringLiteral("chatController"), f.controller.get());
         context->setContextProperty(QStringLiteral("bora"), test::ChatFixture::partnerOf(f.bora));
         context->setContextProperty(QStringLiteral("adaId"), f.ada.id);

@@ -425,6 +425,52 @@ Item {
             compare(mine.selectedText, "")
         }
 
+        // What a message's address shows as, and what a click on it opens.
+        function test_links_data() {
+            return [
+                { tag: "https", text: "Bak: https://ornek.com/yol?a=1 tamam", link: "https://ornek.com/yol?a=1",
+                  shown: "Bak: https://ornek.com/yol?a=1 tamam", opens: "https://ornek.com/yol?a=1" },
+                { tag: "http", text: "http://ornek.com", link: "http://ornek.com",
+                  shown: "http://ornek.com", opens: "http://ornek.com" },
+                { tag: "mailto", text: "yaz: mailto:ada@ornek.com", link: "mailto:ada@ornek.com",
+                  shown: "yaz: mailto:ada@ornek.com", opens: "mailto:ada@ornek.com" },
+                { tag: "javascript", text: "javascript:alert(1)", link: "javascript:alert(1)",
+                  shown: "javascript:alert(1)", opens: "" },
+                { tag: "file", text: "file:///etc/passwd", link: "file:///etc/passwd",
+                  shown: "file:///etc/passwd", opens: "" },
+                { tag: "markup", text: "<a href=\"https://kotu.example\">masum</a>", link: "masum",
+                  shown: "<a href=\"https://kotu.example\">masum</a>", opens: "" },
+                { tag: "mixed-script domain", text: "https://\u0430pple.com/giris", link: "https://xn--pple-43d.com/giris",
+                  shown: "https://xn--pple-43d.com/giris", opens: "https://xn--pple-43d.com/giris" },
+            ]
+        }
+        function test_links(data) {
+            const window = open(0)
+            const list = window.list
+            messageFactory.append(list.model, 1, 7, data.text)
+            settle(list)
+            const text = findChild(list.view.itemAtIndex(0), "contentText")
+            compare(text.getText(0, text.length), data.shown)
+            // The middle of the address (or of the text standing for it).
+            const at = data.shown.indexOf(data.link) + Math.floor(data.link.length / 2)
+            const box = text.positionToRectangle(at)
+            const x = box.x + 1, y = box.y + box.height / 2
+            compare(text.linkAt(x, y), data.opens)
+            linkRecorder.clear()
+            mouseMove(text, x, y)
+            if (data.opens !== "")
+                tryVerify(() => text.ToolTip.toolTip.visible && text.ToolTip.toolTip.text === data.opens, 3000)
+            mouseClick(text, x, y)
+            if (data.opens !== "") {
+                tryCompare(linkRecorder, "opened", [data.opens])
+                shoot(window, "message_link_" + data.tag.replace(/ /g, "_"))
+            } else {
+                // Nothing to wait for: a click on plain text opens nothing, now or later.
+                compare(text.hoveredLink, "")
+                compare(linkRecorder.opened, [])
+            }
+        }
+
         function test_jumpButtonAboveTheEndTakesTheListThere() {
             const window = open(60)
             const list = window.list
