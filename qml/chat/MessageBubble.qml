@@ -36,6 +36,7 @@ Item {
     property var currentUserId: null
     property var deleteAction: null     // function(messageId) returning an Operation
     property var saveAction: null       // function(messageId) returning an Operation
+    property var viewAction: null       // function(messageId, mediaUrl, label): the picture viewer
     property bool pictures: true
     property bool avatars: false        // group chats: the sender's avatar beside a group's first message
 
@@ -177,6 +178,7 @@ Item {
                         fileLabel: row.fileLabel
                         maxWidth: row.maxBubbleWidth - 24
                         saveAction: row.saveAction
+                        viewAction: row.viewAction
                         pictures: row.pictures
                     }
                 }

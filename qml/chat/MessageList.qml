@@ -35,6 +35,7 @@ Item {
                                        && view.originY + view.contentHeight - (view.contentY + view.height) > view.height
     readonly property alias jumpButton: jumpButton
     property MessageMenu menu: null     // built on the first use, shared by every message
+    property PictureViewer viewer: null // the same
 
     // What the scroll rule compares across one change of the model.
     property int _lastCount: 0
@@ -131,6 +132,19 @@ Item {
         menu.openFor(row, link, at)
     }
 
+    // A message's picture, large over the window.
+    function openPicture(messageId, source, label) {
+        // Over the whole window, above the page's header too.
+        if (!viewer)
+            viewer = viewerComponent.createObject(list, { parent: list.Overlay.overlay })
+        viewer.show(messageId, source, label)
+    }
+
+    Component {
+        id: viewerComponent
+        PictureViewer { saveAction: list.saveAction }
+    }
+
     Component {
         id: menuComponent
         MessageMenu {
@@ -203,6 +217,11 @@ Item {
             if (menuKey && currentItem) {
                 event.accepted = true
                 list.openMenu(currentItem, "", Qt.point(12, Math.min(currentItem.bubble.height, 32)))
+            } else if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && currentItem
+                       && currentItem.isImage && currentItem.mediaUrl !== "" && list.pictures) {
+                // Enter on a picture message opens the picture.
+                event.accepted = true
+                list.openPicture(currentItem.messageId, currentItem.mediaUrl, currentItem.fileLabel)
             }
         }
 
@@ -226,6 +245,7 @@ Item {
             currentUserId: list.currentUserId
             deleteAction: list.deleteAction
             saveAction: list.saveAction
+            viewAction: (id, url, label) => list.openPicture(id, url, label)
             pictures: list.pictures
             avatars: !!list.model && list.model.senderLines
             onMenuRequested: (link, at) => list.openMenu(delegateRow, link, at)

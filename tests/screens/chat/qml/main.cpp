@@ -135,6 +135,12 @@ public:
     }
 
     Q_INVOKABLE QUrl fileUrl(const QString &name) const { return QUrl::fromLocalFile(m_dir.filePath(name)); }
+    // The size of a picture file written at `url`, as "WxH"; "" when it is no picture.
+    Q_INVOKABLE QString pictureSize(const QUrl &url) const
+    {
+        const QImage image(url.toLocalFile());
+        return image.isNull() ? QString() : QStringLiteral("%1x%2").arg(image.width()).arg(image.height());
+    }
 
     Q_INVOKABLE void putImageOnClipboard(int width, int height)
     {

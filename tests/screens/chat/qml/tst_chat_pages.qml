@@ -183,13 +183,89 @@ Item {
                 if (menu.itemAt(i).text === "Sil")
                     mouseClick(menu.itemAt(i))
             const prompts = page.chatState.prompts
-            tryCompare(prompts.openDialogs, "length", 1)
+            tryVerify(() => prompts.openDialogs.length === 1)
             const dialog = prompts.openDialogs[0]
             tryCompare(dialog, "opened", true)
             compare(dialog.message, "Mesaj silinsin mi?")
             mouseClick(findChild(dialog.footer, "cancelButton"))
-            tryCompare(prompts.openDialogs, "length", 0)
+            tryVerify(() => prompts.openDialogs.length === 0)
             compare(page.chatState.messages.count, count)
+        }
+
+        // Bora's picture (640 x 420) opened from its preview: fitted, zoomed
+        // by keys and wheel, panned, saved under its own name, closed with
+        // Escape and by a click beside it.
+        function test_pictureViewer() {
+            const window = open()
+            const page = Navigation.openDirect(window.contentItem, bora)
+            loaded(page)
+            tryVerify(() => !page.messageList.scrolling)
+            const row = rowWithText(page, "Sahil")
+            const preview = findChild(row, "picturePreview")
+            tryCompare(preview, "status", NetworkPicture.Ready, 15000)
+            mouseClick(preview)
+            const viewer = page.messageList.viewer
+            tryVerify(() => viewer && viewer.opened)
+            const picture = viewer.picture
+            tryCompare(picture, "status", NetworkPicture.Ready, 15000)
+            compare(findChild(viewer.contentItem, "viewerTitle").text, "sahil.png")
+            // Fitted: as large as the room allows, in its proportions.
+            const flick = viewer.flick
+            verify(picture.width <= flick.width + 0.5 && picture.height <= flick.height + 0.5)
+            verify(Math.abs(picture.width - flick.width) < 1 || Math.abs(picture.height - flick.height) < 1)
+            verify(Math.abs(picture.width / picture.height - 640 / 420) < 0.01)
+            shoot(window, "chat_picture_viewer")
+
+            const fitted = picture.width
+            tryVerify(() => viewer.contentItem.activeFocus)
+            windowKeys.press(window, Qt.Key_Equal, Qt.ControlModifier)
+            tryCompare(viewer, "zoom", 1.25)
+            compare(picture.width, fitted * 1.25)
+            mouseWheel(flick, flick.width / 2, flick.height / 2, 0, 120)
+            tryVerify(() => viewer.zoom > 1.5)
+            windowKeys.press(window, Qt.Key_Minus, Qt.ControlModifier)
+            tryVerify(() => viewer.zoom < 1.5 && viewer.zoom > 1)
+            windowKeys.press(window, Qt.Key_Plus, Qt.ControlModifier | Qt.ShiftModifier)
+            windowKeys.press(window, Qt.Key_Plus, Qt.ControlModifier | Qt.ShiftModifier)
+            tryVerify(() => viewer.zoom > 1.9)
+            // Zoomed past the fitted size, it asks for more pixels, and pans by drag.
+            tryCompare(picture, "detail", 2)
+            tryCompare(picture, "status", NetworkPicture.Ready, 15000)
+            const startX = flick.contentX
+            mouseDrag(flick, flick.width / 2, flick.height / 2, 120, 0)
+            tryVerify(() => flick.contentX < startX)
+            shoot(window, "chat_picture_viewer_zoomed")
+            windowKeys.press(window, Qt.Key_0, Qt.ControlModifier)
+            tryCompare(viewer, "zoom", 1)
+
+            // "Kaydet": the page's save flow, under the picture's own name.
+            const prompts = page.chatState.prompts
+            let suggested = "", saveReply = null
+            prompts.saveFileRequested.connect((reply, file) => { suggested = String(file); saveReply = reply })
+            mouseClick(findChild(viewer.contentItem, "viewerSaveButton"))
+            // (openDialogs is a new array on every change: read it anew.)
+            tryVerify(() => prompts.openDialogs.length === 1, 10000)
+            const dialog = prompts.openDialogs[0]
+            verify(suggested.endsWith("/sahil.png"), suggested)
+            // Chosen as the dialog would answer (Qt 6.4's own dialog takes no
+            // file that does not exist yet as its choice), then closed.
+            const target = composerHelper.fileUrl("kaydedilen-sahil.png")
+            saveReply.accept(target)
+            dialog.reject()
+            tryVerify(() => prompts.openDialogs.length === 0)
+            tryVerify(() => composerHelper.pictureSize(target) === "640x420", 10000)
+            verify(viewer.opened)
+
+            windowKeys.press(window, Qt.Key_Escape)
+            tryVerify(() => !viewer.visible)
+            compare(window.router.depth, 2)
+            // A click beside the picture closes it too.
+            mouseClick(preview)
+            tryVerify(() => viewer.opened)
+            tryCompare(picture, "status", NetworkPicture.Ready, 15000)
+            mouseClick(flick, 4, flick.height - 4)
+            tryVerify(() => !viewer.visible)
+            compare(window.router.depth, 2)
         }
 
         function test_groupChatAndSheetAsOwner() {
