@@ -9,7 +9,9 @@ import Velkari
 // view was at the end already. Growth at the top ("Daha eski") keeps the rows
 // on screen where they are; a shrink does not move. Scrolled up more than a
 // screen from the end, a button takes the view back to the newest message
-// with the same scroll.
+// with the same scroll. A first page with the unread separator opens at it
+// instead (the first unread message at the top, or the end when the unread
+// ones fit below it); later growth scrolls to the end as ever.
 // The list takes the keyboard focus (Tab) on one message at a time: the arrow
 // keys move it, the Menu key or Shift+F10 opens its menu, as a right click
 // on any message does.
@@ -43,6 +45,7 @@ Item {
     property bool _wasAtEnd: true
     property bool _snapshotTaken: false
     property bool _scrollPending: false
+    property bool _toUnread: false
     // The row at the top of the view before a change, kept in place when nothing scrolls.
     property real _anchorId: 0
     property real _anchorOffset: 0
@@ -77,12 +80,20 @@ Item {
         const grew = count > _lastCount
         const newer = newest > _lastNewestId
         const first = _lastCount === 0 && count > 0
-        if (first || (newer && (grew || _wasAtEnd)))
+        if (first || (newer && (grew || _wasAtEnd))) {
+            _toUnread = first && model.unreadSeparatorId !== 0
             _scheduleScroll()
+        }
         else
             _keepAnchor()
         _lastCount = count
         _lastNewestId = newest
+    }
+    function _rowOf(id) {
+        for (let row = 0; row < count; ++row)
+            if (model.idAt(row) === id)
+                return row
+        return -1
     }
     // Rows put above the ones on screen ("Daha eski") leave those where they were.
     function _keepAnchor() {
@@ -117,6 +128,15 @@ Item {
         if (!view.visible)
             return
         view.forceLayout()
+        if (_toUnread) {
+            _toUnread = false
+            const row = _rowOf(model.unreadSeparatorId)
+            if (row >= 0) {
+                scrollAnimation.stop()
+                view.positionViewAtIndex(row, ListView.Beginning)
+                return
+            }
+        }
         const end = Math.max(view.originY, view.originY + view.contentHeight - view.height)
         scrollAnimation.stop()
         scrollAnimation.from = view.contentY

@@ -268,6 +268,46 @@ Item {
             compare(window.router.depth, 2)
         }
 
+        // Thirty unread messages, more than a screen: the page opens at the
+        // first of them with "Okunmamış mesajlar" in view; a new message then
+        // takes the list to its end as ever.
+        function test_opensAtTheFirstUnread() {
+            const window = open()
+            let page = Navigation.openDirect(window.contentItem, bora)
+            loaded(page)
+            let gone = false
+            page.Component.destruction.connect(() => gone = true)
+            Navigation.back(page)
+            tryVerify(() => gone, 5000)
+            tryVerify(() => boraDriver.unread() === 0, 10000)
+
+            const texts = []
+            for (let i = 1; i <= 30; ++i)
+                texts.push("Okunmamış " + i)
+            boraDriver.says(texts)
+            tryVerify(() => boraDriver.unread() === 30, 10000)
+            page = Navigation.openDirect(window.contentItem, bora)
+            loaded(page)
+            const list = page.messageList
+            const view = list.view
+            const model = page.chatState.messages
+            const row = model.count - 30
+            compare(model.unreadSeparatorId, model.idAt(row))
+            tryVerify(() => !list.scrolling)
+            tryVerify(() => !!view.itemAtIndex(row) && !!findChild(view.itemAtIndex(row), "unreadSeparator"))
+            const item = view.itemAtIndex(row)
+            const separator = findChild(item, "unreadSeparator")
+            const top = separator.mapToItem(view, 0, 0).y
+            verify(top >= 0 && top + separator.height <= view.height, "the separator is in view")
+            compare(item.content, "Okunmamış 1")
+            verify(view.contentY + view.height < view.originY + view.contentHeight - 4, "not at the end")
+            shoot(window, "chat_opens_at_first_unread")
+
+            boraDriver.says(["Bir tane daha"])
+            tryCompare(model, "count", row + 31, 10000)
+            tryVerify(() => !list.scrolling && view.contentY + view.height >= view.originY + view.contentHeight - 4, 5000)
+        }
+
         function test_groupChatAndSheetAsOwner() {
             const window = open()
             const page = Navigation.openGroup(window.contentItem, ownGroup)
