@@ -27,7 +27,6 @@ Item {
     required property bool hasAttachment
     required property string fileLabel
     required property bool unreadSeparator
-    required property string fullTimeText
     required property string dateSeparator
     required property bool continuesGroup
     required property bool senderShown
@@ -46,49 +45,72 @@ Item {
     readonly property real maxBubbleWidth: Math.min(560, width - 32 - avatarSpace)
     readonly property alias bubble: bubble
     readonly property real topGap: continuesGroup ? 2 : 8
-    // The list's keyboard focus is on this message.
-    readonly property bool focused: ListView.isCurrentItem && !!ListView.view && ListView.view.activeFocus
     // The part of the text the user selected ("" for none).
-    readonly property string selectedText: contentText.selectedText
+    readonly property string selectedText: contentText ? contentText.selectedText : ""
+    // The pointer has been over this message: its text is selectable from now on.
+    property bool live: false
+    property Item edit: null
+    readonly property Item contentText: edit ? edit : plainLabel
+    onLiveChanged: if (live && content !== "" && !edit) edit = selectableText.createObject(plainLabel)
+    readonly property alias timeLabel: timeLabel
+    readonly property bool linked: content !== "" && MessageText.hasLinks(content)
+    readonly property color textColor: own ? Theme.accentContent : Theme.text
+    readonly property color linkColor: own ? Theme.accentContent : Theme.accent
 
-    // `at` is where in the bubble the menu opens; `link` the link there ("" for none).
-    signal menuRequested(string link, point at)
+    // The link at `at` (a point in the bubble), "" for none.
+    function linkAt(at) {
+        if (!contentText)
+            return ""
+        const inText = bubble.mapToItem(contentText, at.x, at.y)
+        return contentText.linkAt(inText.x, inText.y)
+    }
 
     Accessible.role: Accessible.ListItem
     Accessible.name: (own ? "Sen" : senderLabel) + (own || senderLabel !== "" ? ": " : "")
                      + (content !== "" ? content : "") + (hasAttachment ? (content !== "" ? ", " : "") + "ek: " + fileLabel : "")
                      + ", " + timeText
 
-    implicitHeight: above.height + topGap + bubble.height
-
-    Item {
-        id: above
-        width: row.width
-        height: dateLine.height + separator.height
-        Loader {
-            id: dateLine
-            width: row.width
-            height: active ? implicitHeight : 0
-            active: row.dateSeparator !== ""
-            sourceComponent: Component { DateSeparator { text: row.dateSeparator } }
-        }
-        Loader {
-            id: separator
-            y: dateLine.height
-            width: row.width
-            height: active ? implicitHeight : 0
-            active: row.unreadSeparator
-            sourceComponent: Component { UnreadSeparator { } }
-        }
-    }
+    // The day's line, the unread line and the sender's avatar come in one
+    // loader: most rows have none of them.
+    readonly property real aboveHeight: decorations.item ? decorations.item.aboveHeight : 0
+    implicitHeight: aboveHeight + topGap + bubble.height
 
     Loader {
-        objectName: "senderAvatar"
-        active: row.avatars && !row.own && row.senderShown
-        x: 16
-        y: bubble.y
+        id: decorations
+        width: row.width
+        active: row.dateSeparator !== "" || row.unreadSeparator || (row.avatars && !row.own && row.senderShown)
         sourceComponent: Component {
-            AuthAvatar { user: row.message ? row.message.sender : null; radius: 15 }
+            Item {
+                readonly property real aboveHeight: dateLine.height + separator.height
+                height: aboveHeight
+                Loader {
+                    id: dateLine
+                    width: parent.width
+                    height: active ? implicitHeight : 0
+                    active: row.dateSeparator !== ""
+                    sourceComponent: Component { DateSeparator { text: row.dateSeparator } }
+                }
+                Loader {
+                    id: separator
+                    y: dateLine.height
+                    width: parent.width
+                    height: active ? implicitHeight : 0
+                    active: row.unreadSeparator
+                    sourceComponent: Component { UnreadSeparator { } }
+                }
+                Loader {
+                    active: row.avatars && !row.own && row.senderShown
+                    x: 16
+                    y: parent.aboveHeight + row.topGap
+                    sourceComponent: Component {
+                        AuthAvatar {
+                            objectName: "senderAvatar"
+                            user: row.message ? row.message.sender : null
+                            radius: 15
+                        }
+                    }
+                }
+            }
         }
     }
 
@@ -96,7 +118,7 @@ Item {
         id: bubble
         objectName: "bubble"
         x: row.own ? row.width - width - 16 : 16 + row.avatarSpace
-        y: above.height + row.topGap
+        y: row.aboveHeight + row.topGap
         width: Math.min(row.maxBubbleWidth, column.implicitWidth + 24)
         height: column.implicitHeight + 16
         radius: 12
@@ -121,49 +143,27 @@ Item {
                 elide: Text.ElideRight
                 Layout.maximumWidth: row.maxBubbleWidth - 24
             }
-            // Selectable: a mouse drag selects (it keeps the pointer from the
-            // list, whose wheel still scrolls), Ctrl+C copies the selection.
-            // The rich text is made by MessageText from the escaped message:
-            // only its http, https and mailto addresses are links, each
-            // showing its address; the pointer over one shows where it goes.
-            TextEdit {
-                id: contentText
-                objectName: "contentText"
+            // A plain label until the pointer first comes over the message
+            // (`live`): then a selectable text is laid over it and the label
+            // only keeps its place, at the selectable text's size. Built only
+            // then: a selectable text costs a bubble about twice as much, and
+            // most bubbles are only scrolled past.
+            Label {
+                id: plainLabel
+                objectName: row.edit ? "contentPlaceholder" : "contentText"
+                readonly property string selectedText: ""
                 visible: row.content !== ""
-                text: row.content !== "" ? MessageText.richText(row.content, row.own ? Theme.accentContent : Theme.accent) : ""
-                textFormat: TextEdit.RichText
-                readOnly: true
-                selectByMouse: true
-                wrapMode: TextEdit.Wrap
-                color: row.own ? Theme.accentContent : Theme.text
-                selectionColor: row.own ? Theme.accentContent : Theme.accent
-                selectedTextColor: row.own ? Theme.accent : Theme.accentContent
-                font.family: Theme.fontFamily
+                text: row.linked ? MessageText.richText(row.content, row.linkColor) : row.content
+                textFormat: row.linked ? Text.RichText : Text.PlainText
+                wrapMode: Text.Wrap
+                color: row.edit ? "transparent" : row.textColor
                 font.pixelSize: 15
+                Accessible.ignored: true    // the bubble reads it
                 Layout.maximumWidth: row.maxBubbleWidth - 24
                 Layout.fillWidth: true
-                Accessible.ignored: true    // the bubble reads it
-                // A read-only text takes no focus on a press: a selection brings
-                // it, so Ctrl+C reaches it; it is the list's focus on that message.
-                onSelectedTextChanged: if (selectedText !== "" && !activeFocus) forceActiveFocus(Qt.MouseFocusReason)
-                onActiveFocusChanged: if (activeFocus && row.ListView.view) row.ListView.view.currentIndex = row.index
-                Keys.onPressed: event => {
-                    if (event.matches(StandardKey.Copy) && selectedText !== "") {
-                        event.accepted = true
-                        copy()
-                    }
-                }
+                Layout.preferredWidth: row.edit ? row.edit.implicitWidth : -1
+                Layout.preferredHeight: row.edit ? row.edit.implicitHeight : -1
                 onLinkActivated: link => MessageText.open(link)
-                ToolTip.visible: hoveredLink !== ""
-                ToolTip.text: hoveredLink
-                HoverHandler {
-                    cursorShape: contentText.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.IBeamCursor
-                }
-                // The text takes the presses: the long press is heard here too.
-                TapHandler {
-                    enabled: row.own && typeof row.deleteAction === "function"
-                    onLongPressed: row.deleteAction(row.messageId)
-                }
             }
             Loader {
                 active: row.hasAttachment
@@ -183,15 +183,13 @@ Item {
                     }
                 }
             }
+            // The list shows the full date and time over it.
             Label {
+                id: timeLabel
                 objectName: "timeText"
                 text: row.timeText
                 color: row.own ? Qt.rgba(0, 0, 0, 0.6) : Theme.dimText
                 font.pixelSize: 11
-                ToolTip.visible: timeHover.hovered
-                ToolTip.text: row.fullTimeText
-                ToolTip.delay: 500
-                HoverHandler { id: timeHover }
             }
         }
 
@@ -200,27 +198,52 @@ Item {
             enabled: row.own && typeof row.deleteAction === "function"
             onLongPressed: row.deleteAction(row.messageId)
         }
-        TapHandler {
-            acceptedButtons: Qt.RightButton
-            onTapped: (eventPoint, button) => {
-                const at = eventPoint.position
-                const inText = bubble.mapToItem(contentText, at.x, at.y)
-                row.menuRequested(contentText.visible ? contentText.linkAt(inText.x, inText.y) : "", at)
+    }
+
+    // Selectable: a mouse drag selects (it keeps the pointer from the list,
+    // whose wheel still scrolls), Ctrl+C copies the selection. The rich text
+    // is made by MessageText from the escaped message: only its http, https
+    // and mailto addresses are links, each showing its address; the pointer
+    // over one shows where it goes.
+    Component {
+        id: selectableText
+        TextEdit {
+            id: edit
+            objectName: "contentText"
+            anchors.fill: parent
+            text: MessageText.richText(row.content, row.linkColor)
+            textFormat: TextEdit.RichText
+            readOnly: true
+            selectByMouse: true
+            wrapMode: TextEdit.Wrap
+            color: row.textColor
+            selectionColor: row.own ? Theme.accentContent : Theme.accent
+            selectedTextColor: row.own ? Theme.accent : Theme.accentContent
+            font.family: Theme.fontFamily
+            font.pixelSize: 15
+            Accessible.ignored: true    // the bubble reads it
+            // A read-only text takes no focus on a press: a selection brings
+            // it, so Ctrl+C reaches it; it is the list's focus on that message.
+            onSelectedTextChanged: if (selectedText !== "" && !activeFocus) forceActiveFocus(Qt.MouseFocusReason)
+            onActiveFocusChanged: if (activeFocus && row.ListView.view) row.ListView.view.currentIndex = row.index
+            Keys.onPressed: event => {
+                if (event.matches(StandardKey.Copy) && selectedText !== "") {
+                    event.accepted = true
+                    copy()
+                }
+            }
+            onLinkActivated: link => MessageText.open(link)
+            ToolTip.visible: hoveredLink !== ""
+            ToolTip.text: hoveredLink
+            HoverHandler {
+                cursorShape: edit.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.IBeamCursor
+            }
+            // The text takes the presses: the long press is heard here too.
+            TapHandler {
+                enabled: row.own && typeof row.deleteAction === "function"
+                onLongPressed: row.deleteAction(row.messageId)
             }
         }
     }
 
-    // The keyboard focus of the list, around the bubble.
-    Rectangle {
-        objectName: "focusRing"
-        visible: row.focused
-        x: bubble.x - 3
-        y: bubble.y - 3
-        width: bubble.width + 6
-        height: bubble.height + 6
-        radius: bubble.radius + 3
-        color: "transparent"
-        border.width: 2
-        border.color: Theme.text
-    }
 }

@@ -36,6 +36,7 @@ Item {
     readonly property bool farFromEnd: view.visible
                                        && view.originY + view.contentHeight - (view.contentY + view.height) > view.height
     readonly property alias jumpButton: jumpButton
+    readonly property alias timeToolTip: timeTip
     property MessageMenu menu: null     // built on the first use, shared by every message
     property PictureViewer viewer: null // the same
 
@@ -260,7 +261,6 @@ Item {
         }
 
         delegate: MessageBubble {
-            id: delegateRow
             width: view.width
             currentUserId: list.currentUserId
             deleteAction: list.deleteAction
@@ -268,7 +268,62 @@ Item {
             viewAction: (id, url, label) => list.openPicture(id, url, label)
             pictures: list.pictures
             avatars: !!list.model && list.model.senderLines
-            onMenuRequested: (link, at) => list.openMenu(delegateRow, link, at)
+        }
+
+        // One set of handlers for all messages, not one per bubble: the
+        // message under the pointer turns live, a right click on a bubble
+        // opens its menu.
+        // Over a message's time, its full date and time.
+        HoverHandler {
+            id: pointer
+            onPointChanged: {
+                // Declared here, a handler sits on the content item: positions are the content's.
+                const at = pointer.parent.mapToItem(view.contentItem, point.position.x, point.position.y)
+                const row = view.itemAt(at.x, at.y)
+                if (row && row.live === false)
+                    row.live = true
+                const time = row ? row.timeLabel : null
+                if (time && time.contains(view.contentItem.mapToItem(time, at.x, at.y))) {
+                    if (timeTip.parent !== time || !timeTip.visible) {
+                        timeTip.parent = time
+                        timeTip.text = list.model.fullTimeTextAt(row.index)
+                        timeTip.visible = true
+                    }
+                } else if (timeTip.visible) {
+                    timeTip.visible = false
+                }
+            }
+            onHoveredChanged: if (!hovered) timeTip.visible = false
+        }
+        TapHandler {
+            id: rightClick
+            acceptedButtons: Qt.RightButton
+            onTapped: (eventPoint, button) => {
+                const at = rightClick.parent.mapToItem(view.contentItem, eventPoint.position.x, eventPoint.position.y)
+                const row = view.itemAt(at.x, at.y)
+                if (!row || !row.bubble)
+                    return
+                const inBubble = view.contentItem.mapToItem(row.bubble, at.x, at.y)
+                if (row.bubble.contains(inBubble))
+                    list.openMenu(row, row.linkAt(inBubble), inBubble)
+            }
+        }
+
+        // The keyboard focus, around the focused message's bubble (moving with the rows).
+        Rectangle {
+            objectName: "focusRing"
+            parent: view.contentItem
+            readonly property Item row: view.currentItem
+            visible: view.activeFocus && !!row && !!row.bubble
+            x: row ? row.x + row.bubble.x - 3 : 0
+            y: row ? row.y + row.bubble.y - 3 : 0
+            z: 2
+            width: row ? row.bubble.width + 6 : 0
+            height: row ? row.bubble.height + 6 : 0
+            radius: 15
+            color: "transparent"
+            border.width: 2
+            border.color: Theme.text
         }
 
         NumberAnimation {
@@ -283,6 +338,11 @@ Item {
                     view.positionViewAtEnd()
             }
         }
+    }
+
+    ToolTip {
+        id: timeTip
+        delay: 500
     }
 
     RoundButton {

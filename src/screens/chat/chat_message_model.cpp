@@ -186,6 +186,11 @@ qint64 ChatMessageModel::idAt(int row) const
     return row >= 0 && row < rowCount() ? at(row).id() : 0;
 }
 
+QString ChatMessageModel::fullTimeTextAt(int row) const
+{
+    return row >= 0 && row < rowCount() ? grouping::fullTimeText(at(row).sentAt()) : QString();
+}
+
 QList<int> ChatMessageModel::changedRoles(const ChatMessage &before, const ChatMessage &after) const
 {
     if (before == after)

@@ -163,6 +163,14 @@ QString MessageText::richText(const QString &text, const QColor &linkColor) cons
     return messageRichText(text, linkColor);
 }
 
+bool MessageText::hasLinks(const QString &text) const
+{
+    // Most messages name no scheme at all: no need to look further.
+    if (!text.contains(QLatin1Char(':')))
+        return false;
+    return !findMessageLinks(text).isEmpty();
+}
+
 QStringList MessageText::links(const QString &text) const
 {
     QStringList out;

@@ -46,6 +46,7 @@ public:
     using QObject::QObject;
 
     Q_INVOKABLE QString richText(const QString &text, const QColor &linkColor) const;
+    Q_INVOKABLE bool hasLinks(const QString &text) const;
     // The targets of the message's links, in order, as they open.
     Q_INVOKABLE QStringList links(const QString &text) const;
     // Opens a link of a message in the system's browser or mail program; false

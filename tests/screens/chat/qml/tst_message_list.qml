@@ -212,7 +212,8 @@ Item {
             const button = findChild(file, "fileButton")
             verify(button.visible)
             compare(button.label, "IMAGE")
-            verify(!findChild(file, "contentText").visible)
+            const noText = findChild(file, "contentText")
+            verify(!noText || !noText.visible)
         }
 
         function test_longPressDeletesOnlyOwnMessages() {
@@ -289,19 +290,33 @@ Item {
             // Grouped bubbles sit closer than the first of a group.
             verify(rows[1].topGap < rows[0].topGap)
             // Avatars only in group chats, beside a group's first message.
-            verify(findChild(rows[0], "senderAvatar").item !== null)
-            compare(findChild(rows[1], "senderAvatar").item, null)
-            compare(findChild(rows[2], "senderAvatar").item, null)
+            verify(findChild(rows[0], "senderAvatar") !== null)
+            compare(findChild(rows[1], "senderAvatar"), null)
+            compare(findChild(rows[2], "senderAvatar"), null)
             list.view.positionViewAtBeginning()
             shoot(window, "message_list_grouped_two_days")
             const time = findChild(rows[0], "timeText")
             compare(time.text, "21:10")
             mouseMove(time, 2, 2)
-            tryVerify(() => time.ToolTip.toolTip.visible && time.ToolTip.toolTip.text === "1 Mart 2026 Pazar 21:10", 3000)
+            tryVerify(() => list.timeToolTip.visible && list.timeToolTip.text === "1 Mart 2026 Pazar 21:10", 3000)
             // A direct chat: no sender lines, no avatars.
             messageFactory.setSenderLines(model, false)
             tryVerify(() => !findChild(rows[0], "senderLine").visible)
-            tryCompare(findChild(rows[0], "senderAvatar"), "item", null)
+            tryVerify(() => findChild(rows[0], "senderAvatar") === null)
+        }
+
+        // The focus ring shows around the bubble of row `index`.
+        function ringOn(list, index) {
+            const ring = findChild(list.view, "focusRing")
+            const row = list.view.itemAtIndex(index)
+            const at = row.bubble.mapToItem(ring.parent, 0, 0)
+            return ring.visible && ring.row === row && Math.abs(ring.x + 3 - at.x) < 1 && Math.abs(ring.y + 3 - at.y) < 1
+        }
+        // The pointer over the message of `row` makes its text selectable.
+        function liveText(row) {
+            mouseMove(row.bubble, 6, 6)
+            tryVerify(() => row.live && !!row.contentText && row.contentText.selectByMouse === true)
+            return row.contentText
         }
 
         // The entries a message menu shows now.
@@ -354,11 +369,11 @@ Item {
             view.forceActiveFocus()
             tryVerify(() => view.activeFocus)
             compare(view.currentIndex, 0)
-            verify(findChild(view.itemAtIndex(0), "focusRing").visible)
+            verify(ringOn(list, 0))
             windowKeys.press(window, Qt.Key_Down)
             windowKeys.press(window, Qt.Key_Down)
             tryCompare(view, "currentIndex", 2)
-            verify(findChild(view.itemAtIndex(2), "focusRing").visible)
+            verify(ringOn(list, 2))
             windowKeys.press(window, Qt.Key_Menu)
             tryVerify(() => menu.opened)
             compare(entries(menu), ["Kopyala", "Kaydet", "Sil"])
@@ -368,8 +383,7 @@ Item {
             tryVerify(() => view.activeFocus)
             windowKeys.press(window, Qt.Key_Up)
             tryCompare(view, "currentIndex", 1)
-            verify(findChild(view.itemAtIndex(1), "focusRing").visible)
-            verify(!findChild(view.itemAtIndex(2), "focusRing").visible)
+            verify(ringOn(list, 1))
             windowKeys.press(window, Qt.Key_F10, Qt.ShiftModifier)
             tryVerify(() => menu.opened)
             compare(entries(menu), ["Kopyala", "Sil"])
@@ -387,7 +401,8 @@ Item {
             const asked = []
             list.deleteAction = id => { asked.push(id); return null }
             const theirs = view.itemAtIndex(28)   // "Mesaj 29", from 7
-            const text = findChild(theirs, "contentText")
+            verify(!theirs.live || view.itemAtIndex(27).live === false)
+            const text = liveText(theirs)
             verify(text.visible)
             const before = view.contentY
             const half = text.positionToRectangle(5).x   // after "Mesaj"
@@ -416,8 +431,8 @@ Item {
 
             // A long press on an own message's text still asks to delete it.
             view.positionViewAtEnd()
-            const mine = findChild(view.itemAtIndex(29), "contentText")   // "Mesaj 30", own
-            tryVerify(() => mine.visible && view.itemAtIndex(29).own)
+            verify(view.itemAtIndex(29).own)
+            const mine = liveText(view.itemAtIndex(29))   // "Mesaj 30", own
             mousePress(mine, 4, mine.height / 2)
             tryVerify(() => asked.length === 1, 3000)
             mouseRelease(mine, 4, mine.height / 2)
@@ -428,19 +443,19 @@ Item {
         // What a message's address shows as, and what a click on it opens.
         function test_links_data() {
             return [
-                { tag: "https", text: "Bak: https://ornek.com/yol?a=1 tamam", link: "https://ornek.com/yol?a=1",
+                { tag: "https", linked: true, text: "Bak: https://ornek.com/yol?a=1 tamam", link: "https://ornek.com/yol?a=1",
                   shown: "Bak: https://ornek.com/yol?a=1 tamam", opens: "https://ornek.com/yol?a=1" },
-                { tag: "http", text: "http://ornek.com", link: "http://ornek.com",
+                { tag: "http", linked: true, text: "http://ornek.com", link: "http://ornek.com",
                   shown: "http://ornek.com", opens: "http://ornek.com" },
-                { tag: "mailto", text: "yaz: mailto:ada@ornek.com", link: "mailto:ada@ornek.com",
+                { tag: "mailto", linked: true, text: "yaz: mailto:ada@ornek.com", link: "mailto:ada@ornek.com",
                   shown: "yaz: mailto:ada@ornek.com", opens: "mailto:ada@ornek.com" },
-                { tag: "javascript", text: "javascript:alert(1)", link: "javascript:alert(1)",
+                { tag: "javascript", linked: false, text: "javascript:alert(1)", link: "javascript:alert(1)",
                   shown: "javascript:alert(1)", opens: "" },
-                { tag: "file", text: "file:///etc/passwd", link: "file:///etc/passwd",
+                { tag: "file", linked: false, text: "file:///etc/passwd", link: "file:///etc/passwd",
                   shown: "file:///etc/passwd", opens: "" },
-                { tag: "markup", text: "<a href=\"https://kotu.example\">masum</a>", link: "masum",
+                { tag: "markup", linked: true, text: "<a href=\"https://kotu.example\">masum</a>", link: "masum",
                   shown: "<a href=\"https://kotu.example\">masum</a>", opens: "" },
-                { tag: "mixed-script domain", text: "https://\u0430pple.com/giris", link: "https://xn--pple-43d.com/giris",
+                { tag: "mixed-script domain", linked: true, text: "https://\u0430pple.com/giris", link: "https://xn--pple-43d.com/giris",
                   shown: "https://xn--pple-43d.com/giris", opens: "https://xn--pple-43d.com/giris" },
             ]
         }
@@ -449,7 +464,11 @@ Item {
             const list = window.list
             messageFactory.append(list.model, 1, 7, data.text)
             settle(list)
-            const text = findChild(list.view.itemAtIndex(0), "contentText")
+            // Before the pointer comes, a label shows it, with the same links.
+            const plain = findChild(list.view.itemAtIndex(0), "contentText")
+            verify(!list.view.itemAtIndex(0).live && plain.selectByMouse === undefined)
+            compare(plain.textFormat === Text.RichText, data.linked)
+            const text = liveText(list.view.itemAtIndex(0))
             compare(text.getText(0, text.length), data.shown)
             // The middle of the address (or of the text standing for it).
             const at = data.shown.indexOf(data.link) + Math.floor(data.link.length / 2)
