@@ -1,8 +1,9 @@
 // What the selectable message text costs per bubble: the same 200 texts as
 // the read-only Label the bubble had before and as the read-only TextEdit with
 // the rich text of MessageText it has now (one in five with a link), built in
-// a window with the bubble's font, to the frame that shows them, and the
-// memory they keep. Runs alternate; figures are printed, never judged.
+// a window with the bubble's font, to the frame that shows them. Runs
+// alternate; figures are printed, never judged. (What 200 texts keep in
+// memory drowns in the allocator's own noise here, so it is not shown.)
 #include "frame_probe.h"
 #include "qml_setup.h"
 
@@ -82,17 +83,15 @@ int main(int argc, char **argv)
     FrameProbe probe(window);
     probe.waitFrameAfter(probe.mark());
 
-    QList<double> frameMs[3], keptKb[3];
+    QList<double> frameMs[3];
     for (int run = 0; run < kRuns; ++run) {
         for (int kind : {1, 2}) {
             window->setProperty("kind", 0);
             probe.waitFrameAfter(probe.mark());
-            const long before = residentKb();
             const qint64 start = FrameProbe::nowNs();
             window->setProperty("kind", kind);
             const FrameProbe::Frame frame = probe.waitFrameAfter(probe.mark());
             frameMs[kind] << (frame.swappedNs - start) / 1e6;
-            keptKb[kind] << double(residentKb() - before);
         }
     }
     window->setProperty("kind", 0);
@@ -100,11 +99,9 @@ int main(int argc, char **argv)
     std::printf("message text, %d bubbles built to their frame (median of %d alternating runs)\n", kRows, kRuns);
     const char *names[3] = {"", "read-only Label (plain text)", "read-only TextEdit (rich text, selectable)"};
     for (int kind : {1, 2})
-        std::printf("  %-44s %8.2f ms  %6.1f us per bubble  resident +%6.0f kB (%4.2f kB per bubble)\n", names[kind],
-                    median(frameMs[kind]), 1000 * median(frameMs[kind]) / kRows, median(keptKb[kind]),
-                    median(keptKb[kind]) / kRows);
-    std::printf("  selectable text costs %.1f us and %.2f kB more per bubble\n",
-                1000 * (median(frameMs[2]) - median(frameMs[1])) / kRows,
-                (median(keptKb[2]) - median(keptKb[1])) / kRows);
+        std::printf("  %-44s %8.2f ms  %6.1f us per bubble\n", names[kind], median(frameMs[kind]),
+                    1000 * median(frameMs[kind]) / kRows);
+    std::printf("  selectable text costs %.1f us more per bubble\n",
+                1000 * (median(frameMs[2]) - median(frameMs[1])) / kRows);
     return 0;
 }

@@ -46,10 +46,10 @@ Item {
     readonly property alias bubble: bubble
     readonly property real topGap: continuesGroup ? 2 : 8
     // The part of the text the user selected ("" for none).
-    readonly property string selectedText: contentText ? contentText.selectedText : ""
+    readonly property string selectedText: edit ? edit.selectedText : ""
     // The pointer has been over this message: its text is selectable from now on.
     property bool live: false
-    property Item edit: null
+    property TextEdit edit: null
     readonly property Item contentText: edit ? edit : plainLabel
     onLiveChanged: if (live && content !== "" && !edit) edit = selectableText.createObject(plainLabel)
     readonly property alias timeLabel: timeLabel
@@ -72,7 +72,7 @@ Item {
 
     // The day's line, the unread line and the sender's avatar come in one
     // loader: most rows have none of them.
-    readonly property real aboveHeight: decorations.item ? decorations.item.aboveHeight : 0
+    readonly property real aboveHeight: decorations.active ? decorations.implicitHeight : 0
     implicitHeight: aboveHeight + topGap + bubble.height
 
     Loader {
@@ -82,7 +82,7 @@ Item {
         sourceComponent: Component {
             Item {
                 readonly property real aboveHeight: dateLine.height + separator.height
-                height: aboveHeight
+                implicitHeight: aboveHeight
                 Loader {
                     id: dateLine
                     width: parent.width

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -13,7 +14,8 @@ Item {
     id: holder
     anchors.fill: parent
 
-    property Item field: parent
+    // A TextField or a TextArea: they share no type that has the text operations.
+    property var field: parent
     // How "Yapıştır" pastes (the composer first tries a picture); null: the field's own paste.
     property var pasteAction: null
     // Whether something else than text can be pasted now (the composer's picture); null: nothing.
@@ -50,7 +52,7 @@ Item {
             objectName: "textFieldMenu"
             Material.background: Theme.panel
 
-            readonly property Item field: holder.field
+            readonly property var field: holder.field
             readonly property bool secret: field.echoMode !== undefined && field.echoMode !== TextInput.Normal
             property int selectionStart: 0
             property int selectionEnd: 0
