@@ -14,10 +14,10 @@ using namespace velkari;
 namespace {
 
 // "id:sender:UTC instant", sender 0 meaning a message that names no sender.
-ChatMessage message(const QString &spec)
+ChatMessage message(const QString &line)
 {
-    const QStringList parts = spec.split(QLatin1Char(':')).mid(0, 2);
-    const QString instant = spec.section(QLatin1Char(':'), 2);
+    const QStringList parts = line.split(QLatin1Char(':')).mid(0, 2);
+    const QString instant = line.section(QLatin1Char(':'), 2);
     const qint64 sender = parts.at(1).toLongLong();
     QJsonObject json{{QStringLiteral("id"), parts.at(0).toLongLong()},
                      {QStringLiteral("content"), QStringLiteral("metin")},
@@ -30,11 +30,11 @@ ChatMessage message(const QString &spec)
     return ChatMessage::fromJson(json);
 }
 
-QList<ChatMessage> messages(const QStringList &specs)
+QList<ChatMessage> messages(const QStringList &lines)
 {
     QList<ChatMessage> out;
-    for (const QString &spec : specs)
-        out.append(message(spec));
+    for (const QString &line : lines)
+        out.append(message(line));
     return out;
 }
 
@@ -69,7 +69,7 @@ private slots:
 
     void grouping_data()
     {
-        QTest::addColumn<QStringList>("specs");
+        QTest::addColumn<QStringList>("lines");
         QTest::addColumn<qint64>("unreadId");
         QTest::addColumn<bool>("senderLines");
         QTest::addColumn<QStringList>("expected");
@@ -98,7 +98,7 @@ private slots:
     }
     void grouping()
     {
-        QFETCH(QStringList, specs);
+        QFETCH(QStringList, lines);
         QFETCH(qint64, unreadId);
         QFETCH(bool, senderLines);
         QFETCH(QStringList, expected);
@@ -106,7 +106,7 @@ private slots:
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setToday(kToday);
         model.setSenderLines(senderLines);
-        model.replaceAll(messages(specs));
+        model.replaceAll(messages(lines));
         model.setUnreadSeparatorId(unreadId);
         QCOMPARE(layout(model), expected);
     }
