@@ -95,6 +95,16 @@ Rectangle {
                             event.accepted = composerState.pastePicture()
                         }
                     }
+                    // The usual text menu; its "Yapıştır" pastes as Ctrl+V does.
+                    TextFieldMenu {
+                        id: fieldMenu
+                        objectName: "fieldMenu"
+                        pasteAction: () => {
+                            if (composer.sending || !composerState.pastePicture())
+                                field.paste()
+                        }
+                        canPasteMore: () => !composer.sending && composerState.canPastePicture()
+                    }
                 }
             }
             FontMetrics { id: metrics; font: field.font }

@@ -5,6 +5,7 @@ import Velkari.Screens
 // A message's attachment: a picture preview 220 px high (the width follows
 // the picture, capped by the bubble) for pictures with a mediaUrl, else the
 // file button. A preview that cannot be loaded gives way to the file button.
+// A click on a preview opens the picture viewer.
 Item {
     id: attachment
 
@@ -15,6 +16,7 @@ Item {
     property string fileLabel
     property real maxWidth: 520
     property var saveAction: null
+    property var viewAction: null       // function(messageId, mediaUrl, label): opens the viewer
     property bool pictures: true
 
     readonly property bool previewWanted: pictures && isImage && mediaUrl !== ""
@@ -33,6 +35,14 @@ Item {
         maxWidth: attachment.maxWidth
         cornerRadius: 8
         source: attachment.previewWanted ? attachment.mediaUrl : ""
+        Accessible.role: Accessible.Button
+        Accessible.name: "Resmi aç: " + attachment.fileLabel
+
+        TapHandler {
+            enabled: typeof attachment.viewAction === "function"
+            onTapped: attachment.viewAction(attachment.messageId, attachment.mediaUrl, attachment.fileLabel)
+        }
+        HoverHandler { cursorShape: Qt.PointingHandCursor }
 
         Rectangle {
             anchors.fill: parent

@@ -9,7 +9,12 @@ import Velkari
 // view was at the end already. Growth at the top ("Daha eski") keeps the rows
 // on screen where they are; a shrink does not move. Scrolled up more than a
 // screen from the end, a button takes the view back to the newest message
-// with the same scroll.
+// with the same scroll. A first page with the unread separator opens at it
+// instead (the first unread message at the top, or the end when the unread
+// ones fit below it); later growth scrolls to the end as ever.
+// The list takes the keyboard focus (Tab) on one message at a time: the arrow
+// keys move it, the Menu key or Shift+F10 opens its menu, as a right click
+// on any message does.
 // No "pragma ComponentBehavior: Bound" here: under Qt 6.4 it leaves a
 // ListView's header component never ready, and "Daha eski" never shows.
 Item {
@@ -31,6 +36,9 @@ Item {
     readonly property bool farFromEnd: view.visible
                                        && view.originY + view.contentHeight - (view.contentY + view.height) > view.height
     readonly property alias jumpButton: jumpButton
+    readonly property alias timeToolTip: timeTip
+    property MessageMenu menu: null     // built on the first use, shared by every message
+    property PictureViewer viewer: null // the same
 
     // What the scroll rule compares across one change of the model.
     property int _lastCount: 0
@@ -38,6 +46,7 @@ Item {
     property bool _wasAtEnd: true
     property bool _snapshotTaken: false
     property bool _scrollPending: false
+    property bool _toUnread: false
     // The row at the top of the view before a change, kept in place when nothing scrolls.
     property real _anchorId: 0
     property real _anchorOffset: 0
@@ -72,12 +81,20 @@ Item {
         const grew = count > _lastCount
         const newer = newest > _lastNewestId
         const first = _lastCount === 0 && count > 0
-        if (first || (newer && (grew || _wasAtEnd)))
+        if (first || (newer && (grew || _wasAtEnd))) {
+            _toUnread = first && model.unreadSeparatorId !== 0
             _scheduleScroll()
+        }
         else
             _keepAnchor()
         _lastCount = count
         _lastNewestId = newest
+    }
+    function _rowOf(id) {
+        for (let row = 0; row < count; ++row)
+            if (model.idAt(row) === id)
+                return row
+        return -1
     }
     // Rows put above the ones on screen ("Daha eski") leave those where they were.
     function _keepAnchor() {
@@ -112,11 +129,49 @@ Item {
         if (!view.visible)
             return
         view.forceLayout()
+        if (_toUnread) {
+            _toUnread = false
+            const row = _rowOf(model.unreadSeparatorId)
+            if (row >= 0) {
+                scrollAnimation.stop()
+                view.positionViewAtIndex(row, ListView.Beginning)
+                return
+            }
+        }
         const end = Math.max(view.originY, view.originY + view.contentHeight - view.height)
         scrollAnimation.stop()
         scrollAnimation.from = view.contentY
         scrollAnimation.to = end
         scrollAnimation.start()
+    }
+
+    // The menu of the message in `row` (a delegate), at `at` in its bubble.
+    function openMenu(row, link, at) {
+        view.currentIndex = row.index
+        if (!menu)
+            menu = menuComponent.createObject(list)
+        menu.openFor(row, link, at)
+    }
+
+    // A message's picture, large over the window.
+    function openPicture(messageId, source, label) {
+        // Over the whole window, above the page's header too.
+        if (!viewer)
+            viewer = viewerComponent.createObject(list, { parent: list.Overlay.overlay })
+        viewer.show(messageId, source, label)
+    }
+
+    Component {
+        id: viewerComponent
+        PictureViewer { saveAction: list.saveAction }
+    }
+
+    Component {
+        id: menuComponent
+        MessageMenu {
+            saveAction: list.saveAction
+            deleteAction: list.deleteAction
+        }
     }
 
     // The jump button: the animated scroll to the end, at once.
@@ -154,12 +209,42 @@ Item {
         visible: list.count > 0
         model: list.model
         clip: true
-        spacing: 6
+        // Each row keeps its own gap above: grouped messages sit closer.
+        spacing: 0
         topMargin: 12
         bottomMargin: 12
         boundsBehavior: Flickable.StopAtBounds
         cacheBuffer: 800
         ScrollBar.vertical: ScrollBar { }
+        activeFocusOnTab: true
+        keyNavigationEnabled: true
+        Accessible.role: Accessible.List
+        Accessible.name: "Mesajlar"
+
+        // Focus coming in lands on a message in view, the lowest one.
+        onActiveFocusChanged: {
+            if (!activeFocus)
+                return
+            const item = currentIndex >= 0 ? itemAtIndex(currentIndex) : null
+            const shown = item && item.y + item.height > contentY && item.y < contentY + height
+            if (!shown) {
+                const bottom = indexAt(width / 2, contentY + height - 8)
+                currentIndex = bottom >= 0 ? bottom : count - 1
+            }
+        }
+        Keys.onPressed: event => {
+            const menuKey = event.key === Qt.Key_Menu
+                          || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))
+            if (menuKey && currentItem) {
+                event.accepted = true
+                list.openMenu(currentItem, "", Qt.point(12, Math.min(currentItem.bubble.height, 32)))
+            } else if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && currentItem
+                       && currentItem.isImage && currentItem.mediaUrl !== "" && list.pictures) {
+                // Enter on a picture message opens the picture.
+                event.accepted = true
+                list.openPicture(currentItem.messageId, currentItem.mediaUrl, currentItem.fileLabel)
+            }
+        }
 
         header: Item {
             width: view.width
@@ -180,7 +265,65 @@ Item {
             currentUserId: list.currentUserId
             deleteAction: list.deleteAction
             saveAction: list.saveAction
+            viewAction: (id, url, label) => list.openPicture(id, url, label)
             pictures: list.pictures
+            avatars: !!list.model && list.model.senderLines
+        }
+
+        // One set of handlers for all messages, not one per bubble: the
+        // message under the pointer turns live, a right click on a bubble
+        // opens its menu.
+        // Over a message's time, its full date and time.
+        HoverHandler {
+            id: pointer
+            onPointChanged: {
+                // Declared here, a handler sits on the content item: positions are the content's.
+                const at = pointer.parent.mapToItem(view.contentItem, point.position.x, point.position.y)
+                const row = view.itemAt(at.x, at.y)
+                if (row && row.live === false)
+                    row.live = true
+                const time = row ? row.timeLabel : null
+                if (time && time.contains(view.contentItem.mapToItem(time, at.x, at.y))) {
+                    if (timeTip.parent !== time || !timeTip.visible) {
+                        timeTip.parent = time
+                        timeTip.text = list.model.fullTimeTextAt(row.index)
+                        timeTip.visible = true
+                    }
+                } else if (timeTip.visible) {
+                    timeTip.visible = false
+                }
+            }
+            onHoveredChanged: if (!hovered) timeTip.visible = false
+        }
+        TapHandler {
+            id: rightClick
+            acceptedButtons: Qt.RightButton
+            onTapped: (eventPoint, button) => {
+                const at = rightClick.parent.mapToItem(view.contentItem, eventPoint.position.x, eventPoint.position.y)
+                const row = view.itemAt(at.x, at.y)
+                if (!row || !row.bubble)
+                    return
+                const inBubble = view.contentItem.mapToItem(row.bubble, at.x, at.y)
+                if (row.bubble.contains(inBubble))
+                    list.openMenu(row, row.linkAt(inBubble), inBubble)
+            }
+        }
+
+        // The keyboard focus, around the focused message's bubble (moving with the rows).
+        Rectangle {
+            objectName: "focusRing"
+            parent: view.contentItem
+            readonly property Item row: view.currentItem
+            visible: view.activeFocus && !!row && !!row.bubble
+            x: row ? row.x + row.bubble.x - 3 : 0
+            y: row ? row.y + row.bubble.y - 3 : 0
+            z: 2
+            width: row ? row.bubble.width + 6 : 0
+            height: row ? row.bubble.height + 6 : 0
+            radius: 15
+            color: "transparent"
+            border.width: 2
+            border.color: Theme.text
         }
 
         NumberAnimation {
@@ -195,6 +338,11 @@ Item {
                     view.positionViewAtEnd()
             }
         }
+    }
+
+    ToolTip {
+        id: timeTip
+        delay: 500
     }
 
     RoundButton {

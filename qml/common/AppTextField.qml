@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Velkari
 
 // A filled text field with its label above the text: panel fill, radius 8,
-// 1 px border that turns into a 1.4 px accent border while focused.
+// 1 px border that turns into a 1.4 px accent border while focused. A right
+// click, the Menu key or Shift+F10 opens the usual text menu (TextFieldMenu).
 TextField {
     id: field
     property string label
@@ -18,6 +19,9 @@ TextField {
     bottomPadding: 10
     implicitHeight: label !== "" ? 58 : 48
     Accessible.name: label
+    readonly property alias contextMenu: contextMenu
+
+    TextFieldMenu { id: contextMenu }
 
     background: Rectangle {
         color: Theme.panel

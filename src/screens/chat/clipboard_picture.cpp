@@ -30,4 +30,12 @@ std::optional<PickedFile> pictureFromClipboard()
     return pictureFromMimeData(QGuiApplication::clipboard()->mimeData());
 }
 
+bool clipboardHasPicture()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return false;
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasImage() && !(data->hasText() && !data->text().isEmpty());
+}
+
 } // namespace velkari

@@ -17,4 +17,7 @@ std::optional<PickedFile> pictureFromMimeData(const QMimeData *data);
 // The same for what the system clipboard holds now.
 std::optional<PickedFile> pictureFromClipboard();
 
+// Whether the clipboard holds a picture without text, without decoding it.
+bool clipboardHasPicture();
+
 } // namespace velkari

@@ -149,6 +149,11 @@ bool ComposerState::pastePicture()
     return takePicture(pictureFromClipboard());
 }
 
+bool ComposerState::canPastePicture() const
+{
+    return clipboardHasPicture();
+}
+
 bool ComposerState::pastePictureFrom(const QMimeData *data)
 {
     return takePicture(pictureFromMimeData(data));

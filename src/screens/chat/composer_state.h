@@ -57,6 +57,8 @@ public:
     // Ctrl+V in the field: a picture on the clipboard (with no text) becomes
     // the picked file. False when there is none: the field pastes as usual.
     Q_INVOKABLE bool pastePicture();
+    // Whether the clipboard holds a picture that pastePicture() would take.
+    Q_INVOKABLE bool canPastePicture() const;
     // Files dropped on the page: the first one that can be read is picked.
     Q_INVOKABLE void dropFiles(const QList<QUrl> &urls);
 

@@ -27,6 +27,8 @@ AppUser appUserFromVariant(const QVariant &value)
 DirectChatPageState::DirectChatPageState(QObject *parent)
     : ConversationState(parent)
 {
+    // The header names the partner; own messages never show a sender line.
+    messages()->setSenderLines(false);
     connect(this, &ConversationState::controllerChanged, this, &DirectChatPageState::watchController);
 }
 

@@ -53,6 +53,26 @@ void NetworkPicture::setCornerRadius(qreal radius)
     update();
 }
 
+void NetworkPicture::setFitsBox(bool fits)
+{
+    if (fits == m_fitsBox)
+        return;
+    m_fitsBox = fits;
+    emit fitsBoxChanged();
+    updateImplicitSize();
+    update();
+}
+
+void NetworkPicture::setDetail(qreal detail)
+{
+    detail = std::max<qreal>(1, detail);
+    if (qFuzzyCompare(detail, m_detail))
+        return;
+    m_detail = detail;
+    emit detailChanged();
+    load();
+}
+
 void NetworkPicture::setStatus(Status status)
 {
     if (status == m_status)
@@ -86,11 +106,17 @@ void NetworkPicture::updateImplicitSize()
 {
     // Before the picture is known, a square box keeps the row's height final.
     qreal width = m_displayHeight;
-    if (!m_image.isNull() && m_image.height() > 0)
+    qreal height = m_displayHeight;
+    const bool known = !m_image.isNull() && m_image.height() > 0 && m_image.width() > 0;
+    if (known)
         width = m_displayHeight * m_image.width() / m_image.height();
-    if (m_maxWidth > 0)
-        width = std::min(width, m_maxWidth);
-    setImplicitSize(std::max<qreal>(1, width), m_displayHeight);
+    if (m_maxWidth > 0 && width > m_maxWidth) {
+        // Fitted, the height follows the capped width; a preview keeps its height and is cropped.
+        if (m_fitsBox && known)
+            height = m_maxWidth * m_image.height() / m_image.width();
+        width = m_maxWidth;
+    }
+    setImplicitSize(std::max<qreal>(1, width), std::max<qreal>(1, height));
 }
 
 void NetworkPicture::dropTicket()
@@ -106,8 +132,8 @@ void NetworkPicture::load()
 {
     if (!isComponentComplete())
         return;
-    const qreal dpr = devicePixelRatio();
-    const QSize box(m_maxWidth > 0 ? int(std::ceil(m_maxWidth * dpr)) : 0, int(std::ceil(m_displayHeight * dpr)));
+    const qreal scale = devicePixelRatio() * m_detail;
+    const QSize box(m_maxWidth > 0 ? int(std::ceil(m_maxWidth * scale)) : 0, int(std::ceil(m_displayHeight * scale)));
     if (m_ticket && box == m_requestedBox)
         return;
     if (m_status == Ready && box == m_requestedBox)
@@ -152,8 +178,9 @@ void NetworkPicture::paint(QPainter *painter)
     if (m_image.isNull() || width() <= 0 || height() <= 0)
         return;
     const QRectF bounds = boundingRect();
-    // Cover the box, centred; the picture was decoded at about this size already.
-    const QSizeF cover = QSizeF(m_image.size()).scaled(bounds.size(), Qt::KeepAspectRatioByExpanding);
+    // Cover the box, centred (or fit into it); the picture was decoded at about this size already.
+    const QSizeF cover = QSizeF(m_image.size())
+                             .scaled(bounds.size(), m_fitsBox ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
     const QRectF target(bounds.center().x() - cover.width() / 2, bounds.center().y() - cover.height() / 2,
                         cover.width(), cover.height());
     const qreal radius = std::clamp(m_cornerRadius, 0.0, std::min(bounds.width(), bounds.height()) / 2);

@@ -3,7 +3,9 @@
 // its box before the picture arrives, asks the shared PictureLoader for the
 // picture decoded at the shown size, and draws it with rounded corners. Its
 // width follows the picture's proportions, capped at maxWidth. `status`
-// drives a fallback in the view.
+// drives a fallback in the view. With `fitsBox` (the picture viewer) the
+// whole picture fits into maxWidth by displayHeight instead, never cropped;
+// `detail` asks for more pixels than the box holds, for a zoomed picture.
 #include <QImage>
 #include <QPointer>
 #include <QQuickPaintedItem>
@@ -22,6 +24,9 @@ class NetworkPicture : public QQuickPaintedItem {
     Q_PROPERTY(qreal maxWidth READ maxWidth WRITE setMaxWidth NOTIFY maxWidthChanged)
     Q_PROPERTY(qreal cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY cornerRadiusChanged)
     Q_PROPERTY(Status status READ status NOTIFY statusChanged)
+    Q_PROPERTY(bool fitsBox READ fitsBox WRITE setFitsBox NOTIFY fitsBoxChanged)
+    // The picture is decoded at this many times the box (at least 1, never above its own size).
+    Q_PROPERTY(qreal detail READ detail WRITE setDetail NOTIFY detailChanged)
 
 public:
     enum Status { Null, Loading, Ready, Error };
@@ -38,6 +43,10 @@ public:
     qreal cornerRadius() const { return m_cornerRadius; }
     void setCornerRadius(qreal radius);
     Status status() const { return m_status; }
+    bool fitsBox() const { return m_fitsBox; }
+    void setFitsBox(bool fits);
+    qreal detail() const { return m_detail; }
+    void setDetail(qreal detail);
 
     void paint(QPainter *painter) override;
 
@@ -47,6 +56,8 @@ signals:
     void maxWidthChanged();
     void cornerRadiusChanged();
     void statusChanged();
+    void fitsBoxChanged();
+    void detailChanged();
 
 protected:
     void componentComplete() override;
@@ -63,6 +74,8 @@ private:
     qreal m_displayHeight = 220;
     qreal m_maxWidth = 0; // 0: no cap
     qreal m_cornerRadius = 8;
+    bool m_fitsBox = false;
+    qreal m_detail = 1;
     Status m_status = Null;
     QImage m_image;
     QSize m_requestedBox;

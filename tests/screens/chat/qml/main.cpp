@@ -9,6 +9,7 @@
 #include "window_keys.h"
 
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QGuiApplication>
@@ -49,6 +50,20 @@ public:
         model->upsert(ChatMessage::fromJson(QJsonObject::fromVariantMap(fields)));
     }
     Q_INVOKABLE void setSeparator(velkari::ChatMessageModel *model, int id) { model->setUnreadSeparatorId(id); }
+    // A message sent at `localTime` ("2026-03-01T09:00"), in the machine's time zone.
+    Q_INVOKABLE void appendAt(velkari::ChatMessageModel *model, int id, int senderId, const QString &text,
+                              const QString &localTime)
+    {
+        QJsonObject json = one(id, senderId, text).toJson();
+        const QDateTime at = QDateTime::fromString(localTime, Qt::ISODate);
+        json.insert(QStringLiteral("sentAt"), at.toUTC().toString(Qt::ISODateWithMs));
+        model->upsert(ChatMessage::fromJson(json));
+    }
+    Q_INVOKABLE void setToday(velkari::ChatMessageModel *model, const QString &day)
+    {
+        model->setToday(QDate::fromString(day, Qt::ISODate));
+    }
+    Q_INVOKABLE void setSenderLines(velkari::ChatMessageModel *model, bool on) { model->setSenderLines(on); }
 
 private:
     static ChatMessage one(int id, int senderId, const QString &text)
@@ -116,9 +131,16 @@ public:
         write(QStringLiteral("rapor.pdf"), QByteArray("%PDF-1.4 rapor"));
         write(QStringLiteral("sunum.pdf"), QByteArray("%PDF-1.4 sunum"));
         write(QStringLiteral("buyuk-arsiv.zip"), QByteArray(9 * 1024 * 1024, 'z'));
+        connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &ComposerHelper::clipboardChanged);
     }
 
     Q_INVOKABLE QUrl fileUrl(const QString &name) const { return QUrl::fromLocalFile(m_dir.filePath(name)); }
+    // The size of a picture file written at `url`, as "WxH"; "" when it is no picture.
+    Q_INVOKABLE QString pictureSize(const QUrl &url) const
+    {
+        const QImage image(url.toLocalFile());
+        return image.isNull() ? QString() : QStringLiteral("%1x%2").arg(image.width()).arg(image.height());
+    }
 
     Q_INVOKABLE void putImageOnClipboard(int width, int height)
     {
@@ -127,6 +149,8 @@ public:
         QGuiApplication::clipboard()->setImage(image);
     }
     Q_INVOKABLE void putTextOnClipboard(const QString &text) { QGuiApplication::clipboard()->setText(text); }
+    Q_PROPERTY(QString clipboardText READ clipboardText NOTIFY clipboardChanged)
+    QString clipboardText() const { return QGuiApplication::clipboard()->text(); }
 
     // A drag of `urls` enters `window` and moves to (x, y); true when it is accepted there.
     Q_INVOKABLE bool dragOver(QObject *window, const QList<QUrl> &urls, int x, int y)
@@ -158,6 +182,9 @@ public:
     }
     Q_INVOKABLE void releaseUploads() { m_fixture.proxy->release(); }
 
+signals:
+    void clipboardChanged();
+
 private:
     void write(const QString &name, const QByteArray &bytes)
     {
@@ -169,6 +196,41 @@ private:
     test::ChatFixture &m_fixture;
     QTemporaryDir m_dir;
     std::unique_ptr<QMimeData> m_dragged;
+};
+
+// Stands in for the system's browser and mail program: what a view opened.
+class LinkRecorder : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QStringList opened READ opened NOTIFY openedChanged)
+public:
+    explicit LinkRecorder(QObject *parent)
+        : QObject(parent)
+    {
+        for (const char *scheme : {"http", "https", "mailto", "javascript", "file"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    }
+    ~LinkRecorder() override
+    {
+        for (const char *scheme : {"http", "https", "mailto", "javascript", "file"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    QStringList opened() const { return m_opened; }
+    Q_INVOKABLE void clear()
+    {
+        m_opened.clear();
+        emit openedChanged();
+    }
+public slots:
+    void open(const QUrl &url)
+    {
+        m_opened.append(url.toString(QUrl::FullyEncoded));
+        emit openedChanged();
+    }
+signals:
+    void openedChanged();
+
+private:
+    QStringList m_opened;
 };
 
 class Setup : public QObject {
@@ -188,6 +250,7 @@ public slots:
         context->setContextProperty(QStringLiteral("boraDriver"), new BoraDriver(m_fixture.get(), engine));
         context->setContextProperty(QStringLiteral("windowKeys"), new test::WindowKeys(engine));
         context->setContextProperty(QStringLiteral("composerHelper"), new ComposerHelper(f, engine));
+        context->setContextProperty(QStringLiteral("linkRecorder"), new LinkRecorder(engine));
         context->setContextProperty(QStringLiteral("chatController"), f.controller.get());
         context->setContextProperty(QStringLiteral("bora"), test::ChatFixture::partnerOf(f.bora));
         context->setContextProperty(QStringLiteral("adaId"), f.ada.id);

@@ -155,6 +155,186 @@ Item {
             tryVerify(() => view.contentY + view.height >= view.originY + view.contentHeight - 4, 5000)
         }
 
+        // The row of the message whose text is `text` (its delegate in view).
+        function rowWithText(page, text) {
+            const model = page.chatState.messages
+            const view = page.messageList.view
+            for (let i = 0; i < model.count; ++i) {
+                view.positionViewAtIndex(i, ListView.Contain)
+                const row = view.itemAtIndex(i)
+                if (row && row.content === text)
+                    return row
+            }
+            return null
+        }
+        function entries(menu) {
+            const out = []
+            for (let i = 0; i < menu.count; ++i)
+                if (menu.itemAt(i).visible)
+                    out.push(menu.itemAt(i).text)
+            return out
+        }
+
+        // The menu on Ada's own picture message; "Sil" asks as the long press does.
+        function test_messageMenuOnOwnAttachment() {
+            const window = open()
+            const page = Navigation.openDirect(window.contentItem, bora)
+            loaded(page)
+            tryVerify(() => !page.messageList.scrolling)
+            const row = rowWithText(page, "Buluşma yeri burası")
+            verify(row && row.own && row.hasAttachment)
+            tryVerify(() => pictures(row, NetworkPicture.Ready) === 1, 15000)
+            mouseClick(row.bubble, 30, 14, Qt.RightButton)
+            const menu = page.messageList.menu
+            tryVerify(() => menu && menu.opened)
+            compare(entries(menu), ["Kopyala", "Kaydet", "Sil"])
+            shoot(window, "chat_message_menu_own_attachment")
+            windowKeys.press(window, Qt.Key_Escape)
+            tryVerify(() => !menu.visible)
+            compare(window.router.depth, 2)
+
+            // Bora's message has no "Sil".
+            const theirs = rowWithText(page, "Sahil")
+            mouseClick(theirs.bubble, 30, 14, Qt.RightButton)
+            tryVerify(() => menu.opened)
+            compare(entries(menu), ["Kopyala", "Kaydet"])
+            windowKeys.press(window, Qt.Key_Escape)
+            tryVerify(() => !menu.visible)
+
+            // "Sil" on an own message: the same question; "Vazgeç" keeps it.
+            const count = page.chatState.messages.count
+            const mine = rowWithText(page, "Teşekkürler, hemen bakıyorum.")
+            mouseClick(mine.bubble, 30, 14, Qt.RightButton)
+            tryVerify(() => menu.opened)
+            for (let i = 0; i < menu.count; ++i)
+                if (menu.itemAt(i).text === "Sil")
+                    mouseClick(menu.itemAt(i))
+            const prompts = page.chatState.prompts
+            tryVerify(() => prompts.openDialogs.length === 1)
+            const dialog = prompts.openDialogs[0]
+            tryCompare(dialog, "opened", true)
+            compare(dialog.message, "Mesaj silinsin mi?")
+            mouseClick(findChild(dialog.footer, "cancelButton"))
+            tryVerify(() => prompts.openDialogs.length === 0)
+            compare(page.chatState.messages.count, count)
+        }
+
+        // Bora's picture (640 x 420) opened from its preview: fitted, zoomed
+        // by keys and wheel, panned, saved under its own name, closed with
+        // Escape and by a click beside it.
+        function test_pictureViewer() {
+            const window = open()
+            const page = Navigation.openDirect(window.contentItem, bora)
+            loaded(page)
+            tryVerify(() => !page.messageList.scrolling)
+            const row = rowWithText(page, "Sahil")
+            const preview = findChild(row, "picturePreview")
+            tryCompare(preview, "status", NetworkPicture.Ready, 15000)
+            mouseClick(preview)
+            const viewer = page.messageList.viewer
+            tryVerify(() => viewer && viewer.opened)
+            const picture = viewer.picture
+            tryCompare(picture, "status", NetworkPicture.Ready, 15000)
+            compare(findChild(viewer.contentItem, "viewerTitle").text, "sahil.png")
+            // Fitted: as large as the room allows, in its proportions.
+            const flick = viewer.flick
+            verify(picture.width <= flick.width + 0.5 && picture.height <= flick.height + 0.5)
+            verify(Math.abs(picture.width - flick.width) < 1 || Math.abs(picture.height - flick.height) < 1)
+            verify(Math.abs(picture.width / picture.height - 640 / 420) < 0.01)
+            shoot(window, "chat_picture_viewer")
+
+            const fitted = picture.width
+            tryVerify(() => viewer.contentItem.activeFocus)
+            windowKeys.press(window, Qt.Key_Equal, Qt.ControlModifier)
+            tryCompare(viewer, "zoom", 1.25)
+            compare(picture.width, fitted * 1.25)
+            mouseWheel(flick, flick.width / 2, flick.height / 2, 0, 120)
+            tryVerify(() => viewer.zoom > 1.5)
+            windowKeys.press(window, Qt.Key_Minus, Qt.ControlModifier)
+            tryVerify(() => viewer.zoom < 1.5 && viewer.zoom > 1)
+            windowKeys.press(window, Qt.Key_Plus, Qt.ControlModifier | Qt.ShiftModifier)
+            windowKeys.press(window, Qt.Key_Plus, Qt.ControlModifier | Qt.ShiftModifier)
+            tryVerify(() => viewer.zoom > 1.9)
+            // Zoomed past the fitted size, it asks for more pixels, and pans by drag.
+            tryCompare(picture, "detail", 2)
+            tryCompare(picture, "status", NetworkPicture.Ready, 15000)
+            const startX = flick.contentX
+            mouseDrag(flick, flick.width / 2, flick.height / 2, 120, 0)
+            tryVerify(() => flick.contentX < startX)
+            shoot(window, "chat_picture_viewer_zoomed")
+            windowKeys.press(window, Qt.Key_0, Qt.ControlModifier)
+            tryCompare(viewer, "zoom", 1)
+
+            // "Kaydet": the page's save flow, under the picture's own name.
+            const prompts = page.chatState.prompts
+            let suggested = "", saveReply = null
+            prompts.saveFileRequested.connect((reply, file) => { suggested = String(file); saveReply = reply })
+            mouseClick(findChild(viewer.contentItem, "viewerSaveButton"))
+            // (openDialogs is a new array on every change: read it anew.)
+            tryVerify(() => prompts.openDialogs.length === 1, 10000)
+            const dialog = prompts.openDialogs[0]
+            verify(suggested.endsWith("/sahil.png"), suggested)
+            // Chosen as the dialog would answer (Qt 6.4's own dialog takes no
+            // file that does not exist yet as its choice), then closed.
+            const target = composerHelper.fileUrl("kaydedilen-sahil.png")
+            saveReply.accept(target)
+            dialog.reject()
+            tryVerify(() => prompts.openDialogs.length === 0)
+            tryVerify(() => composerHelper.pictureSize(target) === "640x420", 10000)
+            verify(viewer.opened)
+
+            windowKeys.press(window, Qt.Key_Escape)
+            tryVerify(() => !viewer.visible)
+            compare(window.router.depth, 2)
+            // A click beside the picture closes it too.
+            mouseClick(preview)
+            tryVerify(() => viewer.opened)
+            tryCompare(picture, "status", NetworkPicture.Ready, 15000)
+            mouseClick(flick, 4, flick.height - 4)
+            tryVerify(() => !viewer.visible)
+            compare(window.router.depth, 2)
+        }
+
+        // Thirty unread messages, more than a screen: the page opens at the
+        // first of them with "Okunmamış mesajlar" in view; a new message then
+        // takes the list to its end as ever.
+        function test_opensAtTheFirstUnread() {
+            const window = open()
+            let page = Navigation.openDirect(window.contentItem, bora)
+            loaded(page)
+            let gone = false
+            page.Component.destruction.connect(() => gone = true)
+            Navigation.back(page)
+            tryVerify(() => gone, 5000)
+            tryVerify(() => boraDriver.unread() === 0, 10000)
+
+            const texts = []
+            for (let i = 1; i <= 30; ++i)
+                texts.push("Okunmamış " + i)
+            boraDriver.says(texts)
+            tryVerify(() => boraDriver.unread() === 30, 10000)
+            page = Navigation.openDirect(window.contentItem, bora)
+            loaded(page)
+            const list = page.messageList
+            const view = list.view
+            const model = page.chatState.messages
+            const row = model.count - 30
+            compare(model.unreadSeparatorId, model.idAt(row))
+            tryVerify(() => !list.scrolling)
+            tryVerify(() => !!view.itemAtIndex(row) && !!findChild(view.itemAtIndex(row), "unreadSeparator"))
+            const item = view.itemAtIndex(row)
+            const separator = findChild(item, "unreadSeparator")
+            const top = separator.mapToItem(view, 0, 0).y
+            verify(top >= 0 && top + separator.height <= view.height, "the separator is in view")
+            compare(item.content, "Okunmamış 1")
+            verify(view.contentY + view.height < view.originY + view.contentHeight - 4, "not at the end")
+            shoot(window, "chat_opens_at_first_unread")
+
+            boraDriver.says(["Bir tane daha"])
+            tryCompare(model, "count", row + 31, 10000)
+            tryVerify(() => !list.scrolling && view.contentY + view.height >= view.originY + view.contentHeight - 4, 5000)
+        }
+
         function test_groupChatAndSheetAsOwner() {
             const window = open()
             const page = Navigation.openGroup(window.contentItem, ownGroup)

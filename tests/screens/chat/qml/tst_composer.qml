@@ -146,6 +146,57 @@ Item {
             compare(composerState.pickedFileName, "yapistirilan-resim.png")
         }
 
+        // The field's menu by right click and by Shift+F10: each entry acts
+        // on the field as its key does, "Yapıştır" takes a picture as Ctrl+V does.
+        function test_textMenu() {
+            const opened = openDirect()
+            const composerState = opened.page.composer.composerState
+            const field = focusedField(opened.page)
+            const holder = findChild(opened.page, "fieldMenu")
+            field.insert(0, "merhaba dünya")
+            field.select(8, 13)
+            const choose = (name, viaKeyboard) => {
+                if (viaKeyboard)
+                    windowKeys.press(opened.window, Qt.Key_F10, Qt.ShiftModifier)
+                else
+                    mouseClick(field, 10, field.height / 2, Qt.RightButton)
+                tryVerify(() => holder.menu && holder.menu.opened)
+                const item = findChild(holder.menu.contentItem, name)
+                verify(item.enabled, name + " is enabled")
+                mouseClick(item)
+                tryVerify(() => !holder.menu.visible && field.activeFocus)
+            }
+            mouseClick(field, 10, field.height / 2, Qt.RightButton)
+            tryVerify(() => holder.menu && holder.menu.opened)
+            const labels = ["undoItem", "cutItem", "copyItem", "pasteItem", "selectAllItem"]
+                .map(name => findChild(holder.menu.contentItem, name).text)
+            compare(labels, ["Geri al", "Kes", "Kopyala", "Yapıştır", "Tümünü seç"])
+            shoot(opened.window, "composer_text_menu")
+            windowKeys.press(opened.window, Qt.Key_Escape)
+            tryVerify(() => !holder.menu.visible && field.activeFocus)
+            // Closing it gave the selection back.
+            compare(field.selectedText, "dünya")
+
+            choose("copyItem", false)
+            compare(composerHelper.clipboardText, "dünya")
+            choose("cutItem", true)
+            compare(field.text, "merhaba ")
+            compare(composerState.text, "merhaba ")
+            choose("undoItem", false)
+            compare(field.text, "merhaba dünya")
+            choose("selectAllItem", true)
+            compare(field.selectedText, "merhaba dünya")
+            field.cursorPosition = field.length
+            choose("pasteItem", false)
+            compare(field.text, "merhaba dünyadünya")
+
+            // A picture on the clipboard: "Yapıştır" picks it, the text stays.
+            composerHelper.putImageOnClipboard(160, 90)
+            choose("pasteItem", false)
+            compare(composerState.pickedFileName, "yapistirilan-resim.png")
+            compare(field.text, "merhaba dünyadünya")
+        }
+
         function test_dropOnTheDirectPage() {
             const opened = openDirect()
             const page = opened.page
