@@ -12,6 +12,10 @@ Page {
 
     property var user: null   // the partner, as the opener knew it
     property QtObject controller: ApplicationWindow.window ? ApplicationWindow.window.controller : null
+    // Shown in the home shell's conversation pane rather than pushed: no back button, no call bar of its own.
+    property bool embedded: false
+    // "direct/<code>" or "group/<id>" once the conversation is known.
+    readonly property string conversationKey: chatState.draftKey
     readonly property alias chatState: chatState
     readonly property alias messageList: messageList
     readonly property alias composer: composer
@@ -35,19 +39,29 @@ Page {
     }
 
     // Back on top (a page opened above was closed): this is the open conversation again.
-    StackView.onActivated: chatState.activate()
+    StackView.onActivated: {
+        chatState.activate()
+        focusComposer()
+    }
 
     BackShortcut { page: page }
 
-    header: AppBar {
-        leading: Component {
-            ToolButton {
-                objectName: "backButton"
-                Accessible.name: "Geri"
-                contentItem: Icon { name: "arrow_back" }
-                onClicked: Navigation.back(page)
-            }
+    function focusComposer() {
+        composer.field.forceActiveFocus()
+    }
+
+    Component {
+        id: backButton
+        ToolButton {
+            objectName: "backButton"
+            Accessible.name: "Geri"
+            contentItem: Icon { name: "arrow_back" }
+            onClicked: Navigation.back(page)
         }
+    }
+
+    header: AppBar {
+        leading: page.embedded ? null : backButton
         titleItem: Component {
             RowLayout {
                 spacing: 10
@@ -119,6 +133,8 @@ Page {
             id: callBar
             Layout.fillWidth: true
             controller: page.controller
+            // Embedded, the shell's bar above the list shows the call.
+            visible: !page.embedded && callState.hasCall
         }
 
         ProgressBar {

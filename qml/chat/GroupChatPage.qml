@@ -11,6 +11,10 @@ Page {
 
     property var group: null   // the group, as the opener knew it
     property QtObject controller: ApplicationWindow.window ? ApplicationWindow.window.controller : null
+    // Shown in the home shell's conversation pane rather than pushed: no back button, no call bar of its own.
+    property bool embedded: false
+    // "direct/<code>" or "group/<id>" once the conversation is known.
+    readonly property string conversationKey: chatState.draftKey
     readonly property alias chatState: chatState
     readonly property alias messageList: messageList
     readonly property alias composer: composer
@@ -39,6 +43,11 @@ Page {
 
     function _close() {
         sheet.close()
+        const shell = page.embedded ? Navigation.paneShell(page) : null
+        if (shell) {
+            shell.conversationPane.close()
+            return
+        }
         _closing = true
         const stack = page.StackView.view
         if (stack && stack.currentItem === page)
@@ -51,19 +60,28 @@ Page {
     StackView.onActivated: {
         if (_closing)
             Qt.callLater(_close)
-        else
+        else {
             chatState.activate()
+            focusComposer()
+        }
+    }
+
+    function focusComposer() {
+        composer.field.forceActiveFocus()
+    }
+
+    Component {
+        id: backButton
+        ToolButton {
+            objectName: "backButton"
+            Accessible.name: "Geri"
+            contentItem: Icon { name: "arrow_back" }
+            onClicked: Navigation.back(page)
+        }
     }
 
     header: AppBar {
-        leading: Component {
-            ToolButton {
-                objectName: "backButton"
-                Accessible.name: "Geri"
-                contentItem: Icon { name: "arrow_back" }
-                onClicked: Navigation.back(page)
-            }
-        }
+        leading: page.embedded ? null : backButton
         titleItem: Component {
             RowLayout {
                 spacing: 10
@@ -96,6 +114,8 @@ Page {
             id: callBar
             Layout.fillWidth: true
             controller: page.controller
+            // Embedded, the shell's bar above the list shows the call.
+            visible: !page.embedded && callState.hasCall
         }
 
         ProgressBar {

@@ -20,6 +20,8 @@ QtObject {
     readonly property color errorFill: "#D32F2F"   // red 700: error snack bars
     readonly property color errorText: "#FF5252"   // red accent: inline errors
     readonly property color liveGreen: "#69F0AE"      // green accent: live connection
+    // The keyboard focus ring around every control.
+    readonly property color focusRing: "#FFFFFF"
 
     readonly property int radius: 8
     readonly property int borderWidth: 1

@@ -4,9 +4,12 @@ import QtQuick.Layouts
 import Velkari
 
 // Home navigation: "Sohbetler", "Ara", "Profil" and, for administrators,
-// "Admin". From 920 px wide a rail on the left, narrower a bottom bar. Every
-// page lives in one indexed stack and keeps its state while hidden; losing
-// the admin right while "Admin" is shown falls back to the last page left.
+// "Admin". From 920 px wide a rail on the left, the pages in a list pane of a
+// width the user drags (kept in the preferences) and the open conversation
+// beside it; narrower a bottom bar, and conversations are pages pushed above
+// the shell. Every page lives in one indexed stack and keeps its state while
+// hidden; losing the admin right while "Admin" is shown falls back to the
+// last page left.
 Item {
     id: shell
 
@@ -23,10 +26,39 @@ Item {
     property Component activeCallBar: null
 
     readonly property bool wide: width >= Theme.wideBreakpoint
+    // Conversations open beside the list (Navigation asks).
+    readonly property bool twoPane: wide
+    readonly property alias conversationPane: conversationPane
+    // The list pane's width: the user's, else the default, kept clear of both edges.
+    readonly property real listPaneMinimum: 300
+    readonly property real listPaneMaximum: Math.max(listPaneMinimum, width - rail.implicitWidth - 1 - 420)
+    property real _draggedWidth: 0
+    readonly property real listPaneWidth: {
+        const asked = _draggedWidth > 0 ? _draggedWidth
+                    : controller && controller.preferences && controller.preferences.listPaneWidth > 0
+                      ? controller.preferences.listPaneWidth : 464
+        return Math.max(listPaneMinimum, Math.min(listPaneMaximum, asked))
+    }
     readonly property var destinations: canUseAdmin ? [chats, search, profile, admin]
                                                     : [chats, search, profile]
     readonly property Item currentPage: pageLoaders[Math.max(0, Math.min(selectedIndex, 3))].item
     readonly property var pageLoaders: [dashboardLoader, searchLoader, profileLoader, adminLoader]
+
+    // Narrowed below two panes: the open conversation becomes a page above the shell.
+    onTwoPaneChanged: {
+        if (twoPane || !conversationPane.page)
+            return
+        const page = conversationPane.page
+        const properties = page.user ? { user: page.user } : { group: page.group }
+        const url = page.user ? Navigation.directChat : Navigation.groupChat
+        conversationPane.close()
+        Qt.callLater(() => Navigation.push(shell, url, properties))
+    }
+
+    // Opens a conversation in the right pane (two panes only).
+    function openConversation(url, properties) {
+        return conversationPane.open(url, properties)
+    }
 
     onDestinationsChanged: _clamp()
     onSelectedIndexChanged: _clamp()
@@ -103,7 +135,9 @@ Item {
         }
 
         ColumnLayout {
-            Layout.fillWidth: true
+            objectName: "listPane"
+            Layout.fillWidth: !shell.twoPane
+            Layout.preferredWidth: shell.twoPane ? shell.listPaneWidth : -1
             Layout.fillHeight: true
             spacing: 0
 
@@ -138,6 +172,29 @@ Item {
                 currentIndex: shell.selectedIndex
                 onSelected: index => shell.selectedIndex = index
             }
+        }
+
+        PaneSplitter {
+            id: splitter
+            objectName: "paneSplitter"
+            visible: shell.twoPane
+            Layout.fillHeight: true
+            listWidth: shell.listPaneWidth
+            minimum: shell.listPaneMinimum
+            maximum: shell.listPaneMaximum
+            onMoved: width => shell._draggedWidth = width
+            onReleased: {
+                if (shell.controller && shell.controller.preferences && shell._draggedWidth > 0)
+                    shell.controller.preferences.listPaneWidth = Math.round(shell._draggedWidth)
+            }
+        }
+
+        ConversationPane {
+            id: conversationPane
+            objectName: "conversationPane"
+            visible: shell.twoPane
+            Layout.fillWidth: true
+            Layout.fillHeight: true
         }
     }
 }

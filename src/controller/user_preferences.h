@@ -30,6 +30,8 @@ class UserPreferences : public QObject {
     // Device identifiers; "" is the system's default device.
     Q_PROPERTY(QString inputDevice READ inputDevice WRITE setInputDevice NOTIFY inputDeviceChanged)
     Q_PROPERTY(QString outputDevice READ outputDevice WRITE setOutputDevice NOTIFY outputDeviceChanged)
+    // The conversation list's width beside an open conversation, in logical pixels; 0 until the user drags it.
+    Q_PROPERTY(int listPaneWidth READ listPaneWidth WRITE setListPaneWidth NOTIFY listPaneWidthChanged)
 
 public:
     explicit UserPreferences(QObject *parent = nullptr);
@@ -47,6 +49,7 @@ public:
     bool voiceProcessing() const { return m_voiceProcessing; }
     QString inputDevice() const { return m_inputDevice; }
     QString outputDevice() const { return m_outputDevice; }
+    int listPaneWidth() const { return m_listPaneWidth; }
 
     void setDesktopNotifications(bool on);
     void setCloseToTray(bool on);
@@ -57,6 +60,7 @@ public:
     void setVoiceProcessing(bool on);
     void setInputDevice(const QString &id);
     void setOutputDevice(const QString &id);
+    void setListPaneWidth(int width);
 
     static constexpr int defaultPushToTalkKey = 0x01000037; // Qt::Key_F8
 
@@ -70,6 +74,7 @@ signals:
     void voiceProcessingChanged();
     void inputDeviceChanged();
     void outputDeviceChanged();
+    void listPaneWidthChanged();
 
 private:
     void _write(const char *key, const QString &value);
@@ -84,6 +89,7 @@ private:
     bool m_voiceProcessing = true;
     QString m_inputDevice;
     QString m_outputDevice;
+    int m_listPaneWidth = 0;
 };
 
 } // namespace velkari

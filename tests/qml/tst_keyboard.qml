@@ -28,7 +28,7 @@ Item {
         }
 
         function openApp() {
-            const app = createTemporaryObject(appComponent, root, { width: 1000, height: 700 })
+            const app = createTemporaryObject(appComponent, root, { width: 800, height: 700 })
             app.gate.signedIn = true
             tryCompare(app.gate, "screen", "home")
             app.requestActivate()

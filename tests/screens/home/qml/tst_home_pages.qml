@@ -34,6 +34,8 @@ Item {
 
             function pushPage(component, properties) { return router.push(component, properties || {}) }
             function popPage() { if (router.depth > 1) router.pop() }
+            function topPage() { return router.currentItem }
+            readonly property alias router: router
 
             StackView {
                 id: router
@@ -234,6 +236,116 @@ Item {
             shoot(window, "search_results")
         }
 
+        // The first row of `kind` ("contact", "group"), scrolled into view.
+        function firstRow(page, kind) {
+            const rows = page.pageState.rows
+            for (let i = 0; i < rows.count; ++i) {
+                if (rows.data(rows.index(i, 0), DashboardRowModel.KindRole) === kind) {
+                    page.list.positionViewAtIndex(i, ListView.Contain)
+                    return page.list.itemAtIndex(i)
+                }
+            }
+            return null
+        }
+
+        // Wide, a conversation opens beside the list and the next one takes
+        // its place without a push; each keeps its draft, and the composer
+        // takes the keys as it opens.
+        function test_twoPanesKeepBothDrafts() {
+            demoController.preferences.keepDrafts = true
+            const window = open(demoController, 1180, 780)
+            const shell = window.shell
+            const page = shell.currentPage
+            const pane = findChild(shell, "conversationPane")
+            tryVerify(() => firstRow(page, "contact") !== null && firstRow(page, "group") !== null)
+            verify(findChild(pane, "noConversation").visible)
+            compare(findChild(shell, "listPane").width, shell.listPaneWidth)
+
+            mouseClick(firstRow(page, "contact"))
+            tryVerify(() => pane.page !== null && pane.conversationKey.startsWith("direct/"))
+            compare(window.router.depth, 1)
+            verify(!findChild(pane, "noConversation").visible)
+            const direct = pane.page
+            compare(findChild(direct, "backButton"), null)
+            tryCompare(direct.composer.field, "activeFocus", true)
+            windowKeys.type(window, "Ayse icin taslak")
+            shoot(window, "two_panes_direct")
+
+            mouseClick(firstRow(page, "group"))
+            tryVerify(() => pane.conversationKey.startsWith("group/"))
+            compare(window.router.depth, 1)
+            tryCompare(pane.page.composer.field, "activeFocus", true)
+            windowKeys.type(window, "Grup taslagi")
+
+            mouseClick(firstRow(page, "contact"))
+            tryVerify(() => pane.conversationKey.startsWith("direct/"))
+            tryCompare(pane.page.composer.field, "text", "Ayse icin taslak")
+            mouseClick(firstRow(page, "group"))
+            tryVerify(() => pane.conversationKey.startsWith("group/"))
+            tryCompare(pane.page.composer.field, "text", "Grup taslagi")
+            pane.page.composer.field.clear()
+            pane.close()
+        }
+
+        // Narrow, the conversation is a page pushed above the shell, as before;
+        // narrowing with a conversation beside the list makes it that page.
+        function test_narrowIsTheStack() {
+            const window = open(demoController, 800, 600)
+            const shell = window.shell
+            const page = shell.currentPage
+            verify(!shell.twoPane)
+            verify(!findChild(shell, "conversationPane").visible)
+            tryVerify(() => firstRow(page, "contact") !== null)
+            mouseClick(firstRow(page, "contact"))
+            tryCompare(window.router, "depth", 2)
+            const chat = window.router.currentItem
+            verify(!chat.embedded)
+            verify(findChild(chat, "backButton") !== null)
+            tryCompare(chat.composer.field, "activeFocus", true)
+            tryVerify(() => !shell.visible)
+            shoot(window, "narrow_chat")
+            window.popPage()
+            tryVerify(() => shell.visible)
+            tryCompare(window.router, "busy", false)
+
+            window.width = 1180
+            tryVerify(() => shell.twoPane)
+            mouseClick(firstRow(page, "group"))
+            const pane = findChild(shell, "conversationPane")
+            tryVerify(() => pane.conversationKey.startsWith("group/"))
+            window.width = 800
+            tryCompare(window.router, "depth", 2)
+            verify(window.router.currentItem.group !== undefined && !window.router.currentItem.embedded)
+            compare(pane.page, null)
+            window.popPage()
+        }
+
+        // The list's width follows the splitter's drag, within bounds, and is kept.
+        function test_splitterKeepsTheWidth() {
+            const window = open(emptyController, 1400, 800)
+            const shell = window.shell
+            const splitter = findChild(shell, "paneSplitter")
+            tryVerify(() => splitter.width > 0)
+            const start = shell.listPaneWidth
+            // In the shell's coordinates: the handle moves with the drag.
+            const drag = (from, by) => {
+                const y = shell.height / 2
+                mousePress(shell, from, y)
+                for (let step = 1; step <= 4; ++step)
+                    mouseMove(shell, from + by * step / 4, y)
+                mouseRelease(shell, from + by, y)
+            }
+            const handleX = () => splitter.mapToItem(shell, splitter.width / 2, 0).x
+            drag(handleX(), 120)
+            fuzzyCompare(shell.listPaneWidth, start + 120, 2)
+            compare(emptyController.preferences.listPaneWidth, Math.round(shell.listPaneWidth))
+            drag(handleX(), -2000)
+            compare(shell.listPaneWidth, shell.listPaneMinimum)
+            drag(handleX(), 5000)
+            compare(shell.listPaneWidth, shell.listPaneMaximum)
+            emptyController.preferences.listPaneWidth = 0
+        }
+
         // Ctrl+K from another page of the shell: "Ara" with the field taking
         // the keys (its earlier text selected, so typing replaces it); not
         // while a page is pushed above the shell.
@@ -257,6 +369,7 @@ Item {
 
             mouseClick(findChild(window.shell, "rail_Sohbetler"))
             tryCompare(window.shell, "selectedIndex", 0)
+            window.width = 800 // a page pushed above the shell
             const page = Navigation.openDirect(window.shell, { name: "Ayşe", velkariCode: "VK-NONE" })
             verify(page)
             tryVerify(() => !window.shell.visible)
