@@ -51,7 +51,7 @@ ColumnLayout {
     PreferenceSwitch {
         objectName: "keepDraftsSwitch"
         text: "Konuşma taslaklarını sakla"
-        checked: section.preferences ? section.preferences.keepDrafts : false
+        checked: section.preferences ? section.preferences.keepDrafts : true
         onToggled: section.preferences.keepDrafts = checked
     }
     AudioDeviceBoxes {

@@ -50,7 +50,7 @@ void UserPreferences::useStore(std::shared_ptr<KeyValueStore> store)
     setDesktopNotifications(readBool(s, kDesktopNotifications, false));
     setCloseToTray(readBool(s, kCloseToTray, false));
     setEnterToSend(readBool(s, kEnterToSend, false));
-    setKeepDrafts(readBool(s, kKeepDrafts, false));
+    setKeepDrafts(readBool(s, kKeepDrafts, true));
     setPushToTalk(readBool(s, kPushToTalk, false));
     bool keyOk = false;
     const int key = s.get(QString::fromLatin1(kPushToTalkKey)).value_or(QString()).toInt(&keyOk);

@@ -21,6 +21,8 @@ class UserPreferences : public QObject {
     Q_PROPERTY(bool closeToTray READ closeToTray WRITE setCloseToTray NOTIFY closeToTrayChanged)
     Q_PROPERTY(bool enterToSend READ enterToSend WRITE setEnterToSend NOTIFY enterToSendChanged)
     // A conversation's unsent text and file wait in its composer until the user is back (for the session).
+    // On by default: leaving a conversation must not lose what was typed. A stored "false" is a user's
+    // own choice (only turning the switch off after it was on writes one), so it stays off.
     Q_PROPERTY(bool keepDrafts READ keepDrafts WRITE setKeepDrafts NOTIFY keepDraftsChanged)
     Q_PROPERTY(bool pushToTalk READ pushToTalk WRITE setPushToTalk NOTIFY pushToTalkChanged)
     // A Qt::Key; the key held to open the microphone while push to talk is on.
@@ -83,7 +85,7 @@ private:
     bool m_desktopNotifications = false;
     bool m_closeToTray = false;
     bool m_enterToSend = false;
-    bool m_keepDrafts = false;
+    bool m_keepDrafts = true;
     bool m_pushToTalk = false;
     int m_pushToTalkKey = defaultPushToTalkKey;
     bool m_voiceProcessing = true;

@@ -18,7 +18,7 @@ private slots:
         QCOMPARE(prefs.desktopNotifications(), false);
         QCOMPARE(prefs.closeToTray(), false);
         QCOMPARE(prefs.enterToSend(), false);
-        QCOMPARE(prefs.keepDrafts(), false);
+        QCOMPARE(prefs.keepDrafts(), true); // typed text is never lost by default
         QCOMPARE(prefs.pushToTalk(), false);
         QCOMPARE(prefs.pushToTalkKey(), int(Qt::Key_F8));
         QCOMPARE(prefs.voiceProcessing(), true);
@@ -38,6 +38,7 @@ private slots:
             prefs.setVoiceProcessing(false);
             prefs.setPushToTalkKey(Qt::Key_Control);
             prefs.setInputDevice(QStringLiteral("mic-2"));
+            prefs.setKeepDrafts(false);
             prefs.setListPaneWidth(452);
         }
         UserPreferences again;
@@ -50,6 +51,7 @@ private slots:
         QCOMPARE(again.pushToTalkKey(), int(Qt::Key_Control));
         QCOMPARE(again.inputDevice(), QStringLiteral("mic-2"));
         QCOMPARE(again.listPaneWidth(), 452);
+        QCOMPARE(again.keepDrafts(), false); // turned off stays off
         QCOMPARE(again.closeToTray(), false);
         QCOMPARE(notifications.count(), 1); // the loaded value is announced
         QCOMPARE(tray.count(), 0); // an unchanged one is not

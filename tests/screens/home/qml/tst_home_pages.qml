@@ -252,7 +252,6 @@ Item {
         // its place without a push; each keeps its draft, and the composer
         // takes the keys as it opens.
         function test_twoPanesKeepBothDrafts() {
-            demoController.preferences.keepDrafts = true
             const window = open(demoController, 1180, 780)
             const shell = window.shell
             const page = shell.currentPage
