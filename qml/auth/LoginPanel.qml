@@ -9,6 +9,8 @@ import Velkari
 // LoginPanelState; this view binds to it and forwards presses.
 ScrollView {
     id: panel
+    // Where Tab from the tabs above lands.
+    readonly property Item firstField: emailField
     property QtObject controller: null
     readonly property alias panelState: panelState
     readonly property bool controllerBusy: !!controller && controller.busy
@@ -36,6 +38,7 @@ ScrollView {
         }
 
         AppTextField {
+            id: emailField
             objectName: "emailField"
             Layout.fillWidth: true
             Layout.leftMargin: 16

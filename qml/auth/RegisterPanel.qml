@@ -8,6 +8,8 @@ import Velkari
 // profile photo. The checks and the request live in RegisterPanelState.
 ScrollView {
     id: panel
+    // Where Tab from the tabs above lands.
+    readonly property Item firstField: nameField
     property QtObject controller: null
     readonly property alias panelState: panelState
 
@@ -34,6 +36,7 @@ ScrollView {
         }
 
         AppTextField {
+            id: nameField
             objectName: "nameField"
             Layout.fillWidth: true
             Layout.leftMargin: 16

@@ -53,10 +53,15 @@ Page {
     Component {
         id: backButton
         ToolButton {
+            id: back
             objectName: "backButton"
             Accessible.name: "Geri"
+            ToolTip.visible: hovered || visualFocus
+            ToolTip.text: "Geri (Esc)"
+            ToolTip.delay: 500
             contentItem: Icon { name: "arrow_back" }
             onClicked: Navigation.back(page)
+            FocusRing { control: back; outset: 0; controlRadius: width / 2 }
         }
     }
 
@@ -95,7 +100,11 @@ Page {
             id: menuButton
             objectName: "menuButton"
             enabled: !chatState.menuBusy
-            Accessible.name: "Menü"
+            Accessible.name: "Menü: " + People.displayLabel(chatState.shownPartner)
+            ToolTip.visible: hovered || visualFocus
+            ToolTip.text: "Menü"
+            ToolTip.delay: 500
+            FocusRing { control: menuButton; outset: 0; controlRadius: width / 2 }
             contentItem: Icon { name: "more_vert"; opacity: menuButton.enabled ? 1 : 0.38 }
             // Built on the first press, then kept: most visits never open it,
             // and a menu costs an opening a few milliseconds.
@@ -179,7 +188,14 @@ Page {
             Layout.fillWidth: true
             conversation: chatState
             prompts: chatState.prompts
+            conversationName: People.displayLabel(chatState.shownPartner)
         }
+    }
+
+    // The messages scroll by keys while this page is the one shown.
+    MessageScrollKeys {
+        list: messageList
+        active: page.visible && (page.embedded || page.StackView.status === StackView.Active)
     }
 
     ChatDropArea {

@@ -73,10 +73,15 @@ Page {
     Component {
         id: backButton
         ToolButton {
+            id: back
             objectName: "backButton"
             Accessible.name: "Geri"
+            ToolTip.visible: hovered || visualFocus
+            ToolTip.text: "Geri (Esc)"
+            ToolTip.delay: 500
             contentItem: Icon { name: "arrow_back" }
             onClicked: Navigation.back(page)
+            FocusRing { control: back; outset: 0; controlRadius: width / 2 }
         }
     }
 
@@ -142,7 +147,14 @@ Page {
             Layout.fillWidth: true
             conversation: chatState
             prompts: chatState.prompts
+            conversationName: chatState.shownGroup.name
         }
+    }
+
+    // The messages scroll by keys while this page is the one shown.
+    MessageScrollKeys {
+        list: messageList
+        active: page.visible && (page.embedded || page.StackView.status === StackView.Active)
     }
 
     ChatDropArea {
@@ -160,5 +172,6 @@ Page {
         chatState: chatState
         calls: calls
         onOpenMember: user => Navigation.openDirect(page, user)
+        onClosed: page.focusComposer()
     }
 }

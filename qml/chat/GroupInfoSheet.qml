@@ -25,9 +25,46 @@ Item {
     function open() {
         snapshot = chatState.sheetSnapshot()
         visible = true
+        _step(panel, true)
     }
     function close() {
+        if (!visible)
+            return
         visible = false
+        closed()
+    }
+    signal closed()
+
+    // While open the keyboard stays on the sheet: Tab and Shift+Tab go round its controls.
+    function _inside(item) {
+        for (let at = item; at; at = at.parent) {
+            if (at === panel)
+                return true
+        }
+        return false
+    }
+    function _step(from, forward) {
+        let item = from
+        for (let n = 0; n < 500 && item; ++n) {
+            item = item.nextItemInFocusChain(forward)
+            if (item && item !== from && _inside(item) && item.visible && item.enabled) {
+                item.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+                return
+            }
+        }
+    }
+    // Shortcuts, not key handlers: the focused control itself would take Tab first.
+    Shortcut {
+        sequence: "Tab"
+        context: Qt.WindowShortcut
+        enabled: sheet.visible
+        onActivated: sheet._step(sheet.Window.activeFocusItem || panel, true)
+    }
+    Shortcut {
+        sequence: "Shift+Tab"
+        context: Qt.WindowShortcut
+        enabled: sheet.visible
+        onActivated: sheet._step(sheet.Window.activeFocusItem || panel, false)
     }
 
     Shortcut {

@@ -23,7 +23,7 @@ TextField {
         color: Theme.panel
         radius: Theme.radius
         border.width: field.activeFocus ? Theme.focusBorderWidth : Theme.borderWidth
-        border.color: field.activeFocus ? Theme.accent : Theme.border
+        border.color: field.activeFocus ? Theme.accent : Theme.controlBorder
 
         Label {
             visible: field.label !== ""

@@ -29,7 +29,9 @@ ToolButton {
         context: control
     }
 
-    ToolTip.visible: hovered && tooltip !== ""
+    FocusRing { control: control; outset: 0; controlRadius: control.width / 2 }
+
+    ToolTip.visible: (hovered || visualFocus) && tooltip !== ""
     ToolTip.text: tooltip
     ToolTip.delay: 500
     Accessible.name: tooltip

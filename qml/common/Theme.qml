@@ -9,6 +9,8 @@ QtObject {
     readonly property color surface: "#121212"
     readonly property color panel: "#1B1B1B"
     readonly property color border: "#2A2A2A"
+    // The boundary of fields and outlined controls: 3:1 against the page and the panel.
+    readonly property color controlBorder: "#7A7A7A"
     readonly property color navIndicator: "#222222"
     readonly property color text: "#FFFFFF"
     readonly property color dimText: Qt.rgba(1, 1, 1, 0.62)

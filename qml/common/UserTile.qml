@@ -23,6 +23,7 @@ ItemDelegate {
     onClicked: if (tappable) tapAction()
 
     hoverEnabled: tappable
+    focusPolicy: tappable ? Qt.StrongFocus : Qt.NoFocus
     padding: 0
     leftPadding: 16
     rightPadding: 16
@@ -40,6 +41,7 @@ ItemDelegate {
             color: Theme.text
             opacity: !tile.tappable ? 0 : tile.down ? 0.10 : tile.hovered ? 0.05 : 0
         }
+        FocusRing { control: tile; outset: 0 }
     }
 
     contentItem: RowLayout {

@@ -11,6 +11,7 @@ Item {
     property DashboardPageState pageState: null
     // Where chats open from (the page).
     property Item context: null
+    required property int index
     required property string kind
     required property string key
     required property var user
@@ -25,6 +26,16 @@ Item {
     required property bool expanded
     required property string message
     readonly property Item content: shown.item
+    // Rows the keyboard stops at; ↑/↓ go from one to the next, Tab through their controls.
+    readonly property bool interactive: ["invitation", "contactsSection", "contact", "groupsSection", "group"]
+                                        .indexOf(kind) >= 0
+    readonly property Item firstControl: !content ? null : kind === "invitation" ? content.declineControl : content
+    readonly property Item lastControl: !content ? null : kind === "invitation" ? content.acceptControl : content
+
+    // The list builds rows in any order and reuses them, so the focus chain
+    // does not follow the rows: the page moves the focus by row index instead.
+    Keys.onUpPressed: row.context.focusRow(row.index, -1, false)
+    Keys.onDownPressed: row.context.focusRow(row.index, 1, false)
 
     implicitHeight: shown.item ? shown.item.implicitHeight : 0
     height: implicitHeight

@@ -15,6 +15,7 @@ ItemDelegate {
     signal toggled()
 
     onClicked: toggled()
+    focusPolicy: Qt.StrongFocus
     padding: 0
     leftPadding: 16
     rightPadding: 16
@@ -26,6 +27,7 @@ ItemDelegate {
         radius: Theme.radius
         opacity: header.down ? 0.10 : header.hovered ? 0.05 : 0
     }
+    FocusRing { control: header; outset: 0 }
 
     contentItem: RowLayout {
         spacing: 16

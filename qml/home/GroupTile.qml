@@ -15,6 +15,7 @@ ItemDelegate {
 
     onClicked: if (typeof tapAction === "function") tapAction()
 
+    focusPolicy: Qt.StrongFocus
     padding: 0
     leftPadding: 16
     rightPadding: 16
@@ -32,6 +33,7 @@ ItemDelegate {
             color: Theme.text
             opacity: tile.down ? 0.10 : tile.hovered ? 0.05 : 0
         }
+        FocusRing { control: tile; outset: 0 }
     }
 
     contentItem: RowLayout {

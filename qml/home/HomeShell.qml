@@ -64,7 +64,7 @@ Item {
     onSelectedIndexChanged: _clamp()
     Component.onCompleted: _clamp()
 
-    // Ctrl+K from any page of the shell: "Ara" with its field focused.
+    // Ctrl+F from any page of the shell: "Ara" with its field focused.
     function focusSearch() {
         selectedIndex = destinations.indexOf(search)
         if (searchLoader.item)
@@ -72,10 +72,81 @@ Item {
     }
 
     Shortcut {
-        sequence: "Ctrl+K"
+        sequence: StandardKey.Find
         context: Qt.WindowShortcut
         enabled: shell.visible
         onActivated: shell.focusSearch()
+    }
+
+    // The quick switcher (Ctrl+K), made the first time it is asked for.
+    property QuickSwitcher switcher: null
+    function openSwitcher() {
+        if (!switcher) {
+            switcher = switcherComponent.createObject(shell)
+            switcher.controller = Qt.binding(() => shell.controller)
+            switcher.openAction = properties => shell.openChosen(properties)
+        }
+        switcher.open()
+        return switcher
+    }
+    Component {
+        id: switcherComponent
+        QuickSwitcher { }
+    }
+
+    // Opens the conversation of ({ user }) or ({ group }) where it belongs now:
+    // beside the list, else in place of the chat page on top, else above the page on top.
+    function openChosen(properties) {
+        const top = Navigation.topPage(shell)
+        const covered = !shell.visible
+        let context = shell
+        if (covered && top) {
+            if (!twoPane && top.conversationKey !== undefined)
+                Navigation.back(top)
+            else
+                context = top
+        }
+        return properties.group ? Navigation.openGroup(context, properties.group)
+                                : Navigation.openDirect(context, properties.user)
+    }
+
+    // The conversations in the dashboard's order: the people, then the groups.
+    function conversations() {
+        const dashboard = controller ? controller.dashboard : null
+        if (!dashboard)
+            return []
+        return dashboard.contacts.map(user => ({ key: "direct/" + user.velkariCode, user: user }))
+                .concat(dashboard.groups.map(group => ({ key: "group/" + group.id, group: group })))
+    }
+
+    // Alt+↑/↓, Ctrl+Tab: the previous or next conversation after the one open.
+    function stepConversation(delta) {
+        const all = conversations()
+        if (all.length === 0)
+            return null
+        const top = Navigation.topPage(shell)
+        const current = twoPane && shell.visible ? conversationPane.conversationKey
+                      : top && top.conversationKey !== undefined ? top.conversationKey : ""
+        const at = all.findIndex(entry => entry.key === current)
+        const next = at < 0 ? (delta > 0 ? 0 : all.length - 1) : (at + delta + all.length) % all.length
+        const entry = all[next]
+        return openChosen(entry.group ? { group: entry.group } : { user: entry.user })
+    }
+
+    Shortcut {
+        sequence: "Ctrl+K"
+        context: Qt.WindowShortcut
+        onActivated: shell.openSwitcher()
+    }
+    Shortcut {
+        sequences: ["Alt+Down", "Ctrl+Tab"]
+        context: Qt.WindowShortcut
+        onActivated: shell.stepConversation(1)
+    }
+    Shortcut {
+        sequences: ["Alt+Up", "Ctrl+Shift+Tab"]
+        context: Qt.WindowShortcut
+        onActivated: shell.stepConversation(-1)
     }
 
     function _clamp() {

@@ -15,6 +15,8 @@ AppCard {
     property var declineTask: null
 
     readonly property string name: group && group.name ? String(group.name) : ""
+    readonly property Item declineControl: declineButton
+    readonly property Item acceptControl: acceptButton
     readonly property string subtitle: expiresAt instanceof Date && !isNaN(expiresAt)
                                        ? "Son: " + Qt.formatDateTime(expiresAt, "dd.MM HH:mm")
                                        : "Grup daveti"
@@ -50,11 +52,13 @@ AppCard {
             }
         }
         AsyncIconButton {
+            id: declineButton
             objectName: "declineButton"
             iconName: "close"
             task: tile.busy ? null : tile.declineTask
         }
         AsyncIconButton {
+            id: acceptButton
             objectName: "acceptButton"
             iconName: "done"
             iconColor: Theme.accent

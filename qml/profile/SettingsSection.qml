@@ -99,9 +99,18 @@ ColumnLayout {
         }
     }
 
+    // A switch row: the screen reader hears a checkable switch with its text,
+    // and Tab stops at it (a list row would not).
     component PreferenceSwitch: SwitchDelegate {
+        id: row
         Layout.fillWidth: true
         Layout.leftMargin: 4
         Layout.rightMargin: 4
+        focusPolicy: Qt.StrongFocus
+        Accessible.role: Accessible.CheckBox
+        Accessible.name: text
+        Accessible.checkable: true
+        Accessible.checked: checked
+        FocusRing { control: row; outset: 0 }
     }
 }

@@ -16,6 +16,7 @@ Item {
 
     Component { id: stripComponent; MetricStrip { } }
     Component { id: inviteComponent; InviteTile { width: 400 } }
+    Component { id: authComponent; AuthScreen { anchors.fill: parent } }
 
     Component {
         id: windowComponent
@@ -345,10 +346,210 @@ Item {
             emptyController.preferences.listPaneWidth = 0
         }
 
-        // Ctrl+K from another page of the shell: "Ara" with the field taking
+        // Ctrl+K, wide and narrow, over the list or a chat: the switcher finds
+        // conversations by name with Turkish letters folded, and people through
+        // the search; Enter opens the chosen one where conversations open.
+        function test_quickSwitcher_data() {
+            return [
+                { tag: "wide", width: 1180, typed: "ayse", kind: "direct" },
+                { tag: "narrow over a chat", width: 800, typed: "TASARIM", kind: "group" },
+                { tag: "people through the search", width: 1180, typed: "memo", kind: "direct" },
+            ]
+        }
+        function test_quickSwitcher(data) {
+            const window = open(demoController, data.width, 700)
+            const shell = window.shell
+            const page = shell.currentPage
+            tryVerify(() => firstRow(page, "contact") !== null)
+            if (data.width < 920) {
+                mouseClick(firstRow(page, "contact"))
+                tryCompare(window.router, "depth", 2)
+                tryCompare(window.router, "busy", false)
+            }
+            windowKeys.press(window, Qt.Key_K, Qt.ControlModifier)
+            const switcher = shell.switcher
+            tryCompare(switcher, "opened", true)
+            tryCompare(switcher.field, "activeFocus", true)
+            windowKeys.type(window, data.typed)
+            tryVerify(() => switcher.entries.length === 1, 10000)
+            compare(switcher.entries[0].kind, data.kind)
+            windowKeys.press(window, Qt.Key_Return)
+            tryCompare(switcher, "visible", false)
+            if (data.width >= 920) {
+                const pane = findChild(shell, "conversationPane")
+                tryVerify(() => pane.conversationKey.startsWith(data.kind + "/"))
+                compare(window.router.depth, 1)
+                pane.close()
+            } else {
+                // The chosen chat takes the place of the one on top.
+                tryCompare(window.router, "depth", 2)
+                tryVerify(() => window.router.currentItem.conversationKey.startsWith(data.kind + "/"))
+                window.popPage()
+            }
+        }
+
+        function test_foldMatchesTurkish_data() {
+            return [
+                { tag: "ş", text: "Ayşe", typed: "ayse" },
+                { tag: "dotless ı", text: "Işık", typed: "isik" },
+                { tag: "dotted İ", text: "İpek", typed: "ipek" },
+                { tag: "ğ ü ö ç", text: "Güzgün Öç", typed: "guzgun oc" },
+            ]
+        }
+        function test_foldMatchesTurkish(data) {
+            verify(People.fold(data.text).includes(People.fold(data.typed)))
+        }
+
+        // Alt+↓/↑ and Ctrl+Tab go round the conversations in the list's order.
+        function test_stepThroughConversations_data() {
+            return [
+                { tag: "wide", width: 1180 },
+                { tag: "narrow", width: 800 },
+            ]
+        }
+        function test_stepThroughConversations(data) {
+            const window = open(demoController, data.width, 700)
+            const shell = window.shell
+            tryVerify(() => shell.conversations().length === 2)
+            const keys = shell.conversations().map(entry => entry.key)
+            const shown = () => shell.twoPane ? findChild(shell, "conversationPane").conversationKey
+                                              : window.router.depth > 1 ? window.router.currentItem.conversationKey : ""
+            const settle = () => tryCompare(window.router, "busy", false)
+            windowKeys.press(window, Qt.Key_Down, Qt.AltModifier)
+            tryVerify(() => shown() === keys[0])
+            settle()
+            windowKeys.press(window, Qt.Key_Down, Qt.AltModifier)
+            tryVerify(() => shown() === keys[1])
+            settle()
+            windowKeys.press(window, Qt.Key_Tab, Qt.ControlModifier)
+            tryVerify(() => shown() === keys[0], 5000, "round to the first")
+            settle()
+            windowKeys.press(window, Qt.Key_Up, Qt.AltModifier)
+            tryVerify(() => shown() === keys[1])
+            settle()
+            if (shell.twoPane)
+                findChild(shell, "conversationPane").close()
+            else
+                compare(window.router.depth, 2, "one chat page at a time")
+        }
+
+        function inside(item, scope) {
+            for (let at = item; at; at = at.parent)
+                if (at === scope)
+                    return true
+            return false
+        }
+
+        // Tab from `start` until the focus is back on it (at most `limit`
+        // presses); the items it passed, in order. Null when it never came back.
+        function tabRound(window, start, limit, each) {
+            start.forceActiveFocus(Qt.TabFocusReason)
+            const passed = []
+            for (let n = 0; n < limit; ++n) {
+                windowKeys.press(window, Qt.Key_Tab)
+                const item = window.activeFocusItem
+                if (item === start)
+                    return passed
+                passed.push(item)
+                if (each)
+                    each(item)
+            }
+            return null
+        }
+
+        // No Tab trap: from each start the keyboard goes round and comes back,
+        // stays inside what must hold it, and types no tab character.
+        function test_noTabTrap_data() {
+            return [
+                { tag: "sign-in card", screen: "signIn" },
+                { tag: "composer", screen: "composer" },
+                { tag: "group sheet", screen: "sheet" },
+                { tag: "profile keeps the focus in view", screen: "profile" },
+                { tag: "dashboard rows in order", screen: "dashboard" },
+            ]
+        }
+        function test_noTabTrap(data) {
+            const window = open(demoController, 1180, 700)
+            const shell = window.shell
+            const pane = findChild(shell, "conversationPane")
+            let start = null
+            let scope = null
+            let check = null
+            if (data.screen === "signIn") {
+                const auth = createTemporaryObject(authComponent, window.contentItem, { controller: emptyController })
+                start = findChild(auth, "emailField")
+                tryVerify(() => start.visible)
+            } else if (data.screen === "composer" || data.screen === "sheet") {
+                tryVerify(() => firstRow(shell.currentPage, "group") !== null)
+                mouseClick(firstRow(shell.currentPage, "group"))
+                tryVerify(() => pane.page !== null && pane.page.chatState.hasThread, 10000)
+                const chat = pane.page
+                start = chat.composer.field
+                if (data.screen === "sheet") {
+                    chat.sheet.open()
+                    tryVerify(() => inside(window.activeFocusItem, findChild(chat.sheet, "sheetPanel")))
+                    start = window.activeFocusItem
+                    scope = findChild(chat.sheet, "sheetPanel")
+                }
+                check = () => compare(chat.composer.field.text.indexOf("\t"), -1, "no tab typed")
+            } else if (data.screen === "profile") {
+                window.height = 420
+                mouseClick(findChild(shell, "rail_Profil"))
+                tryCompare(shell, "selectedIndex", 2)
+                const profile = shell.currentPage
+                const scroller = findChild(profile, "profileList")
+                tryVerify(() => scroller.visible)
+                start = findChild(shell, "rail_Profil")
+                check = item => {
+                    if (!inside(item, scroller))
+                        return
+                    const flick = scroller.contentItem
+                    const top = item.mapToItem(flick, 0, 0).y
+                    verify(top >= -1 && top + item.height <= flick.height + 1,
+                           "in view: " + item + " at " + top)
+                }
+            } else {
+                tryVerify(() => firstRow(shell.currentPage, "group") !== null)
+                start = findChild(shell.currentPage, "refreshButton")
+                const rows = []
+                check = item => {
+                    for (let at = item; at; at = at.parent) {
+                        if (at.kind !== undefined && at.index !== undefined) {
+                            rows.push(at.index)
+                            return
+                        }
+                    }
+                }
+                const passed = tabRound(window, start, 60, check)
+                verify(passed !== null)
+                for (let i = 1; i < rows.length; ++i)
+                    verify(rows[i] >= rows[i - 1], "rows in order: " + rows)
+                verify(rows.length >= 5, "invitation, sections and tiles: " + rows)
+                return
+            }
+            const passed = tabRound(window, start, 80, item => {
+                if (scope)
+                    verify(inside(item, scope), "stays inside: " + item)
+                if (check)
+                    check(item)
+            })
+            if (passed === null) {
+                const trail = []
+                tabRound(window, start, 30, item => trail.push(String(item)))
+                console.log("TRAIL " + trail.join(" | "))
+            }
+            verify(passed !== null, "the focus came back to where it started")
+            verify(passed.length >= 1)
+            if (check && data.screen !== "profile")
+                check()
+            if (pane.page)
+                pane.close()
+        }
+
+        // Ctrl+F from another page of the shell: "Ara" with the field taking
         // the keys (its earlier text selected, so typing replaces it); not
         // while a page is pushed above the shell.
-        function test_ctrlKFocusesTheSearch() {
+        function test_ctrlFFocusesTheSearch() {
             const window = open(demoController, 1180, 780)
             mouseClick(findChild(window.shell, "rail_Ara"))
             tryCompare(window.shell, "selectedIndex", 1)
@@ -359,7 +560,7 @@ Item {
             tryCompare(window.shell, "selectedIndex", 2)
             verify(!field.activeFocus)
 
-            windowKeys.press(window, Qt.Key_K, Qt.ControlModifier)
+            windowKeys.press(window, Qt.Key_F, Qt.ControlModifier)
             tryCompare(window.shell, "selectedIndex", 1)
             tryCompare(field, "activeFocus", true)
             compare(field.selectedText, "xyz")
@@ -372,7 +573,7 @@ Item {
             const page = Navigation.openDirect(window.shell, { name: "Ayşe", velkariCode: "VK-NONE" })
             verify(page)
             tryVerify(() => !window.shell.visible)
-            windowKeys.press(window, Qt.Key_K, Qt.ControlModifier)
+            windowKeys.press(window, Qt.Key_F, Qt.ControlModifier)
             compare(window.shell.selectedIndex, 0)
             window.popPage()
             tryVerify(() => window.shell.visible)
