@@ -68,9 +68,8 @@ ScrollView {
                 anchors.right: parent.right
                 anchors.rightMargin: 6
                 anchors.verticalCenter: parent.verticalCenter
-                focusPolicy: Qt.NoFocus
-                readonly property string tip: panelState.passwordHidden ? "Göster" : "Gizle"
-                ToolTip.visible: hovered
+                readonly property string tip: panelState.passwordHidden ? "Şifreyi göster" : "Şifreyi gizle"
+                ToolTip.visible: hovered || visualFocus
                 ToolTip.text: tip
                 ToolTip.delay: 500
                 Accessible.name: tip

@@ -86,6 +86,8 @@ Item {
     Rectangle {
         id: panel
         objectName: "sheetPanel"
+        Accessible.role: Accessible.Dialog
+        Accessible.name: "Grup bilgisi"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -162,7 +164,7 @@ Item {
                         subtitle: modelData.isSelf ? "Sen" : ""
                         tapAction: modelData.isSelf ? null : () => sheet.openMember(tile.modelData.user)
                         trailing: sheet.isOwner && !modelData.isSelf ? removeComponent.createObject(null, {
-                            userId: modelData.user.id }) : null
+                            userId: modelData.user.id, target: People.displayLabel(modelData.user) }) : null
                     }
                 }
 
@@ -239,6 +241,7 @@ Item {
             property var userId
             objectName: "removeMember"
             iconName: "person_remove"
+            tooltip: "Gruptan çıkar"
             task: () => sheet.chatState.removeMember(userId)
         }
     }

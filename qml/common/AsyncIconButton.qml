@@ -13,6 +13,8 @@ ToolButton {
     property var task: null
     property string tooltip
     property color iconColor: Theme.text
+    // Whom or what the action is about, for the screen reader ("Daveti kabul et: Proje Ekibi").
+    property string target
     readonly property alias busy: runner.busy
 
     readonly property bool pressable: !busy && typeof task === "function"
@@ -34,7 +36,7 @@ ToolButton {
     ToolTip.visible: (hovered || visualFocus) && tooltip !== ""
     ToolTip.text: tooltip
     ToolTip.delay: 500
-    Accessible.name: tooltip
+    Accessible.name: target !== "" ? tooltip + ": " + target : tooltip
 
     contentItem: Item {
         implicitWidth: 24

@@ -28,7 +28,10 @@ ItemDelegate {
     leftPadding: 16
     rightPadding: 16
     implicitHeight: 72
-    Accessible.name: title
+    // Read after the name ("2 okunmamış"); the second line is the description.
+    property string accessibleDetail
+    Accessible.name: accessibleDetail !== "" ? title + ", " + accessibleDetail : title
+    Accessible.description: secondLine
 
     background: Rectangle {
         color: Theme.panel

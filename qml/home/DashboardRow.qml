@@ -127,6 +127,7 @@ Item {
             objectName: "contact_" + (row.user ? row.user.velkariCode : "")
             user: row.user
             trailing: UnreadBadge { count: row.unread }
+            accessibleDetail: row.unread > 0 ? row.unread + " okunmamış" : ""
             tapAction: () => Navigation.openDirect(row.context, row.user)
         }
     }

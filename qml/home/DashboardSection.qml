@@ -20,7 +20,7 @@ ItemDelegate {
     leftPadding: 16
     rightPadding: 16
     implicitHeight: 64
-    Accessible.name: title
+    Accessible.name: title + ", " + subtitle + (expanded ? ", açık" : ", kapalı")
 
     background: Rectangle {
         color: Theme.text

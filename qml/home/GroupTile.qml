@@ -20,7 +20,8 @@ ItemDelegate {
     leftPadding: 16
     rightPadding: 16
     implicitHeight: 72
-    Accessible.name: name
+    Accessible.name: unread > 0 ? name + ", " + unread + " okunmamış" : name
+    Accessible.description: "Grup sohbeti"
 
     background: Rectangle {
         color: Theme.panel

@@ -24,7 +24,8 @@ AppCard {
     implicitHeight: 72
     leftPadding: 16
     rightPadding: 8
-    Accessible.name: name
+    Accessible.name: "Davet: " + name
+    Accessible.description: subtitle
 
     contentItem: RowLayout {
         spacing: 16
@@ -55,12 +56,16 @@ AppCard {
             id: declineButton
             objectName: "declineButton"
             iconName: "close"
+            tooltip: "Daveti reddet"
+            target: tile.name
             task: tile.busy ? null : tile.declineTask
         }
         AsyncIconButton {
             id: acceptButton
             objectName: "acceptButton"
             iconName: "done"
+            tooltip: "Daveti kabul et"
+            target: tile.name
             iconColor: Theme.accent
             task: tile.busy ? null : tile.acceptTask
         }

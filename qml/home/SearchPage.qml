@@ -116,6 +116,7 @@ Page {
                         objectName: "friendButton"
                         iconName: tile.isFriend ? "person_remove" : "person_add"
                         tooltip: tile.isFriend ? "Arkadaşlardan çıkar" : "Arkadaş ekle"
+                        target: People.displayLabel(tile.person)
                         task: tile.busy && !friendButton.busy ? null : () => pageState.toggleFriend(tile.code)
                     }
                     ToolButton {
@@ -126,7 +127,7 @@ Page {
                         ToolTip.visible: hovered
                         ToolTip.text: "Mesaj gönder"
                         ToolTip.delay: 500
-                        Accessible.name: "Mesaj gönder"
+                        Accessible.name: "Mesaj gönder: " + People.displayLabel(tile.person)
                         contentItem: Icon { name: "chat" }
                         onClicked: Navigation.openDirect(page, tile.person)
                     }
