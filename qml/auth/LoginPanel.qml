@@ -68,11 +68,11 @@ ScrollView {
                 anchors.right: parent.right
                 anchors.rightMargin: 6
                 anchors.verticalCenter: parent.verticalCenter
-                readonly property string tip: panelState.passwordHidden ? "Şifreyi göster" : "Şifreyi gizle"
+                readonly property string tip: panelState.passwordHidden ? "Göster" : "Gizle"
                 ToolTip.visible: hovered || visualFocus
                 ToolTip.text: tip
                 ToolTip.delay: 500
-                Accessible.name: tip
+                Accessible.name: panelState.passwordHidden ? "Şifreyi göster" : "Şifreyi gizle"
                 contentItem: Icon {
                     name: panelState.passwordHidden ? "visibility" : "visibility_off"
                     color: Theme.dimText

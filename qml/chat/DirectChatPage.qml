@@ -117,7 +117,7 @@ Page {
 
             Component {
                 id: menuComponent
-                Menu {
+                AppMenu {
                     objectName: "partnerMenu"
                     y: menuButton.height
                     Repeater {

@@ -9,6 +9,7 @@ TextField {
     property string label
 
     placeholderText: ""
+    placeholderTextColor: Theme.dimText
     color: Theme.text
     font.pixelSize: Theme.bodyLarge
     selectByMouse: true

@@ -1,13 +1,15 @@
 import QtQuick
 import Velkari
 
-// The keyboard focus ring: 2 px in the focus colour around `control` (just
-// outside it by `outset`), shown only while the keyboard gave it the focus.
-// Put it inside the control (or its background).
+// The keyboard focus ring: 2 px in the focus colour around `control`, shown
+// only while the keyboard gave it the focus. Put it inside the control (or its
+// background). By default it stands `outset` outside the control with a gap of
+// page colour between: white cannot reach 3:1 against the orange fill, so the
+// ring never touches a filled control. Inside a panel (tiles) use outset 0.
 Rectangle {
     id: ring
     property Item control: parent
-    property real outset: 2
+    property real outset: 4
     property real controlRadius: Theme.radius
 
     anchors.fill: parent

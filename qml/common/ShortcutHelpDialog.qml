@@ -55,7 +55,7 @@ AppDialog {
                             radius: 4
                             color: Theme.background
                             border.width: Theme.borderWidth
-                            border.color: Theme.border
+                            border.color: Theme.controlBorder
                             Label {
                                 id: keyLabel
                                 anchors.centerIn: parent
