@@ -24,18 +24,12 @@ Page {
 
     background: Rectangle { color: Theme.background }
 
-    // Tab from the tabs goes into the panel shown, at its first field, and
+    // Tab from the last tab goes into the panel shown, at its first control, and
     // Shift+Tab from that field back to the tabs: the focus chain through the
     // swiped panels would skip the fields.
     readonly property Item shownPanel: swipe.currentIndex === 0 ? loginPanel : registerLoader.item
-    readonly property bool _onTabs: {
-        const item = screen.Window.activeFocusItem
-        for (let i = 0; item && i < tabs.count; ++i) {
-            if (tabs.itemAt(i) === item)
-                return true
-        }
-        return false
-    }
+    readonly property bool _onTabs: !!screen.Window.activeFocusItem && tabs.count > 0
+                                    && screen.Window.activeFocusItem === tabs.itemAt(tabs.count - 1)
     Shortcut {
         sequence: "Tab"
         context: Qt.WindowShortcut

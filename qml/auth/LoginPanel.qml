@@ -10,7 +10,7 @@ import Velkari
 ScrollView {
     id: panel
     // Where Tab from the tabs above lands.
-    readonly property Item firstField: emailField
+    readonly property Item firstField: challenge.visible ? challenge.firstControl : emailField
     property QtObject controller: null
     readonly property alias panelState: panelState
     readonly property bool controllerBusy: !!controller && controller.busy
@@ -31,6 +31,7 @@ ScrollView {
         Item { implicitHeight: 2 }
 
         SecurityChallengePanel {
+            id: challenge
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
@@ -56,6 +57,8 @@ ScrollView {
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             label: "Şifre"
+            Accessible.name: "Şifre"
+            Accessible.description: "Şifre alanı"
             text: panelState.password
             echoMode: panelState.passwordHidden ? TextInput.Password : TextInput.Normal
             rightPadding: 52

@@ -9,7 +9,7 @@ import Velkari
 ScrollView {
     id: panel
     // Where Tab from the tabs above lands.
-    readonly property Item firstField: nameField
+    readonly property Item firstField: challenge.visible ? challenge.firstControl : nameField
     property QtObject controller: null
     readonly property alias panelState: panelState
 
@@ -29,6 +29,7 @@ ScrollView {
         Item { implicitHeight: 2 }
 
         SecurityChallengePanel {
+            id: challenge
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16

@@ -25,6 +25,8 @@ Item {
     required property int groupCount
     required property bool expanded
     required property string message
+    required property string preview
+    required property string previewTime
     readonly property Item content: shown.item
     // Rows the keyboard stops at; ↑/↓ go from one to the next, Tab through their controls.
     readonly property bool interactive: ["invitation", "contactsSection", "contact", "groupsSection", "group"]
@@ -126,8 +128,21 @@ Item {
         UserTile {
             objectName: "contact_" + (row.user ? row.user.velkariCode : "")
             user: row.user
-            trailing: UnreadBadge { count: row.unread }
-            accessibleDetail: row.unread > 0 ? row.unread + " okunmamış" : ""
+            subtitle: row.preview
+            trailing: Column {
+                spacing: 4
+                Label {
+                    objectName: "timeLabel"
+                    anchors.right: parent.right
+                    visible: text !== ""
+                    text: row.previewTime
+                    color: row.unread > 0 ? Theme.accent : Theme.dimText
+                    font.pixelSize: Theme.bodySmall
+                }
+                UnreadBadge { anchors.right: parent.right; count: row.unread }
+            }
+            accessibleDetail: [row.unread > 0 ? row.unread + " okunmamış" : "", row.previewTime]
+                              .filter(part => part !== "").join(", ")
             tapAction: () => Navigation.openDirect(row.context, row.user)
         }
     }
@@ -156,6 +171,8 @@ Item {
             objectName: "group_" + (row.group ? row.group.id : "")
             group: row.group
             unread: row.unread
+            preview: row.preview
+            time: row.previewTime
             tapAction: () => Navigation.openGroup(row.context, row.group)
         }
     }

@@ -1,5 +1,7 @@
 #include "conversation_state.h"
 
+#include "conversation_previews.h"
+
 #include "failure_message.h"
 #include "ignore_future.h"
 #include "models/debug_log.h"
@@ -274,6 +276,9 @@ QCoro::Task<void> ConversationState::load(bool silent)
     const QList<ChatMessage> shown = reconciled(page->messages, mark);
     forgetChangesWhenIdle();
     m_messages->replaceAll(shown);
+    if (!shown.isEmpty())
+        if (ConversationPreviews *book = ConversationPreviews::of(controller()))
+            book->noteMessage(draftKey(), shown.last(), currentUserId());
     placeUnreadSeparator(shown);
     applyThread(page->thread);
     setPaging(page->hasMore, page->nextBeforeId);
@@ -363,6 +368,8 @@ QCoro::Task<bool> ConversationState::send(QString text, std::optional<UploadFile
     recordChange(Change{0, false, stored->id(), *stored});
     // A reload that already holds it changed its row; it is never shown twice.
     m_messages->upsert(*stored);
+    if (ConversationPreviews *book = ConversationPreviews::of(controller))
+        book->noteMessage(draftKey(), *stored, currentUserId());
     if (controller)
         ignoreFuture(controller->refreshDashboard(true), QStringLiteral("Dashboard refresh skipped"));
     co_return true;

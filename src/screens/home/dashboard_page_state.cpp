@@ -1,6 +1,7 @@
 #include "dashboard_page_state.h"
 
 #include "api/off_thread.h"
+#include "conversation_previews.h"
 #include "failure_message.h"
 #include "ignore_future.h"
 
@@ -21,6 +22,9 @@ void DashboardPageState::controllerSet()
         // voice-room event leaves the rows alone.
         connect(m_controller, &VelkariController::dashboardChanged, this, &DashboardPageState::followDashboard);
         connect(m_controller, &VelkariController::errorChanged, this, &DashboardPageState::rebuild);
+        connect(ConversationPreviews::of(m_controller), &ConversationPreviews::changed, this,
+                &DashboardPageState::rebuild);
+        connect(m_controller->drafts(), &ComposerDrafts::changed, this, &DashboardPageState::rebuild);
     }
     rebuild();
 }
@@ -30,7 +34,33 @@ void DashboardPageState::rebuild()
     ++m_buildTicket;
     m_view.error = m_controller ? m_controller->errorText() : QString();
     const ChatDashboard dashboard = m_controller ? m_controller->dashboard() : ChatDashboard::empty();
+    m_view.previews = previews(dashboard);
     m_rows.replaceAll(buildDashboardRows(dashboard, m_view));
+}
+
+QHash<QString, std::pair<QString, QString>> DashboardPageState::previews(const ChatDashboard &dashboard) const
+{
+    QHash<QString, std::pair<QString, QString>> out;
+    ConversationPreviews *book = ConversationPreviews::of(m_controller);
+    if (!book)
+        return out;
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto add = [&](const QString &key, bool group) {
+        const std::optional<ConversationPreview> last = book->preview(key);
+        const std::optional<ComposerDraft> draft = m_controller->drafts()->draft(key);
+        const QString draftText = draft
+            ? (draft->text.trimmed().isEmpty() && draft->file ? draft->file->fileName : draft->text)
+            : QString();
+        const QString line = previewLine(last, group, draftText);
+        if (line.isEmpty())
+            return;
+        out.insert(key, {line, last && draftText.trimmed().isEmpty() ? previewTime(last->at, now) : QString()});
+    };
+    for (const AppUser &user : dashboard.contacts())
+        add(ComposerDrafts::directKey(user.velkariCode()), false);
+    for (const ChatGroup &group : dashboard.groups())
+        add(ComposerDrafts::groupKey(group.id()), true);
+    return out;
 }
 
 void DashboardPageState::followDashboard()
@@ -49,6 +79,7 @@ QCoro::Task<void> DashboardPageState::buildAway(ChatDashboard dashboard)
     const quint64 ticket = ++m_buildTicket;
     DashboardView view = m_view;
     view.error = m_controller ? m_controller->errorText() : QString();
+    view.previews = previews(dashboard);
     const std::function<QList<DashboardRow>()> build
         = [dashboard = std::move(dashboard), view] { return buildDashboardRows(dashboard, view); };
     OffThread<QList<DashboardRow>> built = co_await runOffThread(build);
@@ -56,6 +87,7 @@ QCoro::Task<void> DashboardPageState::buildAway(ChatDashboard dashboard)
     if (!self || ticket != m_buildTicket)
         co_return;
     m_view.error = view.error;
+    m_view.previews = view.previews;
     m_rows.replaceAll(built.take());
 }
 

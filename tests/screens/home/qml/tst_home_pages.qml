@@ -167,6 +167,7 @@ Item {
             const window = open(emptyController, 1180, 780)
             const page = window.shell.currentPage
             tryCompare(page.pageState.rows, "count", 5)
+            compare(page.pageState.rows.data(page.pageState.rows.index(0, 0), DashboardRowModel.PreviewRole), "")
             compare(findChild(rowItem(page, "contacts"), "subtitleLabel").text, "0 konuşma")
             compare(findChild(rowItem(page, "groups"), "subtitleLabel").text, "0 grup")
             compare(rowItem(page, "contacts-empty").content.message,
@@ -263,6 +264,9 @@ Item {
 
             mouseClick(firstRow(page, "contact"))
             tryVerify(() => pane.page !== null && pane.conversationKey.startsWith("direct/"))
+            // Once the chat loaded, the row tells the last message and its time.
+            tryCompare(findChild(firstRow(page, "contact"), "subtitleLabel"), "text", "Akşam konuşalım.", 10000)
+            verify(/^\d\d:\d\d$/.test(findChild(firstRow(page, "contact"), "timeLabel").text))
             compare(window.router.depth, 1)
             verify(!findChild(pane, "noConversation").visible)
             const direct = pane.page
@@ -274,6 +278,8 @@ Item {
             mouseClick(firstRow(page, "group"))
             tryVerify(() => pane.conversationKey.startsWith("group/"))
             compare(window.router.depth, 1)
+            // The draft left behind waits in the row.
+            tryCompare(findChild(firstRow(page, "contact"), "subtitleLabel"), "text", "Taslak: Ayse icin taslak")
             tryCompare(pane.page.composer.field, "activeFocus", true)
             windowKeys.type(window, "Grup taslagi")
 
@@ -285,6 +291,13 @@ Item {
             tryCompare(pane.page.composer.field, "text", "Grup taslagi")
             pane.page.composer.field.clear()
             pane.close()
+            // Emptied, the row is back to the last message.
+            tryCompare(findChild(firstRow(page, "group"), "subtitleLabel"), "text", "Grup sohbeti")
+            mouseClick(firstRow(page, "contact"))
+            tryVerify(() => pane.conversationKey.startsWith("direct/"))
+            pane.page.composer.field.clear()
+            pane.close()
+            tryCompare(findChild(firstRow(page, "contact"), "subtitleLabel"), "text", "Akşam konuşalım.")
         }
 
         // Narrow, the conversation is a page pushed above the shell, as before;
