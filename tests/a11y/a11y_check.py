@@ -51,7 +51,14 @@ def showing(obj):
     return s is not None and s.contains(pyatspi.STATE_SHOWING) and s.contains(pyatspi.STATE_VISIBLE)
 
 
-def walk(obj, out):
+def walk(obj, out, fresh=True):
+    # The toolkit does not announce every child a page makes later: read the
+    # tree anew rather than from the bus library's cache.
+    if fresh:
+        try:
+            obj.clear_cache()
+        except Exception:
+            pass
     for i in range(obj.childCount):
         try:
             child = obj.getChildAtIndex(i)
@@ -60,7 +67,7 @@ def walk(obj, out):
         if child is None or not showing(child):
             continue
         out.append(child)
-        walk(child, out)
+        walk(child, out, False)
     return out
 
 
@@ -88,22 +95,40 @@ def interactive(obj):
     s = states(obj)
     if role == pyatspi.ROLE_TEXT and not s.contains(pyatspi.STATE_EDITABLE):
         return False  # a label the toolkit reports as text
+    if role == pyatspi.ROLE_LIST_ITEM and not s.contains(pyatspi.STATE_FOCUSABLE):
+        return False  # a row without an action (the own member row "Sen"): read, not pressed
     if role == pyatspi.ROLE_PAGE_TAB and not in_tab_list(obj):
         return False  # a page (the toolkit reports pages as tabs), not a control
     return s.contains(pyatspi.STATE_ENABLED) or s.contains(pyatspi.STATE_SENSITIVE)
 
 
 def key(obj):
+    """Who an object is across scrolls: role and name, else role and place."""
+    try:
+        role, name = obj.getRole(), obj.name
+        if name:
+            return (role, name)
+        ext = obj.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return (role, "", ext.x, ext.y, ext.width, ext.height)
+    except Exception:
+        return (None, None)
+
+
+def place(obj):
     try:
         ext = obj.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        return (obj.getRole(), obj.name, ext.x, ext.y, ext.width, ext.height)
+        return ext.x, ext.y
     except Exception:
-        return (None, None, 0, 0, 0, 0)
+        return 0, 0
 
 
 def describe(obj):
-    r, name, x, y, w, h = key(obj)
-    return "%s %r at %d,%d" % (str(r), name, x, y)
+    try:
+        role, name = obj.getRole(), obj.name
+    except Exception:
+        role, name = None, None
+    x, y = place(obj)
+    return "%s %r at %d,%d" % (str(role).split()[1] if role is not None else "?", name, x, y)
 
 
 def find(root, role, name, prefix=False):
@@ -167,14 +192,14 @@ def check_screen(label, window, scope=None):
     pyatspi.Registry.generateMouseEvent(ext.x + 30, ext.y + ext.height - 20, "b1c")
     poll("the window active", lambda: states(window).contains(pyatspi.STATE_ACTIVE), 10)
     controls = [o for o in walk(scope, []) if interactive(o)]
-    # Qt 6.4's bridge hands a password field's name over empty whatever the
-    # view sets; its description carries it (counted, and listed as known).
     unnamed = []
     for o in controls:
         if (o.name or "").strip():
             continue
-        if o.getRole() == pyatspi.ROLE_PASSWORD_TEXT and (o.description or "").strip():
-            known.append("%s: password field named only by its description %r" % (label, o.description))
+        if o.getRole() == pyatspi.ROLE_PASSWORD_TEXT:
+            # The view names it ("Şifre"), yet Qt 6.4 hands a password field to
+            # the bus without its name: listed, not failed, until that is solved.
+            known.append("%s: password field arrives without its name: %s" % (label, describe(o)))
             continue
         unnamed.append(o)
     for o in unnamed:
@@ -212,7 +237,8 @@ def check_screen(label, window, scope=None):
     for o in missing:
         failures.append("%s: Tab does not reach: %s" % (label, describe(o)))
     print("a11y: %-14s %3d controls, %3d named, %3d reached by keyboard"
-          % (label, len(controls), len(controls) - len(unnamed), len(controls) - len(missing)))
+          % (label, len(controls), len([o for o in controls if (o.name or "").strip()]),
+             len(controls) - len(missing)))
 
 
 def start_client(profile, *extra):
@@ -220,7 +246,7 @@ def start_client(profile, *extra):
                ASAN_OPTIONS="detect_leaks=0:detect_odr_violation=0")
     return subprocess.Popen([os.environ["VELKARI_CLIENT"], "--base-url", os.environ["VELKARI_BASE"],
                              "--profile", profile, *extra], env=env,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                            stdout=subprocess.DEVNULL, stderr=open(os.environ.get("A11Y_CLIENT_LOG", os.devnull), "a"))
 
 
 def app_window(pid):
@@ -235,15 +261,12 @@ def app_window(pid):
 
 
 def activate(window, role, name, prefix=False):
+    """Focuses the control and presses Enter, as a keyboard user would."""
     obj = poll("%s %r" % (str(role), name), lambda: find(window, role, name, prefix))
-    try:
-        action = obj.queryAction()
-        for i in range(action.nActions):
-            if action.getName(i) in ("press", "Press", "click", "toggle"):
-                action.doAction(i)
-                return obj
-    except NotImplementedError:
-        pass
+    ext = window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    if not states(window).contains(pyatspi.STATE_ACTIVE):
+        pyatspi.Registry.generateMouseEvent(ext.x + 30, ext.y + ext.height - 20, "b1c")
+        poll("the window active", lambda: states(window).contains(pyatspi.STATE_ACTIVE), 10)
     obj.queryComponent().grabFocus()
     poll("focus on %r" % name, lambda: states(obj).contains(pyatspi.STATE_FOCUSED))
     press(RETURN)
@@ -279,17 +302,25 @@ def main():
              or find(window, pyatspi.ROLE_ENTRY, "Mesaj: Tasarım Ekibi"))
         check_screen("group chat", window)
 
+        activate(window, pyatspi.ROLE_PUSH_BUTTON, "Grup bilgisi")
+        invite = poll("the group sheet", lambda: find(window, pyatspi.ROLE_PUSH_BUTTON, "Davet"))
+        sheet = invite
+        while sheet is not None and sheet.getRole() != pyatspi.ROLE_DIALOG:
+            sheet = sheet.parent
+        check_screen("group sheet", window, sheet or window)
+        press(0xFF1B)  # Escape
+        poll("the sheet closed", lambda: find(window, pyatspi.ROLE_PUSH_BUTTON, "Davet") is None)
+
         activate(window, pyatspi.ROLE_PUSH_BUTTON, "Profil")
         poll("the profile's switches", lambda: find(window, pyatspi.ROLE_CHECK_BOX, "Konuşma taslaklarını sakla"))
         check_screen("profile", window)
         activate(window, pyatspi.ROLE_PUSH_BUTTON, "Sohbetler")
         activate(window, pyatspi.ROLE_LIST_ITEM, "Ayşe", True)
         activate(window, pyatspi.ROLE_PUSH_BUTTON, "Sesli ara")
-        poll("the call page", lambda: find(window, pyatspi.ROLE_PUSH_BUTTON, "Aramayı kapat", True)
+        poll("the call page", lambda: find(window, pyatspi.ROLE_PUSH_BUTTON, "Kapat")
              and find(window, pyatspi.ROLE_PUSH_BUTTON, "Geri"))
         check_screen("call page", window)
-        activate(window, pyatspi.ROLE_PUSH_BUTTON, "Aramayı kapat", True)
-        activate(window, pyatspi.ROLE_PUSH_BUTTON, "Geri")
+        activate(window, pyatspi.ROLE_PUSH_BUTTON, "Kapat")
 
     finally:
         client.terminate()

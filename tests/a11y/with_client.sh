@@ -8,7 +8,13 @@ set -euo pipefail
 server_bin="$1"; client_bin="$2"; cli_bin="$3"; shift 3
 work="$(mktemp -d)"
 server_pid=""
-cleanup() { [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; wait 2>/dev/null || true; rm -rf "$work"; }
+listen_pid=""
+cleanup() {
+  [ -n "$listen_pid" ] && kill "$listen_pid" 2>/dev/null
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
 trap cleanup EXIT
 
 echo "demo-Sifre-42" > "$work/pw"
@@ -38,6 +44,12 @@ cli ayse send --to "$zcode" --text "Sunum hazır mı?" > /dev/null
 cli zeynep send --to "$acode" --text "Akşama kadar biter." > /dev/null
 cli ayse send --to "$zcode" --text "Harika, teşekkürler!" > /dev/null
 cli zeynep send --group "$group" --text "Yarın 10:00'da toplanalım." > /dev/null
+
+# Ayşe stays online (a call to her rings), until the command ends.
+cli ayse listen > "$work/listen.log" 2>&1 &
+listen_pid=$!
+while kill -0 "$listen_pid" 2>/dev/null && ! grep -q '"connected":true' "$work/listen.log"; do sleep 0.05; done
+grep -q '"connected":true' "$work/listen.log" || { cat "$work/listen.log"; echo "Ayşe's hub connection did not open"; exit 1; }
 
 export VELKARI_CLIENT="$client_bin" VELKARI_BASE="$base" VELKARI_PROFILE="$work/zeynep" VELKARI_EMPTY_PROFILE="$work/empty"
 "$@"
