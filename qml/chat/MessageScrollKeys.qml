@@ -8,11 +8,11 @@ import Velkari
 Item {
     id: keys
 
-    property Item list: null   // the page's MessageList
+    property MessageList list: null
     property bool active: false
 
     readonly property Item _focus: Window.activeFocusItem
-    readonly property bool _typing: !!_focus && _focus.cursorPosition !== undefined
+    readonly property bool _typing: _focus instanceof TextEdit || _focus instanceof TextInput
 
     function scrollBy(pages) {
         const view = list.view
@@ -22,13 +22,13 @@ Item {
     }
 
     Shortcut {
-        sequences: [StandardKey.MoveToPreviousPage]
+        sequence: "PgUp"
         context: Qt.WindowShortcut
         enabled: keys.active && !!keys.list
         onActivated: keys.scrollBy(-1)
     }
     Shortcut {
-        sequences: [StandardKey.MoveToNextPage]
+        sequence: "PgDown"
         context: Qt.WindowShortcut
         enabled: keys.active && !!keys.list
         onActivated: keys.scrollBy(1)

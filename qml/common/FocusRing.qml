@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Velkari
 
 // The keyboard focus ring: 2 px in the focus colour around `control`, shown
@@ -8,7 +9,7 @@ import Velkari
 // ring never touches a filled control. Inside a panel (tiles) use outset 0.
 Rectangle {
     id: ring
-    property Item control: parent
+    property Control control: null
     property real outset: 4
     property real controlRadius: Theme.radius
 
@@ -18,6 +19,6 @@ Rectangle {
     color: "transparent"
     border.width: 2
     border.color: Theme.focusRing
-    visible: !!control && !!control.visualFocus
+    visible: !!control && control.visualFocus
     z: 10
 }

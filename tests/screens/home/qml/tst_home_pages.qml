@@ -236,6 +236,14 @@ Item {
             compare(findChild(page.list.itemAtIndex(1), "titleLabel").text, "Memo")
             compare(findChild(first, "friendButton").tooltip, "Arkadaş ekle")
             shoot(window, "search_results")
+            // ↓ from the field walks the results, ↑ from the first goes back to it.
+            windowKeys.press(window, Qt.Key_Down)
+            tryCompare(first, "activeFocus", true)
+            windowKeys.press(window, Qt.Key_Down)
+            tryCompare(page.list.itemAtIndex(1), "activeFocus", true)
+            windowKeys.press(window, Qt.Key_Up)
+            windowKeys.press(window, Qt.Key_Up)
+            tryCompare(field, "activeFocus", true)
         }
 
         // The first row of `kind` ("contact", "group"), scrolled into view.
@@ -557,6 +565,24 @@ Item {
                 check()
             if (pane.page)
                 pane.close()
+        }
+
+        // Enter presses the focused button as Space does: a rail button, "Grup".
+        function test_enterPressesTheFocusedButton() {
+            const window = open(emptyController, 1180, 700)
+            const shell = window.shell
+            findChild(shell, "rail_Profil").forceActiveFocus(Qt.TabFocusReason)
+            windowKeys.press(window, Qt.Key_Return)
+            tryCompare(shell, "selectedIndex", 2)
+            findChild(shell, "rail_Sohbetler").forceActiveFocus(Qt.TabFocusReason)
+            windowKeys.press(window, Qt.Key_Enter, Qt.KeypadModifier)
+            tryCompare(shell, "selectedIndex", 0)
+            const page = shell.currentPage
+            findChild(page, "newGroupButton").forceActiveFocus(Qt.TabFocusReason)
+            windowKeys.press(window, Qt.Key_Return)
+            tryVerify(() => !!page.lastDialog && page.lastDialog.opened)
+            page.lastDialog.close()
+            tryVerify(() => !page.lastDialog || !page.lastDialog.visible)
         }
 
         // Ctrl+F from another page of the shell: "Ara" with the field taking
