@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Velkari
 
 // The keyboard focus ring: 2 px in the focus colour around `control`, shown
@@ -9,10 +9,12 @@ import Velkari
 // ring never touches a filled control. Inside a panel (tiles) use outset 0.
 Rectangle {
     id: ring
-    property Control control: null
+    // Any control of the style: the templates' type, which every styled control derives from.
+    property T.Control control: null
     property real outset: 4
     property real controlRadius: Theme.radius
 
+    objectName: "focusRing"
     anchors.fill: parent
     anchors.margins: -outset
     radius: controlRadius + outset
