@@ -49,6 +49,10 @@ ApplicationWindow {
             router.pop()
     }
 
+    function topPage() {
+        return router.currentItem
+    }
+
     // The route name of the page on top ("" for pages without one).
     function topRouteName() {
         const top = router.currentItem
@@ -91,13 +95,14 @@ ApplicationWindow {
     Connections {
         target: app.controller
         ignoreUnknownSignals: true
+        // Beside the list when nothing is pushed above the shell, else above the top page.
         function onDirectChatRequested(user) {
             if (gate.screen === "home")
-                Navigation.openDirect(router, user)
+                Navigation.openDirect(router.depth > 1 ? router : gate.currentScreen, user)
         }
         function onGroupChatRequested(group) {
             if (gate.screen === "home")
-                Navigation.openGroup(router, group)
+                Navigation.openGroup(router.depth > 1 ? router : gate.currentScreen, group)
         }
     }
 

@@ -1,5 +1,7 @@
 #include "qml_setup.h"
 
+#include "enter_activates.h"
+
 #include <QDebug>
 #include <QFont>
 #include <QFontDatabase>
@@ -53,6 +55,8 @@ bool loadBundledFonts()
 void setUpQmlEngine(QQmlEngine &engine)
 {
     loadBundledFonts();
+    if (QCoreApplication *app = QCoreApplication::instance())
+        installEnterActivation(*app);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
 }
 

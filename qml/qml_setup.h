@@ -9,7 +9,8 @@ namespace velkari {
 // Returns false when a font could not be loaded (the log names it).
 bool loadBundledFonts();
 
-// Prepares an engine for the Velkari QML module: fonts and import path.
+// Prepares an engine for the Velkari QML module: fonts, import path, and
+// Enter pressing the focused button (installEnterActivation).
 // The style comes from the bundled qtquickcontrols2.conf (Material, dark).
 void setUpQmlEngine(QQmlEngine &engine);
 

@@ -49,6 +49,7 @@ ColumnLayout {
             anchors.rightMargin: 6
             anchors.verticalCenter: parent.verticalCenter
             iconName: "arrow_forward"
+            tooltip: "Ara (Enter)"
             focusPolicy: Qt.NoFocus
             task: () => header.pageState.load()
         }

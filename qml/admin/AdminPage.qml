@@ -78,7 +78,7 @@ Page {
         pageState: pageState
     }
 
-    Menu {
+    AppMenu {
         id: reportMenu
         objectName: "reportMenu"
         property var reportId: null

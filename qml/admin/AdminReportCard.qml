@@ -53,7 +53,10 @@ AppCard {
     component MenuButton: ToolButton {
         implicitWidth: 40
         implicitHeight: 40
-        Accessible.name: "Menü"
+        Accessible.name: "Menü: " + card.title
+        ToolTip.visible: hovered || visualFocus
+        ToolTip.text: "Menü"
+        ToolTip.delay: 500
         contentItem: Icon {
             name: "more_vert"
             color: Theme.text

@@ -5,7 +5,7 @@ import Velkari
 // The actions on one listed user, as the rights allow: "Banla" or "Engeli
 // kaldır", "Hesabı sil", "Admin yap", or the disabled "Yetki yok". One menu
 // serves every tile.
-Menu {
+AppMenu {
     id: menu
     objectName: "userMenu"
     property QtObject pageState: null

@@ -22,7 +22,10 @@ UserTile {
         implicitWidth: 40
         implicitHeight: 40
         enabled: tile.menuEnabled
-        Accessible.name: "Menü"
+        Accessible.name: "Menü: " + tile.title
+        ToolTip.visible: hovered || visualFocus
+        ToolTip.text: "Menü"
+        ToolTip.delay: 500
         contentItem: Icon {
             name: "more_vert"
             color: Theme.text

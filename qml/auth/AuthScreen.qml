@@ -25,6 +25,25 @@ Page {
 
     background: Rectangle { color: Theme.background }
 
+    // Tab from the last tab goes into the panel shown, at its first control, and
+    // Shift+Tab from that field back to the tabs: the focus chain through the
+    // swiped panels would skip the fields.
+    readonly property Item shownPanel: swipe.currentIndex === 0 ? loginPanel : registerLoader.item
+    readonly property bool _onTabs: !!screen.Window.activeFocusItem && tabs.count > 0
+                                    && screen.Window.activeFocusItem === tabs.itemAt(tabs.count - 1)
+    Shortcut {
+        sequence: "Tab"
+        context: Qt.WindowShortcut
+        enabled: screen.visible && screen._onTabs && !!screen.shownPanel
+        onActivated: screen.shownPanel.firstField.forceActiveFocus(Qt.TabFocusReason)
+    }
+    Shortcut {
+        sequence: "Shift+Tab"
+        context: Qt.WindowShortcut
+        enabled: screen.visible && !!screen.shownPanel && screen.shownPanel.firstField.activeFocus
+        onActivated: tabs.itemAt(tabs.count - 1).forceActiveFocus(Qt.BacktabFocusReason)
+    }
+
     // The card is one item that the two layouts take turns to hold.
     AppCard {
         id: card
@@ -58,13 +77,15 @@ Page {
                 currentIndex: tabs.currentIndex
                 clip: true
 
-                LoginPanel { id: loginPanel; controller: screen.controller }
+                // The panel not shown is neither in the Tab order nor before the screen reader.
+                LoginPanel { id: loginPanel; controller: screen.controller; visible: swipe.currentIndex === 0 }
                 // Made when its tab is first shown, so that its first challenge is fetched
                 // after the sign-in panel's: a client without a cookie yet would otherwise
                 // get two cookies at once and keep only one, orphaning the other challenge.
                 Loader {
                     id: registerLoader
                     active: false
+                    visible: swipe.currentIndex === 1
                     sourceComponent: RegisterPanel { controller: screen.controller }
                     Connections {
                         target: swipe

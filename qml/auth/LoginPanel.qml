@@ -10,6 +10,8 @@ import Velkari
 ScrollView {
     id: panel
     required property VelkariController controller
+    // Where Tab from the tabs above lands.
+    readonly property Item firstField: challenge.visible ? challenge.firstControl : emailField
     readonly property alias panelState: panelState
     readonly property bool controllerBusy: !!controller && controller.busy
 
@@ -29,6 +31,7 @@ ScrollView {
         Item { implicitHeight: 2 }
 
         SecurityChallengePanel {
+            id: challenge
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
@@ -36,6 +39,7 @@ ScrollView {
         }
 
         AppTextField {
+            id: emailField
             objectName: "emailField"
             Layout.fillWidth: true
             Layout.leftMargin: 16
@@ -53,6 +57,8 @@ ScrollView {
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             label: "Şifre"
+            Accessible.name: "Şifre"
+            Accessible.description: "Şifre alanı"
             text: panelState.password
             echoMode: panelState.passwordHidden ? TextInput.Password : TextInput.Normal
             rightPadding: 52
@@ -65,12 +71,11 @@ ScrollView {
                 anchors.right: parent.right
                 anchors.rightMargin: 6
                 anchors.verticalCenter: parent.verticalCenter
-                focusPolicy: Qt.NoFocus
                 readonly property string tip: panelState.passwordHidden ? "Göster" : "Gizle"
-                ToolTip.visible: hovered
+                ToolTip.visible: hovered || visualFocus
                 ToolTip.text: tip
                 ToolTip.delay: 500
-                Accessible.name: tip
+                Accessible.name: panelState.passwordHidden ? "Şifreyi göster" : "Şifreyi gizle"
                 contentItem: Icon {
                     name: panelState.passwordHidden ? "visibility" : "visibility_off"
                     color: Theme.dimText

@@ -9,6 +9,8 @@ import Velkari
 ScrollView {
     id: panel
     required property VelkariController controller
+    // Where Tab from the tabs above lands.
+    readonly property Item firstField: challenge.visible ? challenge.firstControl : nameField
     readonly property alias panelState: panelState
 
     contentWidth: availableWidth
@@ -27,6 +29,7 @@ ScrollView {
         Item { implicitHeight: 2 }
 
         SecurityChallengePanel {
+            id: challenge
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
@@ -34,6 +37,7 @@ ScrollView {
         }
 
         AppTextField {
+            id: nameField
             objectName: "nameField"
             Layout.fillWidth: true
             Layout.leftMargin: 16

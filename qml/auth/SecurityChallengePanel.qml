@@ -9,6 +9,8 @@ import Velkari
 //   security: a SecurityPanelState
 Rectangle {
     id: panel
+    // The first control the keyboard reaches in the challenge.
+    readonly property Item firstControl: refreshButton
     property QtObject security: null
     readonly property bool loading: !security || security.loading
     readonly property bool botCheck: !!security && security.needsBotToken
@@ -40,6 +42,7 @@ Rectangle {
                 elide: Text.ElideRight
             }
             AsyncIconButton {
+                id: refreshButton
                 objectName: "refreshButton"
                 iconName: "refresh"
                 tooltip: "Yenile"

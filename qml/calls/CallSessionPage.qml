@@ -38,6 +38,9 @@ Page {
             ToolButton {
                 objectName: "backButton"
                 Accessible.name: "Geri"
+                ToolTip.visible: hovered || visualFocus
+                ToolTip.text: "Geri (Esc)"
+                ToolTip.delay: 500
                 contentItem: Icon { name: "arrow_back" }
                 onClicked: Navigation.back(page)
             }

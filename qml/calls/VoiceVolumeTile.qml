@@ -15,6 +15,8 @@ ItemDelegate {
     required property string percent
     signal volumeMoved(string code, real volume)
 
+    Accessible.name: name + ", ses " + percent
+    focusPolicy: Qt.NoFocus
     padding: 0
     topPadding: 4
     bottomPadding: 4
@@ -43,6 +45,7 @@ ItemDelegate {
                 Slider {
                     id: slider
                     objectName: "volumeSlider"
+                    Accessible.name: "Ses düzeyi: " + tile.name
                     Layout.fillWidth: true
                     from: 0
                     to: 1

@@ -15,6 +15,8 @@ Rectangle {
 
     property var conversation: null     // the page's ConversationState
     property var prompts: null
+    // Who the message goes to, for the screen reader ("Mesaj: Ayşe").
+    property string conversationName
     readonly property bool sending: !!conversation && conversation.sending
     readonly property bool enterToSend: !!conversation && !!conversation.controller
                                         && conversation.controller.preferences.enterToSend
@@ -56,7 +58,7 @@ Rectangle {
             AsyncIconButton {
                 objectName: "attachButton"
                 iconName: "attach_file"
-                tooltip: "Dosya ekle"
+                tooltip: "Dosya ekle (Ctrl+V ile resim yapıştır)"
                 task: composer.sending ? null : () => composerState.pickFile()
             }
 
@@ -71,6 +73,18 @@ Rectangle {
                     id: field
                     objectName: "messageField"
                     placeholderText: "Mesaj yaz"
+                    Accessible.name: composer.conversationName !== "" ? "Mesaj: " + composer.conversationName : "Mesaj"
+                    // Tab moves on (the composer is no trap); Ctrl+Tab belongs to the conversation switch.
+                    Keys.onTabPressed: event => {
+                        const next = field.nextItemInFocusChain(true)
+                        if (next)
+                            next.forceActiveFocus(Qt.TabFocusReason)
+                    }
+                    Keys.onBacktabPressed: event => {
+                        const previous = field.nextItemInFocusChain(false)
+                        if (previous)
+                            previous.forceActiveFocus(Qt.BacktabFocusReason)
+                    }
                     wrapMode: TextEdit.Wrap
                     color: Theme.text
                     font.pixelSize: Theme.bodyLarge
@@ -115,13 +129,15 @@ Rectangle {
                 enabled: !composer.sending
                 implicitWidth: 44
                 implicitHeight: 44
-                ToolTip.visible: hovered
-                ToolTip.text: "Gönder"
+                ToolTip.visible: hovered || visualFocus
+                ToolTip.text: "Gönder (Ctrl+Enter)"
                 ToolTip.delay: 500
                 Accessible.name: "Gönder"
+                Accessible.description: "Ctrl+Enter"
                 background: Rectangle {
                     radius: width / 2
                     color: sendButton.enabled ? Theme.accent : Qt.rgba(1, 1, 1, 0.12)
+                    FocusRing { control: sendButton; controlRadius: width / 2 }
                 }
                 contentItem: Item {
                     Icon {

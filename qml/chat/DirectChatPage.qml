@@ -13,6 +13,10 @@ Page {
     property var user: null   // the partner, as the opener knew it
     // Handed over by Navigation from the window that shows the page.
     required property VelkariController controller
+    // Shown in the home shell's conversation pane rather than pushed: no back button, no call bar of its own.
+    property bool embedded: false
+    // "direct/<code>" or "group/<id>" once the conversation is known.
+    readonly property string conversationKey: chatState.draftKey
     readonly property alias chatState: chatState
     readonly property alias messageList: messageList
     readonly property alias composer: composer
@@ -36,19 +40,34 @@ Page {
     }
 
     // Back on top (a page opened above was closed): this is the open conversation again.
-    StackView.onActivated: chatState.activate()
+    StackView.onActivated: {
+        chatState.activate()
+        focusComposer()
+    }
 
     BackShortcut { page: page }
 
-    header: AppBar {
-        leading: Component {
-            ToolButton {
-                objectName: "backButton"
-                Accessible.name: "Geri"
-                contentItem: Icon { name: "arrow_back" }
-                onClicked: Navigation.back(page)
-            }
+    function focusComposer() {
+        composer.field.forceActiveFocus()
+    }
+
+    Component {
+        id: backButton
+        ToolButton {
+            id: back
+            objectName: "backButton"
+            Accessible.name: "Geri"
+            ToolTip.visible: hovered || visualFocus
+            ToolTip.text: "Geri (Esc)"
+            ToolTip.delay: 500
+            contentItem: Icon { name: "arrow_back" }
+            onClicked: Navigation.back(page)
+            FocusRing { control: back; outset: 0; controlRadius: width / 2 }
         }
+    }
+
+    header: AppBar {
+        leading: page.embedded ? null : backButton
         titleItem: Component {
             RowLayout {
                 spacing: 10
@@ -82,7 +101,11 @@ Page {
             id: menuButton
             objectName: "menuButton"
             enabled: !chatState.menuBusy
-            Accessible.name: "Menü"
+            Accessible.name: "Menü: " + People.displayLabel(chatState.shownPartner)
+            ToolTip.visible: hovered || visualFocus
+            ToolTip.text: "Menü"
+            ToolTip.delay: 500
+            FocusRing { control: menuButton; outset: 0; controlRadius: width / 2 }
             contentItem: Icon { name: "more_vert"; opacity: menuButton.enabled ? 1 : 0.38 }
             // Built on the first press, then kept: most visits never open it,
             // and a menu costs an opening a few milliseconds.
@@ -95,7 +118,7 @@ Page {
 
             Component {
                 id: menuComponent
-                Menu {
+                AppMenu {
                     objectName: "partnerMenu"
                     y: menuButton.height
                     Repeater {
@@ -120,6 +143,8 @@ Page {
             id: callBar
             Layout.fillWidth: true
             controller: page.controller
+            // Embedded, the shell's bar above the list shows the call.
+            visible: !page.embedded && callState.hasCall
         }
 
         ProgressBar {
@@ -164,7 +189,14 @@ Page {
             Layout.fillWidth: true
             conversation: chatState
             prompts: chatState.prompts
+            conversationName: People.displayLabel(chatState.shownPartner)
         }
+    }
+
+    // The messages scroll by keys while this page is the one shown.
+    MessageScrollKeys {
+        list: messageList
+        active: page.visible && (page.embedded || page.StackView.status === StackView.Active)
     }
 
     ChatDropArea {

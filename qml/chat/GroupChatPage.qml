@@ -12,6 +12,10 @@ Page {
     property var group: null   // the group, as the opener knew it
     // Handed over by Navigation from the window that shows the page.
     required property VelkariController controller
+    // Shown in the home shell's conversation pane rather than pushed: no back button, no call bar of its own.
+    property bool embedded: false
+    // "direct/<code>" or "group/<id>" once the conversation is known.
+    readonly property string conversationKey: chatState.draftKey
     readonly property alias chatState: chatState
     readonly property alias messageList: messageList
     readonly property alias composer: composer
@@ -40,6 +44,11 @@ Page {
 
     function _close() {
         sheet.close()
+        const shell = page.embedded ? Navigation.paneShell(page) : null
+        if (shell) {
+            shell.conversationPane.close()
+            return
+        }
         _closing = true
         const stack = page.StackView.view
         if (stack && stack.currentItem === page)
@@ -52,19 +61,33 @@ Page {
     StackView.onActivated: {
         if (_closing)
             Qt.callLater(_close)
-        else
+        else {
             chatState.activate()
+            focusComposer()
+        }
+    }
+
+    function focusComposer() {
+        composer.field.forceActiveFocus()
+    }
+
+    Component {
+        id: backButton
+        ToolButton {
+            id: back
+            objectName: "backButton"
+            Accessible.name: "Geri"
+            ToolTip.visible: hovered || visualFocus
+            ToolTip.text: "Geri (Esc)"
+            ToolTip.delay: 500
+            contentItem: Icon { name: "arrow_back" }
+            onClicked: Navigation.back(page)
+            FocusRing { control: back; outset: 0; controlRadius: width / 2 }
+        }
     }
 
     header: AppBar {
-        leading: Component {
-            ToolButton {
-                objectName: "backButton"
-                Accessible.name: "Geri"
-                contentItem: Icon { name: "arrow_back" }
-                onClicked: Navigation.back(page)
-            }
-        }
+        leading: page.embedded ? null : backButton
         titleItem: Component {
             RowLayout {
                 spacing: 10
@@ -97,6 +120,8 @@ Page {
             id: callBar
             Layout.fillWidth: true
             controller: page.controller
+            // Embedded, the shell's bar above the list shows the call.
+            visible: !page.embedded && callState.hasCall
         }
 
         ProgressBar {
@@ -123,7 +148,14 @@ Page {
             Layout.fillWidth: true
             conversation: chatState
             prompts: chatState.prompts
+            conversationName: chatState.shownGroup.name
         }
+    }
+
+    // The messages scroll by keys while this page is the one shown.
+    MessageScrollKeys {
+        list: messageList
+        active: page.visible && (page.embedded || page.StackView.status === StackView.Active)
     }
 
     ChatDropArea {
@@ -141,5 +173,6 @@ Page {
         chatState: chatState
         calls: calls
         onOpenMember: user => Navigation.openDirect(page, user)
+        onClosed: page.focusComposer()
     }
 }

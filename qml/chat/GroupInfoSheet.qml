@@ -25,9 +25,46 @@ Item {
     function open() {
         snapshot = chatState.sheetSnapshot()
         visible = true
+        _step(panel, true)
     }
     function close() {
+        if (!visible)
+            return
         visible = false
+        closed()
+    }
+    signal closed()
+
+    // While open the keyboard stays on the sheet: Tab and Shift+Tab go round its controls.
+    function _inside(item) {
+        for (let at = item; at; at = at.parent) {
+            if (at === panel)
+                return true
+        }
+        return false
+    }
+    function _step(from, forward) {
+        let item = from
+        for (let n = 0; n < 500 && item; ++n) {
+            item = item.nextItemInFocusChain(forward)
+            if (item && item !== from && _inside(item) && item.visible && item.enabled) {
+                item.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+                return
+            }
+        }
+    }
+    // Shortcuts, not key handlers: the focused control itself would take Tab first.
+    Shortcut {
+        sequence: "Tab"
+        context: Qt.WindowShortcut
+        enabled: sheet.visible
+        onActivated: sheet._step(sheet.Window.activeFocusItem || panel, true)
+    }
+    Shortcut {
+        sequence: "Shift+Tab"
+        context: Qt.WindowShortcut
+        enabled: sheet.visible
+        onActivated: sheet._step(sheet.Window.activeFocusItem || panel, false)
     }
 
     Shortcut {
@@ -49,6 +86,8 @@ Item {
     Rectangle {
         id: panel
         objectName: "sheetPanel"
+        Accessible.role: Accessible.Dialog
+        Accessible.name: "Grup bilgisi"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -125,7 +164,7 @@ Item {
                         subtitle: modelData.isSelf ? "Sen" : ""
                         tapAction: modelData.isSelf ? null : () => sheet.openMember(tile.modelData.user)
                         trailing: sheet.isOwner && !modelData.isSelf ? removeComponent.createObject(null, {
-                            userId: modelData.user.id }) : null
+                            userId: modelData.user.id, target: People.displayLabel(modelData.user) }) : null
                     }
                 }
 
@@ -202,6 +241,7 @@ Item {
             property var userId
             objectName: "removeMember"
             iconName: "person_remove"
+            tooltip: "Gruptan çıkar"
             task: () => sheet.chatState.removeMember(userId)
         }
     }

@@ -26,7 +26,7 @@ Dialog {
         color: Theme.panel
         radius: Theme.radius
         border.width: Theme.borderWidth
-        border.color: Theme.border
+        border.color: Theme.controlBorder
     }
 
     header: Label {

@@ -10,6 +10,7 @@ TextField {
     property string label
 
     placeholderText: ""
+    placeholderTextColor: Theme.dimText
     color: Theme.text
     font.pixelSize: Theme.bodyLarge
     selectByMouse: true
@@ -27,7 +28,7 @@ TextField {
         color: Theme.panel
         radius: Theme.radius
         border.width: field.activeFocus ? Theme.focusBorderWidth : Theme.borderWidth
-        border.color: field.activeFocus ? Theme.accent : Theme.border
+        border.color: field.activeFocus ? Theme.accent : Theme.controlBorder
 
         Label {
             visible: field.label !== ""

@@ -93,12 +93,13 @@ Button {
             return base
         }
         border.width: control.variant === AsyncButton.Outlined ? Theme.borderWidth : 0
-        border.color: Theme.border
+        border.color: Theme.controlBorder
         Rectangle {
             anchors.fill: parent
             radius: parent.radius
             color: control.contentColor
             opacity: control.pressed ? 0.12 : control.hovered ? 0.08 : 0
         }
+        FocusRing { control: control }
     }
 }

@@ -13,6 +13,8 @@ ToolButton {
     property var task: null
     property string tooltip
     property color iconColor: Theme.text
+    // Whom or what the action is about, for the screen reader ("Daveti kabul et: Proje Ekibi").
+    property string target
     readonly property alias busy: runner.busy
 
     readonly property bool pressable: !busy && typeof task === "function"
@@ -29,10 +31,12 @@ ToolButton {
         context: control
     }
 
-    ToolTip.visible: hovered && tooltip !== ""
+    FocusRing { control: control; outset: 0; controlRadius: control.width / 2 }
+
+    ToolTip.visible: (hovered || visualFocus) && tooltip !== ""
     ToolTip.text: tooltip
     ToolTip.delay: 500
-    Accessible.name: tooltip
+    Accessible.name: target !== "" ? tooltip + ": " + target : tooltip
 
     contentItem: Item {
         implicitWidth: 24

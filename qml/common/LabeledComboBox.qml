@@ -46,6 +46,6 @@ ComboBox {
         color: Theme.panel
         radius: Theme.radius
         border.width: box.activeFocus || box.popup.visible ? Theme.focusBorderWidth : Theme.borderWidth
-        border.color: box.activeFocus || box.popup.visible ? Theme.accent : Theme.border
+        border.color: box.activeFocus || box.popup.visible ? Theme.accent : Theme.controlBorder
     }
 }

@@ -4,7 +4,8 @@ import Velkari
 
 // Pages pushed above the home shell. The window that shows `context` must
 // offer pushPage()/popPage() (VelkariApp does); a failure to push shows an
-// error snack.
+// error snack. A conversation opened from inside a home shell that shows two
+// panes goes to its right pane instead of a new page.
 QtObject {
     id: navigation
 
@@ -35,8 +36,26 @@ QtObject {
         return _open(context, groupChat, { group: group })
     }
 
+    // The page on top of the window's pages (null where the window keeps none).
+    function topPage(context) {
+        const window = context && context.Window ? context.Window.window : null
+        return window && typeof window.topPage === "function" ? window.topPage() : null
+    }
+
+    // The home shell around `context` when it shows conversations beside its list.
+    function paneShell(context) {
+        for (let item = context; item; item = item.parent) {
+            if (typeof item.openConversation === "function")
+                return item.twoPane ? item : null
+        }
+        return null
+    }
+
     function _open(context, component, properties) {
         try {
+            const shell = paneShell(context)
+            if (shell)
+                return shell.openConversation(component, properties)
             return push(context, component, properties)
         } catch (e) {
             console.log("Page push failed: " + e)

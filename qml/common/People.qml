@@ -15,4 +15,11 @@ QtObject {
         }
         return ""
     }
+
+    // `text` folded for matching as Turkish users type: case, dots and marks
+    // do not count ("ayse" finds "Ayşe", "ISIK" finds "Işık").
+    function fold(text) {
+        return String(text === undefined || text === null ? "" : text).replace(/[İIı]/g, "i").toLowerCase()
+                .normalize("NFD").replace(/[\u0300-\u036f]/g, "")
+    }
 }

@@ -11,7 +11,15 @@ AppDialog {
     objectName: "shortcutHelpDialog"
 
     readonly property var entries: [
-        { keys: ["Ctrl", "K"], action: "Kullanıcı ara" },
+        { keys: ["Ctrl", "K"], action: "Sohbete git (kişi ya da grup adıyla)" },
+        { keys: ["Ctrl", "F"], action: "Kullanıcı ara" },
+        { keys: ["Alt", "↑ / ↓"], action: "Önceki / sonraki sohbet" },
+        { keys: ["Ctrl", "Tab"], action: "Sonraki sohbet (Shift ile önceki)" },
+        { keys: ["Tab"], action: "Sonraki denetim (Shift ile önceki)" },
+        { keys: ["↑ / ↓"], action: "Listede önceki / sonraki satır" },
+        { keys: ["Enter"], action: "Seçili düğmeyi ya da satırı aç" },
+        { keys: ["PgUp / PgDn"], action: "Mesajlarda yukarı / aşağı kaydır" },
+        { keys: ["Home / End"], action: "En eski / en yeni mesaj" },
         { keys: ["Esc"], action: "Pencereyi kapat / geri dön" },
         { keys: ["Ctrl", "Shift", "M"], action: "Mikrofonu aç/kapat" },
         { keys: ["Ctrl", "Enter"], action: "Mesajı gönder" },
@@ -47,7 +55,7 @@ AppDialog {
                             radius: 4
                             color: Theme.background
                             border.width: Theme.borderWidth
-                            border.color: Theme.border
+                            border.color: Theme.controlBorder
                             Label {
                                 id: keyLabel
                                 anchors.centerIn: parent

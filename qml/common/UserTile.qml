@@ -23,11 +23,15 @@ ItemDelegate {
     onClicked: if (tappable) tapAction()
 
     hoverEnabled: tappable
+    focusPolicy: tappable ? Qt.StrongFocus : Qt.NoFocus
     padding: 0
     leftPadding: 16
     rightPadding: 16
     implicitHeight: 72
-    Accessible.name: title
+    // Read after the name ("2 okunmamış"); the second line is the description.
+    property string accessibleDetail
+    Accessible.name: accessibleDetail !== "" ? title + ", " + accessibleDetail : title
+    Accessible.description: secondLine
 
     background: Rectangle {
         color: Theme.panel
@@ -40,6 +44,7 @@ ItemDelegate {
             color: Theme.text
             opacity: !tile.tappable ? 0 : tile.down ? 0.10 : tile.hovered ? 0.05 : 0
         }
+        FocusRing { control: tile; outset: 0 }
     }
 
     contentItem: RowLayout {

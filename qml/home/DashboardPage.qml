@@ -25,6 +25,81 @@ Page {
         prompts: PromptsHost { id: prompts; host: page }
     }
 
+    // Moves the keyboard to the next row the keyboard stops at after `from`
+    // in direction `step` (its last control when `toLast`). False when there is none.
+    function focusRow(from, step, toLast) {
+        const rows = pageState.rows
+        const stops = ["invitation", "contactsSection", "contact", "groupsSection", "group"]
+        for (let i = from + step; i >= 0 && i < rows.count; i += step) {
+            if (stops.indexOf(rows.data(rows.index(i, 0), DashboardRowModel.KindRole)) < 0)
+                continue
+            list.positionViewAtIndex(i, ListView.Contain)
+            const row = list.itemAtIndex(i)
+            const target = row ? (toLast ? row.lastControl : row.firstControl) : null
+            if (target) {
+                list.currentIndex = i
+                target.forceActiveFocus(step > 0 ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+                return true
+            }
+        }
+        return false
+    }
+    // Tab and Shift+Tab inside the list go by row index as well. Shortcuts,
+    // not key handlers: the focused control itself would take Tab first.
+    function _rowOf(item) {
+        for (let at = item; at; at = at.parent) {
+            if (at.parent === list.contentItem)
+                return at
+        }
+        return null
+    }
+    function tabFromRow(forward) {
+        const row = _rowOf(page.Window.activeFocusItem)
+        const within = forward ? row.lastControl : row.firstControl
+        if (within && !within.activeFocus) {
+            (forward ? row.lastControl : row.firstControl).forceActiveFocus(forward ? Qt.TabFocusReason
+                                                                                      : Qt.BacktabFocusReason)
+            return
+        }
+        if (!focusRow(row.index, forward ? 1 : -1, !forward))
+            leaveList(forward)
+    }
+    readonly property bool _focusInList: page.visible && _rowOf(page.Window.activeFocusItem) !== null
+    Shortcut {
+        sequence: "Tab"
+        context: Qt.WindowShortcut
+        enabled: page._focusInList
+        onActivated: page.tabFromRow(true)
+    }
+    Shortcut {
+        sequence: "Shift+Tab"
+        context: Qt.WindowShortcut
+        enabled: page._focusInList
+        onActivated: page.tabFromRow(false)
+    }
+
+    // Into the list from either side, at its first or last row.
+    Shortcut {
+        sequence: "Tab"
+        context: Qt.WindowShortcut
+        enabled: refreshButton.activeFocus && page.pageState.rows.count > 0
+        onActivated: if (!page.focusRow(-1, 1, false)) page.leaveList(true)
+    }
+    Shortcut {
+        sequence: "Shift+Tab"
+        context: Qt.WindowShortcut
+        enabled: groupButton.activeFocus && page.pageState.rows.count > 0
+        onActivated: if (!page.focusRow(page.pageState.rows.count, -1, true)) page.leaveList(false)
+    }
+
+    // Tab past the last row: the "Grup" button; Shift+Tab before the first: "Yenile".
+    function leaveList(forward) {
+        if (forward)
+            groupButton.forceActiveFocus(Qt.TabFocusReason)
+        else
+            refreshButton.forceActiveFocus(Qt.BacktabFocusReason)
+    }
+
     function openNewGroup() {
         const dialog = newGroupDialog.createObject(page, { pageState: pageState, prompts: prompts })
         lastDialog = dialog
@@ -51,7 +126,9 @@ Page {
             }
         }
         AsyncIconButton {
+            id: refreshButton
             objectName: "refreshButton"
+
             iconName: "refresh"
             tooltip: "Yenile"
             task: () => pageState.refresh()
@@ -104,7 +181,8 @@ Page {
         implicitHeight: 56
         leftPadding: 16
         rightPadding: 20
-        Accessible.name: "Grup"
+        Accessible.name: "Grup oluştur"
+        focusPolicy: Qt.StrongFocus
         onClicked: page.openNewGroup()
         contentItem: RowLayout {
             spacing: 10
@@ -125,6 +203,7 @@ Page {
                 color: Theme.accentContent
                 opacity: groupButton.pressed ? 0.12 : groupButton.hovered ? 0.08 : 0
             }
+            FocusRing { control: groupButton; controlRadius: 16 }
         }
     }
 

@@ -11,6 +11,7 @@ Item {
     property DashboardPageState pageState: null
     // Where chats open from (the page).
     property Item context: null
+    required property int index
     required property string kind
     required property string key
     required property var user
@@ -24,7 +25,19 @@ Item {
     required property int groupCount
     required property bool expanded
     required property string message
+    required property string preview
+    required property string previewTime
     readonly property Item content: shown.item
+    // Rows the keyboard stops at; ↑/↓ go from one to the next, Tab through their controls.
+    readonly property bool interactive: ["invitation", "contactsSection", "contact", "groupsSection", "group"]
+                                        .indexOf(kind) >= 0
+    readonly property Item firstControl: !content ? null : kind === "invitation" ? content.declineControl : content
+    readonly property Item lastControl: !content ? null : kind === "invitation" ? content.acceptControl : content
+
+    // The list builds rows in any order and reuses them, so the focus chain
+    // does not follow the rows: the page moves the focus by row index instead.
+    Keys.onUpPressed: row.context.focusRow(row.index, -1, false)
+    Keys.onDownPressed: row.context.focusRow(row.index, 1, false)
 
     implicitHeight: shown.item ? shown.item.implicitHeight : 0
     height: implicitHeight
@@ -115,7 +128,21 @@ Item {
         UserTile {
             objectName: "contact_" + (row.user ? row.user.velkariCode : "")
             user: row.user
-            trailing: UnreadBadge { count: row.unread }
+            subtitle: row.preview
+            trailing: Column {
+                spacing: 4
+                Label {
+                    objectName: "timeLabel"
+                    anchors.right: parent.right
+                    visible: text !== ""
+                    text: row.previewTime
+                    color: row.unread > 0 ? Theme.accent : Theme.dimText
+                    font.pixelSize: Theme.bodySmall
+                }
+                UnreadBadge { anchors.right: parent.right; count: row.unread }
+            }
+            accessibleDetail: [row.unread > 0 ? row.unread + " okunmamış" : "", row.previewTime]
+                              .filter(part => part !== "").join(", ")
             tapAction: () => Navigation.openDirect(row.context, row.user)
         }
     }
@@ -144,6 +171,8 @@ Item {
             objectName: "group_" + (row.group ? row.group.id : "")
             group: row.group
             unread: row.unread
+            preview: row.preview
+            time: row.previewTime
             tapAction: () => Navigation.openGroup(row.context, row.group)
         }
     }

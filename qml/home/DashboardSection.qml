@@ -15,17 +15,19 @@ ItemDelegate {
     signal toggled()
 
     onClicked: toggled()
+    focusPolicy: Qt.StrongFocus
     padding: 0
     leftPadding: 16
     rightPadding: 16
     implicitHeight: 64
-    Accessible.name: title
+    Accessible.name: title + ", " + subtitle + (expanded ? ", açık" : ", kapalı")
 
     background: Rectangle {
         color: Theme.text
         radius: Theme.radius
         opacity: header.down ? 0.10 : header.hovered ? 0.05 : 0
     }
+    FocusRing { control: header; outset: 0 }
 
     contentItem: RowLayout {
         spacing: 16

@@ -9,17 +9,22 @@ ItemDelegate {
     id: tile
     property var group: null
     property int unread: 0
+    // The last message known or the waiting draft ("" for "Grup sohbeti"), and its time.
+    property string preview
+    property string time
     property var tapAction: null
 
     readonly property string name: group && group.name ? String(group.name) : ""
 
     onClicked: if (typeof tapAction === "function") tapAction()
 
+    focusPolicy: Qt.StrongFocus
     padding: 0
     leftPadding: 16
     rightPadding: 16
     implicitHeight: 72
-    Accessible.name: name
+    Accessible.name: [name, unread > 0 ? unread + " okunmamış" : "", time].filter(part => part !== "").join(", ")
+    Accessible.description: preview !== "" ? preview : "Grup sohbeti"
 
     background: Rectangle {
         color: Theme.panel
@@ -32,6 +37,7 @@ ItemDelegate {
             color: Theme.text
             opacity: tile.down ? 0.10 : tile.hovered ? 0.05 : 0
         }
+        FocusRing { control: tile; outset: 0 }
     }
 
     contentItem: RowLayout {
@@ -52,13 +58,24 @@ ItemDelegate {
             Label {
                 objectName: "subtitleLabel"
                 Layout.fillWidth: true
-                text: "Grup sohbeti"
+                text: tile.preview !== "" ? tile.preview : "Grup sohbeti"
                 color: Theme.dimText
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 font.pixelSize: Theme.bodyMedium
             }
         }
-        UnreadBadge { count: tile.unread }
+        Column {
+            spacing: 4
+            Label {
+                objectName: "timeLabel"
+                anchors.right: parent.right
+                visible: text !== ""
+                text: tile.time
+                color: tile.unread > 0 ? Theme.accent : Theme.dimText
+                font.pixelSize: Theme.bodySmall
+            }
+            UnreadBadge { anchors.right: parent.right; count: tile.unread }
+        }
     }
 }

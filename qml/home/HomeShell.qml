@@ -5,9 +5,12 @@ import Velkari
 import Velkari.Screens
 
 // Home navigation: "Sohbetler", "Ara", "Profil" and, for administrators,
-// "Admin". From 920 px wide a rail on the left, narrower a bottom bar. Every
-// page lives in one indexed stack and keeps its state while hidden; losing
-// the admin right while "Admin" is shown falls back to the last page left.
+// "Admin". From 920 px wide a rail on the left, the pages in a list pane of a
+// width the user drags (kept in the preferences) and the open conversation
+// beside it; narrower a bottom bar, and conversations are pages pushed above
+// the shell. Every page lives in one indexed stack and keeps its state while
+// hidden; losing the admin right while "Admin" is shown falls back to the
+// last page left.
 Item {
     id: shell
 
@@ -24,16 +27,45 @@ Item {
     property Component activeCallBar: null
 
     readonly property bool wide: width >= Theme.wideBreakpoint
+    // Conversations open beside the list (Navigation asks).
+    readonly property bool twoPane: wide
+    readonly property alias conversationPane: conversationPane
+    // The list pane's width: the user's, else the default, kept clear of both edges.
+    readonly property real listPaneMinimum: 300
+    readonly property real listPaneMaximum: Math.max(listPaneMinimum, width - rail.implicitWidth - 1 - 420)
+    property real _draggedWidth: 0
+    readonly property real listPaneWidth: {
+        const asked = _draggedWidth > 0 ? _draggedWidth
+                    : controller && controller.preferences && controller.preferences.listPaneWidth > 0
+                      ? controller.preferences.listPaneWidth : 464
+        return Math.max(listPaneMinimum, Math.min(listPaneMaximum, asked))
+    }
     readonly property var destinations: canUseAdmin ? [chats, search, profile, admin]
                                                     : [chats, search, profile]
     readonly property Item currentPage: pageLoaders[Math.max(0, Math.min(selectedIndex, 3))].item
     readonly property var pageLoaders: [dashboardLoader, searchLoader, profileLoader, adminLoader]
 
+    // Narrowed below two panes: the open conversation becomes a page above the shell.
+    onTwoPaneChanged: {
+        if (twoPane || !conversationPane.page)
+            return
+        const page = conversationPane.page
+        const properties = page.user ? { user: page.user } : { group: page.group }
+        const url = page.user ? Navigation.directChat : Navigation.groupChat
+        conversationPane.close()
+        Qt.callLater(() => Navigation.push(shell, url, properties))
+    }
+
+    // Opens a conversation in the right pane (two panes only).
+    function openConversation(url, properties) {
+        return conversationPane.open(url, properties)
+    }
+
     onDestinationsChanged: _clamp()
     onSelectedIndexChanged: _clamp()
     Component.onCompleted: _clamp()
 
-    // Ctrl+K from any page of the shell: "Ara" with its field focused.
+    // Ctrl+F from any page of the shell: "Ara" with its field focused.
     function focusSearch() {
         selectedIndex = destinations.indexOf(search)
         if (searchLoader.item)
@@ -41,10 +73,81 @@ Item {
     }
 
     Shortcut {
-        sequence: "Ctrl+K"
+        sequence: StandardKey.Find
         context: Qt.WindowShortcut
         enabled: shell.visible
         onActivated: shell.focusSearch()
+    }
+
+    // The quick switcher (Ctrl+K), made the first time it is asked for.
+    property QuickSwitcher switcher: null
+    function openSwitcher() {
+        if (!switcher) {
+            switcher = switcherComponent.createObject(shell)
+            switcher.controller = Qt.binding(() => shell.controller)
+            switcher.openAction = properties => shell.openChosen(properties)
+        }
+        switcher.open()
+        return switcher
+    }
+    Component {
+        id: switcherComponent
+        QuickSwitcher { }
+    }
+
+    // Opens the conversation of ({ user }) or ({ group }) where it belongs now:
+    // beside the list, else in place of the chat page on top, else above the page on top.
+    function openChosen(properties) {
+        const top = Navigation.topPage(shell)
+        const covered = !shell.visible
+        let context = shell
+        if (covered && top) {
+            if (!twoPane && top.conversationKey !== undefined)
+                Navigation.back(top)
+            else
+                context = top
+        }
+        return properties.group ? Navigation.openGroup(context, properties.group)
+                                : Navigation.openDirect(context, properties.user)
+    }
+
+    // The conversations in the dashboard's order: the people, then the groups.
+    function conversations() {
+        const dashboard = controller ? controller.dashboard : null
+        if (!dashboard)
+            return []
+        return dashboard.contacts.map(user => ({ key: "direct/" + user.velkariCode, user: user }))
+                .concat(dashboard.groups.map(group => ({ key: "group/" + group.id, group: group })))
+    }
+
+    // Alt+↑/↓, Ctrl+Tab: the previous or next conversation after the one open.
+    function stepConversation(delta) {
+        const all = conversations()
+        if (all.length === 0)
+            return null
+        const top = Navigation.topPage(shell)
+        const current = twoPane && shell.visible ? conversationPane.conversationKey
+                      : top && top.conversationKey !== undefined ? top.conversationKey : ""
+        const at = all.findIndex(entry => entry.key === current)
+        const next = at < 0 ? (delta > 0 ? 0 : all.length - 1) : (at + delta + all.length) % all.length
+        const entry = all[next]
+        return openChosen(entry.group ? { group: entry.group } : { user: entry.user })
+    }
+
+    Shortcut {
+        sequence: "Ctrl+K"
+        context: Qt.WindowShortcut
+        onActivated: shell.openSwitcher()
+    }
+    Shortcut {
+        sequences: ["Alt+Down", "Ctrl+Tab"]
+        context: Qt.WindowShortcut
+        onActivated: shell.stepConversation(1)
+    }
+    Shortcut {
+        sequences: ["Alt+Up", "Ctrl+Shift+Tab"]
+        context: Qt.WindowShortcut
+        onActivated: shell.stepConversation(-1)
     }
 
     function _clamp() {
@@ -104,7 +207,9 @@ Item {
         }
 
         ColumnLayout {
-            Layout.fillWidth: true
+            objectName: "listPane"
+            Layout.fillWidth: !shell.twoPane
+            Layout.preferredWidth: shell.twoPane ? shell.listPaneWidth : -1
             Layout.fillHeight: true
             spacing: 0
 
@@ -139,6 +244,29 @@ Item {
                 currentIndex: shell.selectedIndex
                 onSelected: index => shell.selectedIndex = index
             }
+        }
+
+        PaneSplitter {
+            id: splitter
+            objectName: "paneSplitter"
+            visible: shell.twoPane
+            Layout.fillHeight: true
+            listWidth: shell.listPaneWidth
+            minimum: shell.listPaneMinimum
+            maximum: shell.listPaneMaximum
+            onMoved: width => shell._draggedWidth = width
+            onReleased: {
+                if (shell.controller && shell.controller.preferences && shell._draggedWidth > 0)
+                    shell.controller.preferences.listPaneWidth = Math.round(shell._draggedWidth)
+            }
+        }
+
+        ConversationPane {
+            id: conversationPane
+            objectName: "conversationPane"
+            visible: shell.twoPane
+            Layout.fillWidth: true
+            Layout.fillHeight: true
         }
     }
 }

@@ -15,6 +15,8 @@ AppCard {
     property var declineTask: null
 
     readonly property string name: group && group.name ? String(group.name) : ""
+    readonly property Item declineControl: declineButton
+    readonly property Item acceptControl: acceptButton
     readonly property string subtitle: expiresAt instanceof Date && !isNaN(expiresAt)
                                        ? "Son: " + Qt.formatDateTime(expiresAt, "dd.MM HH:mm")
                                        : "Grup daveti"
@@ -22,7 +24,8 @@ AppCard {
     implicitHeight: 72
     leftPadding: 16
     rightPadding: 8
-    Accessible.name: name
+    Accessible.name: "Davet: " + name
+    Accessible.description: subtitle
 
     contentItem: RowLayout {
         spacing: 16
@@ -50,13 +53,19 @@ AppCard {
             }
         }
         AsyncIconButton {
+            id: declineButton
             objectName: "declineButton"
             iconName: "close"
+            tooltip: "Daveti reddet"
+            target: tile.name
             task: tile.busy ? null : tile.declineTask
         }
         AsyncIconButton {
+            id: acceptButton
             objectName: "acceptButton"
             iconName: "done"
+            tooltip: "Daveti kabul et"
+            target: tile.name
             iconColor: Theme.accent
             task: tile.busy ? null : tile.acceptTask
         }

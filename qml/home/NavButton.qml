@@ -15,6 +15,7 @@ AbstractButton {
     Accessible.role: Accessible.PageTab
     Accessible.name: destination ? destination.label : ""
     checkable: false
+    focusPolicy: Qt.StrongFocus
 
     contentItem: Item {
         Rectangle {
@@ -28,6 +29,7 @@ AbstractButton {
             color: button.selected ? Theme.navIndicator
                    : button.hovered ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
             Behavior on color { ColorAnimation { duration: Theme.animationMs } }
+            FocusRing { control: button; controlRadius: 16 }
             Icon {
                 anchors.centerIn: parent
                 name: button.destination ? (button.selected ? button.destination.selectedIcon

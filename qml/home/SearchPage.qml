@@ -55,6 +55,7 @@ Page {
             text: pageState.query
             inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
             onTextEdited: pageState.query = text
+            Keys.onDownPressed: list.focusResult(0)
             Icon {
                 anchors.left: parent.left
                 anchors.leftMargin: 14
@@ -98,8 +99,20 @@ Page {
                 message: "Arama için en az 3 karakter yaz."
             }
 
+            // ↓ from the field goes to the first result; ↑/↓ move between results.
+            function focusResult(index) {
+                if (index < 0 || index >= count)
+                    return false
+                positionViewAtIndex(index, ListView.Contain)
+                const item = itemAtIndex(index)
+                if (item)
+                    item.forceActiveFocus(Qt.TabFocusReason)
+                return !!item
+            }
+
             delegate: UserTile {
                 id: tile
+                required property int index
                 required property var person
                 required property string code
                 required property bool isFriend
@@ -108,6 +121,8 @@ Page {
                 width: list.width - 32
                 objectName: "result_" + code
                 user: person
+                Keys.onDownPressed: list.focusResult(index + 1)
+                Keys.onUpPressed: if (!list.focusResult(index - 1)) queryField.forceActiveFocus(Qt.BacktabFocusReason)
                 tapAction: () => Navigation.openDirect(page, tile.person)
                 trailing: Row {
                     spacing: 0
@@ -116,6 +131,7 @@ Page {
                         objectName: "friendButton"
                         iconName: tile.isFriend ? "person_remove" : "person_add"
                         tooltip: tile.isFriend ? "Arkadaşlardan çıkar" : "Arkadaş ekle"
+                        target: People.displayLabel(tile.person)
                         task: tile.busy && !friendButton.busy ? null : () => pageState.toggleFriend(tile.code)
                     }
                     ToolButton {
@@ -126,7 +142,7 @@ Page {
                         ToolTip.visible: hovered
                         ToolTip.text: "Mesaj gönder"
                         ToolTip.delay: 500
-                        Accessible.name: "Mesaj gönder"
+                        Accessible.name: "Mesaj gönder: " + People.displayLabel(tile.person)
                         contentItem: Icon { name: "chat" }
                         onClicked: Navigation.openDirect(page, tile.person)
                     }

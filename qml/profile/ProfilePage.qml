@@ -23,6 +23,29 @@ Page {
         prompts: PromptsHost { host: page }
     }
 
+    // A control the keyboard reaches below or above the view is scrolled into it.
+    Connections {
+        target: page.Window.window
+        ignoreUnknownSignals: true
+        function onActiveFocusItemChanged() {
+            const item = page.Window.activeFocusItem
+            const flick = scroller.contentItem
+            if (!item || !flick || !page.visible)
+                return
+            let inside = false
+            for (let at = item; at; at = at.parent)
+                if (at === flick.contentItem) { inside = true; break }
+            if (!inside)
+                return
+            const top = item.mapToItem(flick.contentItem, 0, 0).y
+            const margin = 16
+            if (top - margin < flick.contentY)
+                flick.contentY = Math.max(0, top - margin)
+            else if (top + item.height + margin > flick.contentY + flick.height)
+                flick.contentY = Math.min(flick.contentHeight - flick.height, top + item.height + margin - flick.height)
+        }
+    }
+
     ScrollView {
         id: scroller
         objectName: "profileList"

@@ -51,7 +51,7 @@ ColumnLayout {
     PreferenceSwitch {
         objectName: "keepDraftsSwitch"
         text: "Konuşma taslaklarını sakla"
-        checked: section.preferences ? section.preferences.keepDrafts : false
+        checked: section.preferences ? section.preferences.keepDrafts : true
         onToggled: section.preferences.keepDrafts = checked
     }
     AudioDeviceBoxes {
@@ -99,9 +99,28 @@ ColumnLayout {
         }
     }
 
-    component PreferenceSwitch: SwitchDelegate {
+    // A switch row, the text first and the switch at the end: a Switch, not
+    // a SwitchDelegate, so the screen reader hears a checkable switch (the
+    // delegate reports itself as a list row) and Tab stops at it.
+    component PreferenceSwitch: Switch {
+        id: row
         Layout.fillWidth: true
         Layout.leftMargin: 4
         Layout.rightMargin: 4
+        leftPadding: 16
+        rightPadding: 16
+        implicitHeight: 48
+        focusPolicy: Qt.StrongFocus
+        Accessible.name: text
+        indicator.x: row.width - row.indicator.width - row.rightPadding
+        contentItem: Label {
+            text: row.text
+            color: Theme.text
+            font.pixelSize: Theme.bodyLarge
+            elide: Text.ElideRight
+            verticalAlignment: Text.AlignVCenter
+            rightPadding: row.indicator.width + row.spacing
+        }
+        FocusRing { control: row; outset: 0 }
     }
 }

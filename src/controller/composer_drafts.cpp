@@ -33,10 +33,16 @@ void ComposerDrafts::keep(const QString &key, ComposerDraft draft)
 {
     if (key.isEmpty())
         return;
-    if (draft.isEmpty())
-        m_drafts.remove(key);
-    else
-        m_drafts.insert(key, std::move(draft));
+    if (draft.isEmpty()) {
+        if (m_drafts.remove(key))
+            emit changed();
+        return;
+    }
+    const auto it = m_drafts.constFind(key);
+    const bool same = it != m_drafts.cend() && it->text == draft.text && !it->file == !draft.file;
+    m_drafts.insert(key, std::move(draft));
+    if (!same)
+        emit changed();
 }
 
 void ComposerDrafts::forgetIfUnchanged(const QString &key, const ComposerDraft &sent)
@@ -51,11 +57,15 @@ void ComposerDrafts::forgetIfUnchanged(const QString &key, const ComposerDraft &
         kept.file.reset();
     if (kept.isEmpty())
         m_drafts.erase(it);
+    emit changed();
 }
 
 void ComposerDrafts::clear()
 {
+    if (m_drafts.isEmpty())
+        return;
     m_drafts.clear();
+    emit changed();
 }
 
 } // namespace velkari

@@ -37,6 +37,10 @@ public:
     void clear();
     qsizetype count() const { return m_drafts.size(); }
 
+signals:
+    // A draft was kept, changed or forgotten (the dashboard shows "Taslak: …").
+    void changed();
+
 private:
     QHash<QString, ComposerDraft> m_drafts;
 };

@@ -16,6 +16,7 @@ constexpr const char *kPushToTalkKey = "preferences/pushToTalkKey";
 constexpr const char *kVoiceProcessing = "preferences/voiceProcessing";
 constexpr const char *kInputDevice = "preferences/inputDevice";
 constexpr const char *kOutputDevice = "preferences/outputDevice";
+constexpr const char *kListPaneWidth = "preferences/listPaneWidth";
 
 QString boolText(bool on)
 {
@@ -49,7 +50,7 @@ void UserPreferences::useStore(std::shared_ptr<KeyValueStore> store)
     setDesktopNotifications(readBool(s, kDesktopNotifications, false));
     setCloseToTray(readBool(s, kCloseToTray, false));
     setEnterToSend(readBool(s, kEnterToSend, false));
-    setKeepDrafts(readBool(s, kKeepDrafts, false));
+    setKeepDrafts(readBool(s, kKeepDrafts, true));
     setPushToTalk(readBool(s, kPushToTalk, false));
     bool keyOk = false;
     const int key = s.get(QString::fromLatin1(kPushToTalkKey)).value_or(QString()).toInt(&keyOk);
@@ -57,6 +58,9 @@ void UserPreferences::useStore(std::shared_ptr<KeyValueStore> store)
     setVoiceProcessing(readBool(s, kVoiceProcessing, true));
     setInputDevice(s.get(QString::fromLatin1(kInputDevice)).value_or(QString()));
     setOutputDevice(s.get(QString::fromLatin1(kOutputDevice)).value_or(QString()));
+    bool widthOk = false;
+    const int width = s.get(QString::fromLatin1(kListPaneWidth)).value_or(QString()).toInt(&widthOk);
+    setListPaneWidth(widthOk && width > 0 ? width : 0);
     // Only now: reading must not write the values back.
     m_store = std::move(store);
 }
@@ -88,6 +92,7 @@ VELKARI_PREFERENCE_SETTER(setVoiceProcessing, m_voiceProcessing, voiceProcessing
                           boolText)
 VELKARI_PREFERENCE_SETTER(setInputDevice, m_inputDevice, inputDeviceChanged, kInputDevice, const QString &, QString)
 VELKARI_PREFERENCE_SETTER(setOutputDevice, m_outputDevice, outputDeviceChanged, kOutputDevice, const QString &, QString)
+VELKARI_PREFERENCE_SETTER(setListPaneWidth, m_listPaneWidth, listPaneWidthChanged, kListPaneWidth, int, QString::number)
 
 #undef VELKARI_PREFERENCE_SETTER
 

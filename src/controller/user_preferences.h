@@ -18,6 +18,8 @@ class UserPreferences : public QObject {
     Q_PROPERTY(bool closeToTray READ closeToTray WRITE setCloseToTray NOTIFY closeToTrayChanged)
     Q_PROPERTY(bool enterToSend READ enterToSend WRITE setEnterToSend NOTIFY enterToSendChanged)
     // A conversation's unsent text and file wait in its composer until the user is back (for the session).
+    // On by default: leaving a conversation must not lose what was typed. A stored "false" is a user's
+    // own choice (only turning the switch off after it was on writes one), so it stays off.
     Q_PROPERTY(bool keepDrafts READ keepDrafts WRITE setKeepDrafts NOTIFY keepDraftsChanged)
     Q_PROPERTY(bool pushToTalk READ pushToTalk WRITE setPushToTalk NOTIFY pushToTalkChanged)
     // A Qt::Key; the key held to open the microphone while push to talk is on.
@@ -27,6 +29,8 @@ class UserPreferences : public QObject {
     // Device identifiers; "" is the system's default device.
     Q_PROPERTY(QString inputDevice READ inputDevice WRITE setInputDevice NOTIFY inputDeviceChanged)
     Q_PROPERTY(QString outputDevice READ outputDevice WRITE setOutputDevice NOTIFY outputDeviceChanged)
+    // The conversation list's width beside an open conversation, in logical pixels; 0 until the user drags it.
+    Q_PROPERTY(int listPaneWidth READ listPaneWidth WRITE setListPaneWidth NOTIFY listPaneWidthChanged)
 
 public:
     explicit UserPreferences(QObject *parent = nullptr);
@@ -44,6 +48,7 @@ public:
     bool voiceProcessing() const { return m_voiceProcessing; }
     QString inputDevice() const { return m_inputDevice; }
     QString outputDevice() const { return m_outputDevice; }
+    int listPaneWidth() const { return m_listPaneWidth; }
 
     void setDesktopNotifications(bool on);
     void setCloseToTray(bool on);
@@ -54,6 +59,7 @@ public:
     void setVoiceProcessing(bool on);
     void setInputDevice(const QString &id);
     void setOutputDevice(const QString &id);
+    void setListPaneWidth(int width);
 
     static constexpr int defaultPushToTalkKey = 0x01000037; // Qt::Key_F8
 
@@ -67,6 +73,7 @@ signals:
     void voiceProcessingChanged();
     void inputDeviceChanged();
     void outputDeviceChanged();
+    void listPaneWidthChanged();
 
 private:
     void write(const char *key, const QString &value);
@@ -75,12 +82,13 @@ private:
     bool m_desktopNotifications = false;
     bool m_closeToTray = false;
     bool m_enterToSend = false;
-    bool m_keepDrafts = false;
+    bool m_keepDrafts = true;
     bool m_pushToTalk = false;
     int m_pushToTalkKey = defaultPushToTalkKey;
     bool m_voiceProcessing = true;
     QString m_inputDevice;
     QString m_outputDevice;
+    int m_listPaneWidth = 0;
 };
 
 } // namespace velkari

@@ -18,12 +18,13 @@ private slots:
         QCOMPARE(prefs.desktopNotifications(), false);
         QCOMPARE(prefs.closeToTray(), false);
         QCOMPARE(prefs.enterToSend(), false);
-        QCOMPARE(prefs.keepDrafts(), false);
+        QCOMPARE(prefs.keepDrafts(), true); // typed text is never lost by default
         QCOMPARE(prefs.pushToTalk(), false);
         QCOMPARE(prefs.pushToTalkKey(), int(Qt::Key_F8));
         QCOMPARE(prefs.voiceProcessing(), true);
         QCOMPARE(prefs.inputDevice(), QString());
         QCOMPARE(prefs.outputDevice(), QString());
+        QCOMPARE(prefs.listPaneWidth(), 0);
     }
 
     void changesSurviveARestart()
@@ -37,6 +38,8 @@ private slots:
             prefs.setVoiceProcessing(false);
             prefs.setPushToTalkKey(Qt::Key_Control);
             prefs.setInputDevice(QStringLiteral("mic-2"));
+            prefs.setKeepDrafts(false);
+            prefs.setListPaneWidth(452);
         }
         UserPreferences again;
         QSignalSpy notifications(&again, &UserPreferences::desktopNotificationsChanged);
@@ -47,6 +50,8 @@ private slots:
         QCOMPARE(again.voiceProcessing(), false);
         QCOMPARE(again.pushToTalkKey(), int(Qt::Key_Control));
         QCOMPARE(again.inputDevice(), QStringLiteral("mic-2"));
+        QCOMPARE(again.listPaneWidth(), 452);
+        QCOMPARE(again.keepDrafts(), false); // turned off stays off
         QCOMPARE(again.closeToTray(), false);
         QCOMPARE(notifications.count(), 1); // the loaded value is announced
         QCOMPARE(tray.count(), 0); // an unchanged one is not
@@ -58,12 +63,14 @@ private slots:
         store->set(QStringLiteral("preferences/desktopNotifications"), QStringLiteral("yes"));
         store->set(QStringLiteral("preferences/voiceProcessing"), QStringLiteral("1"));
         store->set(QStringLiteral("preferences/pushToTalkKey"), QStringLiteral("-4"));
+        store->set(QStringLiteral("preferences/listPaneWidth"), QStringLiteral("wide"));
         UserPreferences prefs;
         prefs.useStore(store);
         QCOMPARE(prefs.desktopNotifications(), false);
         QCOMPARE(prefs.voiceProcessing(), true);
         QCOMPARE(prefs.pushToTalkKey(), int(Qt::Key_F8));
-        QCOMPARE(store->entries().size(), 3); // nothing written back or added
+        QCOMPARE(prefs.listPaneWidth(), 0);
+        QCOMPARE(store->entries().size(), 4); // nothing written back or added
         QCOMPARE(store->get(QStringLiteral("preferences/desktopNotifications")), QStringLiteral("yes"));
     }
 };

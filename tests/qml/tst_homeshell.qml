@@ -35,8 +35,12 @@ Item {
             compare(findChild(shell, "navRail").visible, data.wide)
             compare(findChild(shell, "bottomBar").visible, !data.wide)
             const stack = findChild(shell, "pageStack")
+            // Wide, the pages share the width with the open conversation.
             const railWidth = data.wide ? findChild(shell, "navRail").width + 1 : 0
-            compare(stack.width, data.width - railWidth)
+            compare(stack.width, data.wide ? shell.listPaneWidth : data.width)
+            compare(findChild(shell, "conversationPane").visible, data.wide)
+            if (data.wide)
+                verify(shell.listPaneWidth <= data.width - railWidth - 420 || shell.listPaneWidth === 300)
         }
 
         function test_switchKeepsPages() {

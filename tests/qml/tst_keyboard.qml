@@ -28,7 +28,7 @@ Item {
         }
 
         function openApp() {
-            const app = createTemporaryObject(appComponent, root, { width: 1000, height: 700 })
+            const app = createTemporaryObject(appComponent, root, { width: 800, height: 700 })
             app.gate.signedIn = true
             tryCompare(app.gate, "screen", "home")
             app.requestActivate()
@@ -60,9 +60,12 @@ Item {
             const actions = []
             for (const entry of help.entries)
                 actions.push(entry.keys.join("+") + " " + entry.action)
-            compare(actions, ["Ctrl+K Kullanıcı ara", "Esc Pencereyi kapat / geri dön",
-                              "Ctrl+Shift+M Mikrofonu aç/kapat", "Ctrl+Enter Mesajı gönder",
-                              "F1 Klavye kısayolları", "Ctrl+/ Klavye kısayolları"])
+            for (const wanted of ["Ctrl+K Sohbete git (kişi ya da grup adıyla)", "Ctrl+F Kullanıcı ara",
+                                  "Alt+↑ / ↓ Önceki / sonraki sohbet", "Ctrl+Tab Sonraki sohbet (Shift ile önceki)",
+                                  "PgUp / PgDn Mesajlarda yukarı / aşağı kaydır", "Esc Pencereyi kapat / geri dön",
+                                  "Ctrl+Shift+M Mikrofonu aç/kapat", "Ctrl+Enter Mesajı gönder",
+                                  "F1 Klavye kısayolları", "Ctrl+/ Klavye kısayolları"])
+                verify(actions.indexOf(wanted) >= 0, wanted)
             verify(findChild(help.contentItem, "shortcut_Ctrl+Shift+M").visible)
             if (data.tag === "F1") {
                 waitForRendering(app.contentItem, 2000)

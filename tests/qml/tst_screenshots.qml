@@ -76,7 +76,8 @@ Item {
             const app = createTemporaryObject(appComponent, root, { width: 1100, height: 720 })
             app.gate.signedIn = true
             tryCompare(app.gate, "screen", "home")
-            Navigation.openDirect(app.gate.currentScreen, { name: "Ada Lovelace", velkariCode: "VK-1" })
+            // From the router, above the shell (from inside a wide shell it would open beside the list).
+            Navigation.openDirect(app.router, { name: "Ada Lovelace", velkariCode: "VK-1" })
             tryCompare(app.router, "depth", 2)
             tryCompare(app.router, "busy", false)
             AppSnack.show(app.router.currentItem, "Dosya kaydedildi.")

@@ -7,6 +7,7 @@
 #include "models/failure_text.h"
 #include "models/ignore_future.h"
 #include "models/debug_log.h"
+#include "conversation_previews.h"
 #include "operation.h"
 #include "message_file_saver.h"
 
@@ -249,6 +250,9 @@ QCoro::Task<void> ConversationState::load(bool silent)
     const QList<ChatMessage> shown = reconciled(page->messages, mark);
     forgetChangesWhenIdle();
     m_messages->replaceAll(shown);
+    if (!shown.isEmpty())
+        if (ConversationPreviews *book = ConversationPreviews::of(controller()))
+            book->noteMessage(draftKey(), shown.last(), currentUserId());
     placeUnreadSeparator(shown);
     applyThread(page->thread);
     setPaging(page->hasMore, page->nextBeforeId);
@@ -338,6 +342,8 @@ QCoro::Task<bool> ConversationState::send(QString text, std::optional<UploadFile
     recordChange(Change{0, false, stored->id(), *stored});
     // A reload that already holds it changed its row; it is never shown twice.
     m_messages->upsert(*stored);
+    if (ConversationPreviews *book = ConversationPreviews::of(controller))
+        book->noteMessage(draftKey(), *stored, currentUserId());
     if (controller)
         ignoreFuture(controller->dashboardStore()->refreshDashboard(true), QStringLiteral("Dashboard refresh skipped"));
     co_return true;

@@ -1,9 +1,12 @@
 #include "dashboard_page_state.h"
 
+#include "controller/composer_drafts.h"
 #include "controller/dashboard_store.h"
+#include "controller/screen_services.h"
 #include "controller/session_state.h"
 
 #include "api/off_thread.h"
+#include "conversation_previews.h"
 #include "models/failure_text.h"
 #include "models/ignore_future.h"
 
@@ -29,6 +32,9 @@ void DashboardPageState::controllerSet(ControllerParts *previous)
         connect(m_controller->dashboardStore(), &DashboardStore::dashboardChanged, this,
                 &DashboardPageState::followDashboard);
         connect(m_controller->session(), &SessionState::errorChanged, this, &DashboardPageState::rebuild);
+        connect(ConversationPreviews::of(m_controller), &ConversationPreviews::changed, this,
+                &DashboardPageState::rebuild);
+        connect(services()->drafts(), &ComposerDrafts::changed, this, &DashboardPageState::rebuild);
     }
     rebuild();
 }
@@ -38,7 +44,33 @@ void DashboardPageState::rebuild()
     ++m_buildTicket;
     m_view.error = m_controller ? m_controller->session()->errorText() : QString();
     const ChatDashboard dashboard = m_controller ? m_controller->dashboardStore()->dashboard() : ChatDashboard::empty();
+    m_view.previews = previews(dashboard);
     m_rows.replaceAll(buildDashboardRows(dashboard, m_view));
+}
+
+QHash<QString, std::pair<QString, QString>> DashboardPageState::previews(const ChatDashboard &dashboard) const
+{
+    QHash<QString, std::pair<QString, QString>> out;
+    ConversationPreviews *book = ConversationPreviews::of(m_controller);
+    if (!book)
+        return out;
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto add = [&](const QString &key, bool group) {
+        const std::optional<ConversationPreview> last = book->preview(key);
+        const std::optional<ComposerDraft> draft = services()->drafts()->draft(key);
+        const QString draftText = draft
+            ? (draft->text.trimmed().isEmpty() && draft->file ? draft->file->fileName : draft->text)
+            : QString();
+        const QString line = previewLine(last, group, draftText);
+        if (line.isEmpty())
+            return;
+        out.insert(key, {line, last && draftText.trimmed().isEmpty() ? previewTime(last->at, now) : QString()});
+    };
+    for (const AppUser &user : dashboard.contacts())
+        add(ComposerDrafts::directKey(user.velkariCode()), false);
+    for (const ChatGroup &group : dashboard.groups())
+        add(ComposerDrafts::groupKey(group.id()), true);
+    return out;
 }
 
 void DashboardPageState::followDashboard()
@@ -57,6 +89,7 @@ QCoro::Task<void> DashboardPageState::buildAway(ChatDashboard dashboard)
     const quint64 ticket = ++m_buildTicket;
     DashboardView view = m_view;
     view.error = m_controller ? m_controller->session()->errorText() : QString();
+    view.previews = previews(dashboard);
     const std::function<QList<DashboardRow>()> build
         = [dashboard = std::move(dashboard), view] { return buildDashboardRows(dashboard, view); };
     OffThread<QList<DashboardRow>> built = co_await runOffThread(build);
@@ -64,6 +97,7 @@ QCoro::Task<void> DashboardPageState::buildAway(ChatDashboard dashboard)
     if (!self || ticket != m_buildTicket)
         co_return;
     m_view.error = view.error;
+    m_view.previews = view.previews;
     m_rows.replaceAll(built.take());
 }
 

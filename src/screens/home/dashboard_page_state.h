@@ -64,6 +64,8 @@ private:
     enum class InviteAnswer { Accept, Decline };
     QCoro::Task<void> answerInvite(qint64 invitationId, InviteAnswer answer);
     void rebuild();
+    // The rows' second lines: last messages known and drafts waiting.
+    QHash<QString, std::pair<QString, QString>> previews(const ChatDashboard &dashboard) const;
     void followDashboard();
     QCoro::Task<void> buildAway(ChatDashboard dashboard);
 

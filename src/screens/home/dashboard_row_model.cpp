@@ -18,6 +18,8 @@ QHash<int, QByteArray> DashboardRowModel::roleNames() const
         {GroupCountRole, "groupCount"},
         {ExpandedRole, "expanded"},
         {MessageRole, "message"},
+        {PreviewRole, "preview"},
+        {PreviewTimeRole, "previewTime"},
     };
 }
 
@@ -50,6 +52,10 @@ QList<int> DashboardRowModel::changedRoles(const DashboardRow &before, const Das
         roles << ExpandedRole;
     if (before.message != after.message)
         roles << MessageRole;
+    if (before.preview != after.preview)
+        roles << PreviewRole;
+    if (before.previewTime != after.previewTime)
+        roles << PreviewTimeRole;
     return roles;
 }
 
@@ -85,6 +91,10 @@ QVariant DashboardRowModel::roleData(const DashboardRow &row, int role) const
         return row.expanded;
     case MessageRole:
         return row.message;
+    case PreviewRole:
+        return row.preview;
+    case PreviewTimeRole:
+        return row.previewTime;
     default:
         return {};
     }

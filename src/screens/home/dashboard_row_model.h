@@ -29,6 +29,8 @@ public:
         GroupCountRole,
         ExpandedRole,
         MessageRole,
+        PreviewRole, // the contact's or group's second line, "" when nothing is known
+        PreviewTimeRole,
     };
     Q_ENUM(Role)
 

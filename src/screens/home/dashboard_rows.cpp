@@ -65,6 +65,9 @@ QList<DashboardRow> buildDashboardRows(const ChatDashboard &dashboard, const Das
         for (const AppUser &user : dashboard.contacts()) {
             DashboardRow tile = row(Kind::Contact, contactKey(user));
             tile.user = user;
+            const auto preview = view.previews.constFind(QStringLiteral("direct/") + user.velkariCode());
+            if (preview != view.previews.cend())
+                std::tie(tile.preview, tile.previewTime) = *preview;
             rows.append(std::move(tile));
         }
     }
@@ -79,6 +82,9 @@ QList<DashboardRow> buildDashboardRows(const ChatDashboard &dashboard, const Das
         for (const ChatGroup &group : dashboard.groups()) {
             DashboardRow tile = row(Kind::Group, QStringLiteral("group:%1").arg(group.id()));
             tile.group = group;
+            const auto preview = view.previews.constFind(QStringLiteral("group/") + QString::number(group.id()));
+            if (preview != view.previews.cend())
+                std::tie(tile.preview, tile.previewTime) = *preview;
             rows.append(std::move(tile));
         }
     }

@@ -7,6 +7,7 @@
 #include "models/chat_dashboard.h"
 #include "models/shared_record.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -45,6 +46,9 @@ struct DashboardRow {
     // Invitation
     SharedRecord<GroupInvitation> invitation;
     bool busy = false; // an accept or decline of this invitation runs
+    // Contact and group: the last message known or the waiting draft, and its time ("" when none).
+    QString preview;
+    QString previewTime;
 
     friend bool operator==(const DashboardRow &, const DashboardRow &) = default;
 };
@@ -55,6 +59,8 @@ struct DashboardView {
     bool contactsExpanded = true;
     bool groupsExpanded = true;
     QSet<qint64> busyInvitations;
+    // By conversation key ("direct/<code>", "group/<id>"): the row's second line and time.
+    QHash<QString, std::pair<QString, QString>> previews;
 };
 
 QList<DashboardRow> buildDashboardRows(const ChatDashboard &dashboard, const DashboardView &view);

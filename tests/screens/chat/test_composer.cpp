@@ -46,7 +46,7 @@ private slots:
     void draftsWaitPerConversationUntilSignOut()
     {
         ChatFixture f;
-        f.controller->preferences()->setKeepDrafts(true);
+        QVERIFY(f.controller->preferences()->keepDrafts()); // the default
         const ChatGroup group = run(f.api->createGroup(QStringLiteral("Taslak grubu")));
         {
             auto direct = withComposer(f, openDirect(f, f.bora));
@@ -95,11 +95,11 @@ private slots:
         QCOMPARE(f.controller->drafts()->count(), 0);
     }
 
-    // The default keeps today's behaviour: a composer starts empty every time.
+    // Turned off, a composer starts empty every time.
     void withoutThePreferenceNothingWaits()
     {
         ChatFixture f;
-        QVERIFY(!f.controller->preferences()->keepDrafts());
+        f.controller->preferences()->setKeepDrafts(false);
         {
             auto direct = withComposer(f, openDirect(f, f.bora));
             direct.composer->setText(QStringLiteral("unutulacak"));

@@ -32,7 +32,8 @@ Item {
         function initTestCase() {
             compare(Qt.platform.pluginName, "xcb")
             // One window for every case (a temporary object would go after the first).
-            app = appComponent.createObject(root, { width: 1180, height: 780, controller: callDriver.controller })
+            // Narrow: the chats are pages pushed above the shell, as the call pages are.
+            app = appComponent.createObject(root, { width: 860, height: 780, controller: callDriver.controller })
             tryCompare(app.gate, "screen", "home", 10000)
             app.requestActivate()
         }

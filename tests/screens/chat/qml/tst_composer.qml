@@ -46,6 +46,9 @@ Item {
 
         // Each test starts with the preference at whatever the last one left: put it back.
         function cleanup() {
+            // Each case starts with an empty composer: turning the kept drafts off and on forgets them.
+            chatController.preferences.keepDrafts = false
+            chatController.preferences.keepDrafts = true
             chatController.preferences.enterToSend = false
             composerHelper.releaseUploads()
         }

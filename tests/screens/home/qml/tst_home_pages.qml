@@ -16,6 +16,7 @@ Item {
 
     Component { id: stripComponent; MetricStrip { } }
     Component { id: inviteComponent; InviteTile { width: 400 } }
+    Component { id: authComponent; AuthScreen { anchors.fill: parent } }
 
     Component {
         id: windowComponent
@@ -34,6 +35,8 @@ Item {
 
             function pushPage(component, properties) { return router.push(component, properties || {}) }
             function popPage() { if (router.depth > 1) router.pop() }
+            function topPage() { return router.currentItem }
+            readonly property alias router: router
 
             StackView {
                 id: router
@@ -164,6 +167,7 @@ Item {
             const window = open(emptyController, 1180, 780)
             const page = window.shell.currentPage
             tryCompare(page.pageState.rows, "count", 5)
+            compare(page.pageState.rows.data(page.pageState.rows.index(0, 0), DashboardRowModel.PreviewRole), "")
             compare(findChild(rowItem(page, "contacts"), "subtitleLabel").text, "0 konuşma")
             compare(findChild(rowItem(page, "groups"), "subtitleLabel").text, "0 grup")
             compare(rowItem(page, "contacts-empty").content.message,
@@ -232,12 +236,369 @@ Item {
             compare(findChild(page.list.itemAtIndex(1), "titleLabel").text, "Memo")
             compare(findChild(first, "friendButton").tooltip, "Arkadaş ekle")
             shoot(window, "search_results")
+            // ↓ from the field walks the results, ↑ from the first goes back to it.
+            windowKeys.press(window, Qt.Key_Down)
+            tryCompare(first, "activeFocus", true)
+            windowKeys.press(window, Qt.Key_Down)
+            tryCompare(page.list.itemAtIndex(1), "activeFocus", true)
+            windowKeys.press(window, Qt.Key_Up)
+            windowKeys.press(window, Qt.Key_Up)
+            tryCompare(field, "activeFocus", true)
         }
 
-        // Ctrl+K from another page of the shell: "Ara" with the field taking
+        // The first row of `kind` ("contact", "group"), scrolled into view.
+        function firstRow(page, kind) {
+            const rows = page.pageState.rows
+            for (let i = 0; i < rows.count; ++i) {
+                if (rows.data(rows.index(i, 0), DashboardRowModel.KindRole) === kind) {
+                    page.list.positionViewAtIndex(i, ListView.Contain)
+                    return page.list.itemAtIndex(i)
+                }
+            }
+            return null
+        }
+
+        // Wide, a conversation opens beside the list and the next one takes
+        // its place without a push; each keeps its draft, and the composer
+        // takes the keys as it opens.
+        function test_twoPanesKeepBothDrafts() {
+            const window = open(demoController, 1180, 780)
+            const shell = window.shell
+            const page = shell.currentPage
+            const pane = findChild(shell, "conversationPane")
+            tryVerify(() => firstRow(page, "contact") !== null && firstRow(page, "group") !== null)
+            verify(findChild(pane, "noConversation").visible)
+            compare(findChild(shell, "listPane").width, shell.listPaneWidth)
+
+            mouseClick(firstRow(page, "contact"))
+            tryVerify(() => pane.page !== null && pane.conversationKey.startsWith("direct/"))
+            // Once the chat loaded, the row tells the last message and its time.
+            tryCompare(findChild(firstRow(page, "contact"), "subtitleLabel"), "text", "Akşam konuşalım.", 10000)
+            verify(/^\d\d:\d\d$/.test(findChild(firstRow(page, "contact"), "timeLabel").text))
+            compare(window.router.depth, 1)
+            verify(!findChild(pane, "noConversation").visible)
+            const direct = pane.page
+            compare(findChild(direct, "backButton"), null)
+            tryCompare(direct.composer.field, "activeFocus", true)
+            windowKeys.type(window, "Ayse icin taslak")
+            shoot(window, "two_panes_direct")
+
+            mouseClick(firstRow(page, "group"))
+            tryVerify(() => pane.conversationKey.startsWith("group/"))
+            compare(window.router.depth, 1)
+            // The draft left behind waits in the row.
+            tryCompare(findChild(firstRow(page, "contact"), "subtitleLabel"), "text", "Taslak: Ayse icin taslak")
+            tryCompare(pane.page.composer.field, "activeFocus", true)
+            windowKeys.type(window, "Grup taslagi")
+
+            mouseClick(firstRow(page, "contact"))
+            tryVerify(() => pane.conversationKey.startsWith("direct/"))
+            tryCompare(pane.page.composer.field, "text", "Ayse icin taslak")
+            mouseClick(firstRow(page, "group"))
+            tryVerify(() => pane.conversationKey.startsWith("group/"))
+            tryCompare(pane.page.composer.field, "text", "Grup taslagi")
+            pane.page.composer.field.clear()
+            pane.close()
+            // Emptied, the row is back to the last message.
+            tryCompare(findChild(firstRow(page, "group"), "subtitleLabel"), "text", "Grup sohbeti")
+            mouseClick(firstRow(page, "contact"))
+            tryVerify(() => pane.conversationKey.startsWith("direct/"))
+            pane.page.composer.field.clear()
+            pane.close()
+            tryCompare(findChild(firstRow(page, "contact"), "subtitleLabel"), "text", "Akşam konuşalım.")
+        }
+
+        // Narrow, the conversation is a page pushed above the shell, as before;
+        // narrowing with a conversation beside the list makes it that page.
+        function test_narrowIsTheStack() {
+            const window = open(demoController, 800, 600)
+            const shell = window.shell
+            const page = shell.currentPage
+            verify(!shell.twoPane)
+            verify(!findChild(shell, "conversationPane").visible)
+            tryVerify(() => firstRow(page, "contact") !== null)
+            mouseClick(firstRow(page, "contact"))
+            tryCompare(window.router, "depth", 2)
+            const chat = window.router.currentItem
+            verify(!chat.embedded)
+            verify(findChild(chat, "backButton") !== null)
+            tryCompare(chat.composer.field, "activeFocus", true)
+            tryVerify(() => !shell.visible)
+            shoot(window, "narrow_chat")
+            window.popPage()
+            tryVerify(() => shell.visible)
+            tryCompare(window.router, "busy", false)
+
+            window.width = 1180
+            tryVerify(() => shell.twoPane)
+            mouseClick(firstRow(page, "group"))
+            const pane = findChild(shell, "conversationPane")
+            tryVerify(() => pane.conversationKey.startsWith("group/"))
+            window.width = 800
+            tryCompare(window.router, "depth", 2)
+            verify(window.router.currentItem.group !== undefined && !window.router.currentItem.embedded)
+            compare(pane.page, null)
+            window.popPage()
+        }
+
+        // The list's width follows the splitter's drag, within bounds, and is kept.
+        function test_splitterKeepsTheWidth() {
+            const window = open(emptyController, 1400, 800)
+            const shell = window.shell
+            const splitter = findChild(shell, "paneSplitter")
+            tryVerify(() => splitter.width > 0)
+            const start = shell.listPaneWidth
+            // In the shell's coordinates: the handle moves with the drag.
+            const drag = (from, by) => {
+                const y = shell.height / 2
+                mousePress(shell, from, y)
+                for (let step = 1; step <= 4; ++step)
+                    mouseMove(shell, from + by * step / 4, y)
+                mouseRelease(shell, from + by, y)
+            }
+            const handleX = () => splitter.mapToItem(shell, splitter.width / 2, 0).x
+            drag(handleX(), 120)
+            fuzzyCompare(shell.listPaneWidth, start + 120, 2)
+            compare(emptyController.preferences.listPaneWidth, Math.round(shell.listPaneWidth))
+            drag(handleX(), -2000)
+            compare(shell.listPaneWidth, shell.listPaneMinimum)
+            drag(handleX(), 5000)
+            compare(shell.listPaneWidth, shell.listPaneMaximum)
+            emptyController.preferences.listPaneWidth = 0
+        }
+
+        // Ctrl+K, wide and narrow, over the list or a chat: the switcher finds
+        // conversations by name with Turkish letters folded, and people through
+        // the search; Enter opens the chosen one where conversations open.
+        function test_quickSwitcher_data() {
+            return [
+                { tag: "wide", width: 1180, typed: "ayse", kind: "direct" },
+                { tag: "narrow over a chat", width: 800, typed: "TASARIM", kind: "group" },
+                { tag: "people through the search", width: 1180, typed: "memo", kind: "direct" },
+            ]
+        }
+        function test_quickSwitcher(data) {
+            const window = open(demoController, data.width, 700)
+            const shell = window.shell
+            const page = shell.currentPage
+            tryVerify(() => firstRow(page, "contact") !== null)
+            if (data.width < 920) {
+                mouseClick(firstRow(page, "contact"))
+                tryCompare(window.router, "depth", 2)
+                tryCompare(window.router, "busy", false)
+            }
+            windowKeys.press(window, Qt.Key_K, Qt.ControlModifier)
+            const switcher = shell.switcher
+            tryCompare(switcher, "opened", true)
+            tryCompare(switcher.field, "activeFocus", true)
+            windowKeys.type(window, data.typed)
+            tryVerify(() => switcher.entries.length === 1, 10000)
+            compare(switcher.entries[0].kind, data.kind)
+            windowKeys.press(window, Qt.Key_Return)
+            tryCompare(switcher, "visible", false)
+            if (data.width >= 920) {
+                const pane = findChild(shell, "conversationPane")
+                tryVerify(() => pane.conversationKey.startsWith(data.kind + "/"))
+                compare(window.router.depth, 1)
+                pane.close()
+            } else {
+                // The chosen chat takes the place of the one on top.
+                tryCompare(window.router, "depth", 2)
+                tryVerify(() => window.router.currentItem.conversationKey.startsWith(data.kind + "/"))
+                window.popPage()
+            }
+        }
+
+        function test_foldMatchesTurkish_data() {
+            return [
+                { tag: "ş", text: "Ayşe", typed: "ayse" },
+                { tag: "dotless ı", text: "Işık", typed: "isik" },
+                { tag: "dotted İ", text: "İpek", typed: "ipek" },
+                { tag: "ğ ü ö ç", text: "Güzgün Öç", typed: "guzgun oc" },
+            ]
+        }
+        function test_foldMatchesTurkish(data) {
+            verify(People.fold(data.text).includes(People.fold(data.typed)))
+        }
+
+        // Alt+↓/↑ and Ctrl+Tab go round the conversations in the list's order.
+        function test_stepThroughConversations_data() {
+            return [
+                { tag: "wide", width: 1180 },
+                { tag: "narrow", width: 800 },
+            ]
+        }
+        function test_stepThroughConversations(data) {
+            const window = open(demoController, data.width, 700)
+            const shell = window.shell
+            tryVerify(() => shell.conversations().length === 2)
+            const keys = shell.conversations().map(entry => entry.key)
+            const shown = () => shell.twoPane ? findChild(shell, "conversationPane").conversationKey
+                                              : window.router.depth > 1 ? window.router.currentItem.conversationKey : ""
+            const settle = () => tryCompare(window.router, "busy", false)
+            windowKeys.press(window, Qt.Key_Down, Qt.AltModifier)
+            tryVerify(() => shown() === keys[0])
+            settle()
+            windowKeys.press(window, Qt.Key_Down, Qt.AltModifier)
+            tryVerify(() => shown() === keys[1])
+            settle()
+            windowKeys.press(window, Qt.Key_Tab, Qt.ControlModifier)
+            tryVerify(() => shown() === keys[0], 5000, "round to the first")
+            settle()
+            windowKeys.press(window, Qt.Key_Up, Qt.AltModifier)
+            tryVerify(() => shown() === keys[1])
+            settle()
+            if (shell.twoPane)
+                findChild(shell, "conversationPane").close()
+            else
+                compare(window.router.depth, 2, "one chat page at a time")
+        }
+
+        function inside(item, scope) {
+            for (let at = item; at; at = at.parent)
+                if (at === scope)
+                    return true
+            return false
+        }
+
+        // Tab from `start` until the focus is back on it (at most `limit`
+        // presses); the items it passed, in order. Null when it never came back.
+        function tabRound(window, start, limit, each) {
+            start.forceActiveFocus(Qt.TabFocusReason)
+            const passed = []
+            for (let n = 0; n < limit; ++n) {
+                windowKeys.press(window, Qt.Key_Tab)
+                const item = window.activeFocusItem
+                if (item === start)
+                    return passed
+                passed.push(item)
+                if (each)
+                    each(item)
+            }
+            return null
+        }
+
+        // No Tab trap: from each start the keyboard goes round and comes back,
+        // stays inside what must hold it, and types no tab character.
+        function test_noTabTrap_data() {
+            return [
+                { tag: "sign-in card", screen: "signIn" },
+                { tag: "composer", screen: "composer" },
+                { tag: "group sheet", screen: "sheet" },
+                { tag: "profile keeps the focus in view", screen: "profile" },
+                { tag: "dashboard rows in order", screen: "dashboard" },
+            ]
+        }
+        function test_noTabTrap(data) {
+            const window = open(demoController, 1180, 700)
+            const shell = window.shell
+            const pane = findChild(shell, "conversationPane")
+            let start = null
+            let scope = null
+            let check = null
+            if (data.screen === "signIn") {
+                const auth = createTemporaryObject(authComponent, window.contentItem, { controller: emptyController })
+                start = findChild(auth, "emailField")
+                tryVerify(() => start.visible)
+            } else if (data.screen === "composer" || data.screen === "sheet") {
+                tryVerify(() => firstRow(shell.currentPage, "group") !== null)
+                mouseClick(firstRow(shell.currentPage, "group"))
+                tryVerify(() => pane.page !== null && pane.page.chatState.hasThread, 10000)
+                const chat = pane.page
+                start = chat.composer.field
+                if (data.screen === "sheet") {
+                    chat.sheet.open()
+                    tryVerify(() => inside(window.activeFocusItem, findChild(chat.sheet, "sheetPanel")))
+                    start = window.activeFocusItem
+                    scope = findChild(chat.sheet, "sheetPanel")
+                }
+                check = () => compare(chat.composer.field.text.indexOf("\t"), -1, "no tab typed")
+            } else if (data.screen === "profile") {
+                window.height = 420
+                mouseClick(findChild(shell, "rail_Profil"))
+                tryCompare(shell, "selectedIndex", 2)
+                const profile = shell.currentPage
+                const scroller = findChild(profile, "profileList")
+                tryVerify(() => scroller.visible)
+                start = findChild(shell, "rail_Profil")
+                check = item => {
+                    if (!inside(item, scroller))
+                        return
+                    const flick = scroller.contentItem
+                    const top = item.mapToItem(flick, 0, 0).y
+                    verify(top >= -1 && top + item.height <= flick.height + 1,
+                           "in view: " + item + " at " + top)
+                }
+            } else {
+                tryVerify(() => firstRow(shell.currentPage, "group") !== null)
+                start = findChild(shell.currentPage, "refreshButton")
+                const rows = []
+                check = item => {
+                    for (let at = item; at; at = at.parent) {
+                        if (at.kind !== undefined && at.index !== undefined) {
+                            rows.push(at.index)
+                            return
+                        }
+                    }
+                }
+                const passed = tabRound(window, start, 60, check)
+                verify(passed !== null)
+                for (let i = 1; i < rows.length; ++i)
+                    verify(rows[i] >= rows[i - 1], "rows in order: " + rows)
+                verify(rows.length >= 5, "invitation, sections and tiles: " + rows)
+                return
+            }
+            const passed = tabRound(window, start, 80, item => {
+                if (scope)
+                    verify(inside(item, scope), "stays inside: " + item)
+                if (check)
+                    check(item)
+            })
+            if (passed === null) {
+                const trail = []
+                tabRound(window, start, 30, item => trail.push(String(item)))
+                console.log("TRAIL " + trail.join(" | "))
+            }
+            verify(passed !== null, "the focus came back to where it started")
+            verify(passed.length >= 1)
+            if (check && data.screen !== "profile")
+                check()
+            if (pane.page)
+                pane.close()
+        }
+
+        // Enter presses the focused button as Space does: a rail button, "Grup".
+        function test_enterPressesTheFocusedButton() {
+            const window = open(emptyController, 1180, 700)
+            const shell = window.shell
+            const profil = findChild(shell, "rail_Profil")
+            verify(!findChild(profil, "focusRing").visible)
+            profil.forceActiveFocus(Qt.TabFocusReason)
+            verify(findChild(profil, "focusRing").visible, "the ring shows the keyboard's focus")
+            windowKeys.press(window, Qt.Key_Return)
+            tryCompare(shell, "selectedIndex", 2)
+            findChild(shell, "rail_Sohbetler").forceActiveFocus(Qt.TabFocusReason)
+            windowKeys.press(window, Qt.Key_Enter, Qt.KeypadModifier)
+            tryCompare(shell, "selectedIndex", 0)
+            const page = shell.currentPage
+            const group = findChild(page, "newGroupButton")
+            group.forceActiveFocus(Qt.TabFocusReason)
+            verify(findChild(group, "focusRing").visible)
+            const refresh = findChild(page, "refreshButton")
+            refresh.forceActiveFocus(Qt.TabFocusReason)
+            verify(findChild(refresh, "focusRing").visible)
+            verify(!findChild(group, "focusRing").visible)
+            group.forceActiveFocus(Qt.TabFocusReason)
+            windowKeys.press(window, Qt.Key_Return)
+            tryVerify(() => !!page.lastDialog && page.lastDialog.opened)
+            page.lastDialog.close()
+            tryVerify(() => !page.lastDialog || !page.lastDialog.visible)
+        }
+
+        // Ctrl+F from another page of the shell: "Ara" with the field taking
         // the keys (its earlier text selected, so typing replaces it); not
         // while a page is pushed above the shell.
-        function test_ctrlKFocusesTheSearch() {
+        function test_ctrlFFocusesTheSearch() {
             const window = open(demoController, 1180, 780)
             mouseClick(findChild(window.shell, "rail_Ara"))
             tryCompare(window.shell, "selectedIndex", 1)
@@ -248,7 +609,7 @@ Item {
             tryCompare(window.shell, "selectedIndex", 2)
             verify(!field.activeFocus)
 
-            windowKeys.press(window, Qt.Key_K, Qt.ControlModifier)
+            windowKeys.press(window, Qt.Key_F, Qt.ControlModifier)
             tryCompare(window.shell, "selectedIndex", 1)
             tryCompare(field, "activeFocus", true)
             compare(field.selectedText, "xyz")
@@ -257,10 +618,11 @@ Item {
 
             mouseClick(findChild(window.shell, "rail_Sohbetler"))
             tryCompare(window.shell, "selectedIndex", 0)
+            window.width = 800 // a page pushed above the shell
             const page = Navigation.openDirect(window.shell, { name: "Ayşe", velkariCode: "VK-NONE" })
             verify(page)
             tryVerify(() => !window.shell.visible)
-            windowKeys.press(window, Qt.Key_K, Qt.ControlModifier)
+            windowKeys.press(window, Qt.Key_F, Qt.ControlModifier)
             compare(window.shell.selectedIndex, 0)
             window.popPage()
             tryVerify(() => window.shell.visible)
