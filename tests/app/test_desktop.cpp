@@ -155,10 +155,19 @@ struct Client {
     QObject *gate() const { return window->property("gate").value<QObject *>(); }
     QObject *router() const { return window->property("router").value<QObject *>(); }
     int depth() const { return router()->property("depth").toInt(); }
-    // The partner's code of the direct chat on top, "" when another page is.
+    // The partner's code of the direct chat on top (pushed, or in the wide
+    // window's conversation pane when nothing is pushed), "" when another page is.
     QString chatOnTop() const
     {
         QObject *page = router()->property("currentItem").value<QObject *>();
+        if (page && depth() == 1) {
+            for (QObject *candidate : page->findChildren<QObject *>()) {
+                if (candidate->property("embedded").toBool() && candidate->property("chatState").isValid()) {
+                    page = candidate;
+                    break;
+                }
+            }
+        }
         QObject *state = page ? page->property("chatState").value<QObject *>() : nullptr;
         if (!state || !state->inherits("velkari::DirectChatPageState"))
             return QString();
@@ -324,7 +333,8 @@ private slots:
         QTRY_VERIFY(client.window->isVisible());
         QTRY_VERIFY(client.window->isActive());
         QTRY_COMPARE(client.chatOnTop(), client.aliCode);
-        QCOMPARE(client.depth(), 2);
+        // The window is wide: the chat opens beside the list, not as a page above it.
+        QCOMPARE(client.depth(), 1);
         QTRY_VERIFY(!client.router()->property("busy").toBool()); // the page has slid in
         QDir().mkpath(QStringLiteral(VELKARI_SCREENSHOT_DIR));
         QTRY_VERIFY(
