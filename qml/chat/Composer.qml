@@ -73,6 +73,8 @@ Rectangle {
                     id: field
                     objectName: "messageField"
                     placeholderText: "Mesaj yaz"
+                    // Material's own placeholder grey is 2.4:1 on the page.
+                    placeholderTextColor: Theme.dimText
                     Accessible.name: composer.conversationName !== "" ? "Mesaj: " + composer.conversationName : "Mesaj"
                     // Tab moves on (the composer is no trap); Ctrl+Tab belongs to the conversation switch.
                     Keys.onTabPressed: event => {

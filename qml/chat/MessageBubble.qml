@@ -188,7 +188,8 @@ Item {
                 id: timeLabel
                 objectName: "timeText"
                 text: row.timeText
-                color: row.own ? Qt.rgba(0, 0, 0, 0.6) : Theme.dimText
+                // 5.3:1 on the accent (0.6 black gave 3.9:1).
+                color: row.own ? Qt.rgba(0, 0, 0, 0.75) : Theme.dimText
                 font.pixelSize: 11
             }
         }
