@@ -75,19 +75,27 @@ QCoro::Task<void> DashboardStore::refreshDashboard(bool silent)
         if (visible)
             m_session->setVisibleDashboardLoad(true);
         std::exception_ptr failure;
+        const quint64 generation = m_api->sessionGeneration();
         try {
             const ChatDashboard dashboard = co_await m_api->chats();
             if (!self || !session)
                 co_return;
-            m_dashboard = dashboard;
-            m_session->clearError();
+            // Asked for under a session that has ended: not this account's dashboard.
+            if (!m_session->sessionEnded(generation)) {
+                m_dashboard = dashboard;
+                m_session->clearError();
+            }
         } catch (...) {
             failure = std::current_exception();
         }
         if (!self || !session)
             co_return;
         bool refused = false;
-        if (failure) {
+        // Of a session that has ended, only a refusal that ended it, with
+        // nobody signed in since, still counts.
+        const bool stale
+            = m_session->sessionEnded(generation) && !(failure && isSessionRefusal(failure) && !m_api->hasSession());
+        if (failure && !stale) {
             m_session->setFailure(failure);
             refused = isSessionRefusal(failure);
             if (refused)
