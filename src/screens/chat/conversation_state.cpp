@@ -10,7 +10,9 @@
 #include "operation.h"
 #include "message_file_saver.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace velkari {
 
@@ -195,10 +197,43 @@ void ConversationState::forgetChangesWhenIdle()
 void ConversationState::sendReceiptIfNewer(const QList<ChatMessage> &page)
 {
     const qint64 largest = ChatMessageModel::largestIncomingId(page, currentUserId());
-    if (largest <= m_lastReceiptId)
+    if (largest <= std::max({m_lastReceiptId, m_receiptSending, m_receiptWanted}))
         return;
-    m_lastReceiptId = largest;
-    ignoreFuture(postReadReceipt(largest), receiptLabel());
+    // One receipt on its way at a time; a burst sends the largest when it is back.
+    if (m_receiptSending != 0) {
+        m_receiptWanted = largest;
+        return;
+    }
+    ignoreFuture(sendReceipt(largest), receiptLabel());
+}
+
+QCoro::Task<void> ConversationState::sendReceipt(qint64 lastMessageId)
+{
+    QPointer<ConversationState> self(this);
+    QPointer<ControllerParts> controller = m_controller;
+    m_receiptSending = lastMessageId;
+    std::exception_ptr failure;
+    try {
+        co_await postReadReceipt(lastMessageId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The dashboard counted these as unread until now; the page may be gone
+    // already (read, then back), its badges must follow all the same.
+    if (!failure && controller)
+        ignoreFuture(controller->dashboardStore()->refreshDashboard(true), QStringLiteral("Dashboard refresh skipped"));
+    if (!self)
+        co_return;
+    m_receiptSending = 0;
+    const qint64 wanted = std::exchange(m_receiptWanted, 0);
+    if (failure) {
+        // Not marked: the next load sends it again.
+        debugLog(receiptLabel() + QStringLiteral(": ") + failureLogText(failure));
+        co_return;
+    }
+    m_lastReceiptId = std::max(m_lastReceiptId, lastMessageId);
+    if (wanted > m_lastReceiptId)
+        ignoreFuture(sendReceipt(wanted), receiptLabel());
 }
 
 void ConversationState::placeUnreadSeparator(const QList<ChatMessage> &shown)

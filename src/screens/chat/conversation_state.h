@@ -11,8 +11,9 @@
 //   page, so a slow reload neither revives a deleted message nor hides a sent one;
 // - an older page is dropped when a newest page replaced the list meanwhile,
 //   and messages already on screen are never added twice.
-// A read receipt goes out only when the largest incoming id grew, so a server
-// that answers a receipt with a change cannot start a reload loop.
+// A read receipt goes out only when the largest incoming id grew past the one
+// the server took, so a server that answers a receipt with a change cannot
+// start a reload loop; a failed receipt goes again with the next load.
 // The unread count the dashboard held when the page opened puts the unread
 // separator on the first page applied; later pages never move it.
 #include "chat_message_model.h"
@@ -154,6 +155,8 @@ private:
     void recordChange(Change change);
     void forgetChangesWhenIdle();
     void sendReceiptIfNewer(const QList<ChatMessage> &page);
+    // Marked as sent only once the server took it; the dashboard then reloads.
+    QCoro::Task<void> sendReceipt(qint64 lastMessageId);
     void placeUnreadSeparator(const QList<ChatMessage> &shown);
     void onRealtimeChange(const RealtimeMessageChange &change);
 
@@ -176,7 +179,9 @@ private:
     int m_loadsRunning = 0;
     int m_changeMark = 0;
     QList<Change> m_changes; // sends and deletes while loads ran
-    qint64 m_lastReceiptId = 0;
+    qint64 m_lastReceiptId = 0; // the largest id the server took a receipt for
+    qint64 m_receiptSending = 0; // the id of the receipt on its way, 0 when none
+    qint64 m_receiptWanted = 0; // a larger id seen meanwhile, sent when that one is back
     qint64 m_unreadAtOpen = 0;
     bool m_separatorPlaced = false;
 };

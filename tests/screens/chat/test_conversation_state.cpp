@@ -42,9 +42,23 @@ struct DirectRig {
             out.append(m.content().value_or(QString()));
         return out;
     }
-    int receipts() const
+    int receipts() const { return f.requests(receiptRequest()); }
+    QString receiptRequest() const { return QStringLiteral("POST /api/mobile/chats/direct/%1/read").arg(f.bora.code); }
+    // Bora's row badge on the controller's dashboard (-1 without a row).
+    qint64 badge() const
     {
-        return f.requests(QStringLiteral("POST /api/mobile/chats/direct/%1/read").arg(f.bora.code));
+        const ChatDashboard dashboard = f.controller->dashboard();
+        for (const AppUser &contact : dashboard.contacts())
+            if (contact.velkariCode() == f.bora.code)
+                return contact.unread();
+        return -1;
+    }
+    // What the client shows (the row, "Okunmamış" and the tray read the
+    // dashboard's total) equals what the server counts.
+    bool badgesMatchTheServer()
+    {
+        const qint64 server = f.unreadFromBora();
+        return badge() == server && f.controller->dashboard().unreadTotal() == server;
     }
 };
 
@@ -184,6 +198,71 @@ private slots:
 
         rig.page.reset();
         QCOMPARE(rig.f.controller->activeDirectCode(), std::nullopt);
+    }
+
+    // Open, read, go back: the badges follow the receipt, also when the
+    // dashboard load a hub change started counted the message before it.
+    void badgesFollowTheReadReceipt_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("open, read, back") << QStringLiteral("open");
+        QTest::newRow("message while open") << QStringLiteral("while open");
+        QTest::newRow("burst while open") << QStringLiteral("burst");
+    }
+
+    void badgesFollowTheReadReceipt()
+    {
+        QFETCH(QString, when);
+        DirectRig rig;
+        for (const QString &text : {QStringLiteral("bir"), QStringLiteral("iki")})
+            rig.f.boraSays(text);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.badge(), qint64(2), 10000);
+        if (when == QLatin1String("open")) {
+            rig.open();
+            QTRY_COMPARE_WITH_TIMEOUT(rig.f.unreadFromBora(), qint64(0), 10000);
+            rig.page.reset();
+        } else {
+            rig.open();
+            QTRY_COMPARE_WITH_TIMEOUT(rig.f.unreadFromBora(), qint64(0), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(rig.badge(), qint64(0), 10000);
+            // The receipt waits until the dashboard load the hub change starts has
+            // counted the new messages as unread.
+            rig.f.proxy->holdMatching(rig.receiptRequest());
+            const int messages = when == QLatin1String("burst") ? 40 : 1;
+            for (int i = 0; i < messages; ++i)
+                rig.f.boraSays(QStringLiteral("yeni %1").arg(i));
+            QTRY_COMPARE_WITH_TIMEOUT(rig.badge(), qint64(messages), 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(rig.page->messages()->count(), 2 + messages, 20000);
+            rig.f.proxy->release();
+            QTRY_COMPARE_WITH_TIMEOUT(rig.f.unreadFromBora(), qint64(0), 10000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(rig.badgesMatchTheServer(), 10000);
+        QCOMPARE(rig.badge(), qint64(0));
+    }
+
+    // A receipt the server never got is not taken as sent: the next load sends it again.
+    void failedReceiptIsSentAgain()
+    {
+        DirectRig rig;
+        rig.f.boraSays(QStringLiteral("bir"));
+        const QString receipt = rig.receiptRequest();
+        CountingProxy *proxy = rig.f.proxy.get();
+        bool down = false;
+        proxy->onRequest = [proxy, receipt, &down](const QString &request) {
+            if (!down && request.startsWith(receipt)) {
+                down = true;
+                proxy->shutDown();
+            }
+        };
+        rig.open();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.receipts(), 1, 10000);
+        QVERIFY(proxy->reopen());
+        proxy->onRequest = nullptr;
+        QCOMPARE(rig.f.unreadFromBora(), qint64(1));
+        run(rig.page->load(true));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.receipts(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.f.unreadFromBora(), qint64(0), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.badgesMatchTheServer(), 10000);
     }
 
     void pagingBackThenAHubChangeShowsTheNewestPage()
