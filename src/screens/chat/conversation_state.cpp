@@ -280,14 +280,40 @@ QCoro::Task<void> ConversationState::load(bool silent)
         co_return;
     }
     m_newestApplied = number;
-    ++m_pagesApplied;
     const QList<ChatMessage> shown = reconciled(page->messages, mark);
     forgetChangesWhenIdle();
-    m_messages->replaceAll(shown);
+    // The rows paged back to stay: the page replaces only the span it covers.
+    const QList<ChatMessage> older = olderThanPage(*page);
+    m_messages->replaceAll(older + shown);
     placeUnreadSeparator(shown);
     applyThread(page->thread);
-    setPaging(page->hasMore, page->nextBeforeId);
+    if (older.isEmpty())
+        setPaging(page->hasMore, page->nextBeforeId);
+    else
+        setPaging(m_hasMore, m_nextBeforeId); // "Daha eski" goes on from the oldest row shown
     sendReceiptIfNewer(page->messages);
+}
+
+QList<ChatMessage> ConversationState::olderThanPage(const ConversationPage &page) const
+{
+    // The whole conversation, or none: nothing older to keep.
+    if (!page.hasMore || page.messages.isEmpty())
+        return {};
+    qint64 oldest = page.messages.first().id();
+    for (const ChatMessage &message : page.messages)
+        oldest = std::min(oldest, message.id());
+    QList<ChatMessage> older;
+    bool overlaps = false;
+    for (const ChatMessage &message : m_messages->items()) {
+        if (message.id() < oldest)
+            older.append(message);
+        else
+            overlaps = true;
+    }
+    // More arrived than one page holds: the rows kept would sit above a gap.
+    if (!overlaps)
+        return {};
+    return older;
 }
 
 QCoro::Task<void> ConversationState::loadOlder()
@@ -296,7 +322,6 @@ QCoro::Task<void> ConversationState::loadOlder()
     if (!m_started || !m_hasThread || !m_nextBeforeId || m_loadingMore)
         co_return;
     const qint64 beforeId = *m_nextBeforeId;
-    const int pagesBefore = m_pagesApplied;
     const int mark = m_changeMark;
     ++m_loadsRunning;
     setLoadingMore(true);
@@ -318,14 +343,16 @@ QCoro::Task<void> ConversationState::loadOlder()
         reportFailure(failure);
         co_return;
     }
-    // A newest page replaced the list meanwhile: this page would leave a gap above it.
-    if (m_pagesApplied != pagesBefore) {
+    // Newest pages that landed meanwhile kept the rows paged back to; only a
+    // list replaced as a whole (the oldest row is another) would leave a gap.
+    if (m_nextBeforeId != std::optional<qint64>(beforeId)) {
         forgetChangesWhenIdle();
         co_return;
     }
+    const qint64 oldestShown = m_messages->count() > 0 ? m_messages->at(0).id() : beforeId;
     QList<ChatMessage> older;
     for (const ChatMessage &message : page->messages)
-        if (!m_messages->containsKey(message.id()))
+        if (message.id() < oldestShown && !m_messages->containsKey(message.id()))
             older.append(message);
     // Messages deleted meanwhile stay deleted; a send is never older.
     QList<ChatMessage> kept;

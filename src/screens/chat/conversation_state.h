@@ -9,8 +9,9 @@
 //   is dropped;
 // - ids deleted and messages sent while a load ran are applied on top of its
 //   page, so a slow reload neither revives a deleted message nor hides a sent one;
-// - an older page is dropped when a newest page replaced the list meanwhile,
-//   and messages already on screen are never added twice.
+// - a newest page replaces only the span it covers, so rows paged back to stay;
+// - an older page lands above the oldest row unless the list was replaced as a
+//   whole meanwhile, and messages already on screen are never added twice.
 // A read receipt goes out only when the largest incoming id grew past the one
 // the server took, so a server that answers a receipt with a change cannot
 // start a reload loop; a failed receipt goes again with the next load.
@@ -158,6 +159,8 @@ private:
     // Marked as sent only once the server took it; the dashboard then reloads.
     QCoro::Task<void> sendReceipt(qint64 lastMessageId);
     void placeUnreadSeparator(const QList<ChatMessage> &shown);
+    // The rows on screen older than the newest page covers, to keep above it.
+    QList<ChatMessage> olderThanPage(const ConversationPage &page) const;
     void onRealtimeChange(const RealtimeMessageChange &change);
 
     ChatMessageModel *m_messages;
@@ -175,7 +178,6 @@ private:
 
     int m_newestStarted = 0; // number of the last newest-page load started
     int m_newestApplied = 0; // number of the newest-page load whose page is on screen
-    int m_pagesApplied = 0; // how many newest pages replaced the list so far
     int m_loadsRunning = 0;
     int m_changeMark = 0;
     QList<Change> m_changes; // sends and deletes while loads ran

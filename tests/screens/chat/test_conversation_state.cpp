@@ -265,38 +265,50 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rig.badgesMatchTheServer(), 10000);
     }
 
-    void pagingBackThenAHubChangeShowsTheNewestPage()
+    // Paged back 100 rows, then a new message: the 100 stay where they were.
+    void pagingBackThenAHubChangeKeepsTheOlderRows()
     {
         DirectRig rig;
         QSignalSpy hubChanges(rig.f.controller.get(), &VelkariController::realtimeChanges);
-        for (int i = 1; i <= 60; ++i)
+        for (int i = 1; i <= 150; ++i)
             rig.f.boraSays(QStringLiteral("m%1").arg(i));
         // Each message also reaches the page as a hub change, which reloads the
         // newest page: paging back must come after the last of them.
-        QTRY_COMPARE_WITH_TIMEOUT(hubChanges.size(), 60, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(hubChanges.size(), 150, 30000);
         rig.open();
         QCOMPARE(rig.page->messages()->count(), 50);
-        QCOMPARE(rig.contents().first(), QStringLiteral("m11"));
+        QCOMPARE(rig.contents().first(), QStringLiteral("m101"));
         QVERIFY(rig.page->canLoadMore());
 
         QAbstractItemModelTester tester(rig.page->messages());
         QSignalSpy inserted(rig.page->messages(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(rig.page->messages(), &QAbstractItemModel::rowsRemoved);
         QSignalSpy resets(rig.page->messages(), &QAbstractItemModel::modelReset);
         run(rig.page->loadOlder());
-        QCOMPARE(rig.page->messages()->count(), 60);
-        QCOMPARE(rig.contents().first(), QStringLiteral("m1"));
-        QCOMPARE(rig.contents().at(10), QStringLiteral("m11"));
+        QCOMPARE(rig.page->messages()->count(), 100);
+        QCOMPARE(rig.contents().first(), QStringLiteral("m51"));
         QCOMPARE(inserted.size(), 1);
         QCOMPARE(inserted.first().at(1).toInt(), 0);
-        QCOMPARE(inserted.first().at(2).toInt(), 9);
+        QCOMPARE(inserted.first().at(2).toInt(), 49);
+        run(rig.page->loadOlder());
+        QCOMPARE(rig.page->messages()->count(), 150);
+        QCOMPARE(rig.contents().first(), QStringLiteral("m1"));
+        QCOMPARE(rig.contents().at(100), QStringLiteral("m101"));
         QCOMPARE(resets.size(), 0);
         QVERIFY(!rig.page->canLoadMore());
 
+        inserted.clear();
         rig.f.boraSays(QStringLiteral("son"));
         QTRY_COMPARE_WITH_TIMEOUT(rig.contents().last(), QStringLiteral("son"), 10000);
-        QCOMPARE(rig.page->messages()->count(), 50);
-        QCOMPARE(rig.contents().first(), QStringLiteral("m12"));
+        QCOMPARE(rig.page->messages()->count(), 151);
+        QCOMPARE(rig.contents().first(), QStringLiteral("m1"));
+        QCOMPARE(rig.contents().at(100), QStringLiteral("m101"));
+        // Only the new row came, at the end: nothing above the reader moved.
+        QCOMPARE(removed.size(), 0);
         QCOMPARE(resets.size(), 0);
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(inserted.first().at(1).toInt(), 150);
+        QVERIFY(!rig.page->canLoadMore());
     }
 
     void sendAndDeleteOwnMessages()
@@ -375,30 +387,42 @@ private slots:
         QCOMPARE(page.ids(), expected);
     }
 
-    void olderPageRacingAReloadIsDropped()
+    // "Daha eski" held while two newest pages land still lands above the list;
+    // only a list replaced as a whole (a gap above it) drops it.
+    void heldOlderPageLandsAcrossReloads()
     {
         ChatFixture f;
         HandFedConversation page(f.controller.get());
         page.answer(0, {message(51, "a"), message(52, "b")}, true, 51);
         QTRY_VERIFY(page.canLoadMore());
 
-        // Older page asked for, then a reload replaces the list before it lands.
         auto older = page.loadOlder();
         QCOMPARE(page.fetches.last()->beforeId, std::optional<qint64>(51));
         auto reload = page.load(true);
         page.answer(2, {message(52, "b"), message(53, "c")}, true, 52);
         run(std::move(reload));
-        page.answer(1, {message(49, "x"), message(50, "y")}, false, {});
+        QCOMPARE(page.ids(), (QList<qint64>{51, 52, 53}));
+        reload = page.load(true);
+        page.answer(3, {message(52, "b"), message(53, "c"), message(54, "d")}, true, 52);
+        run(std::move(reload));
+        QCOMPARE(page.ids(), (QList<qint64>{51, 52, 53, 54}));
+        page.answer(1, {message(49, "x"), message(50, "y"), message(51, "a")}, true, 49);
         run(std::move(older));
-        QCOMPARE(page.ids(), (QList<qint64>{52, 53}));
+        QCOMPARE(page.ids(), (QList<qint64>{49, 50, 51, 52, 53, 54}));
         QVERIFY(page.canLoadMore());
 
-        // Undisturbed, the older page goes on top without what is on screen already.
-        auto again = page.loadOlder();
-        page.answer(3, {message(50, "y"), message(51, "a"), message(52, "b")}, false, {});
-        run(std::move(again));
-        QCOMPARE(page.ids(), (QList<qint64>{50, 51, 52, 53}));
-        QVERIFY(!page.canLoadMore());
+        // More arrived than a page holds: the list is replaced, and the older
+        // page asked for before would leave a gap.
+        older = page.loadOlder();
+        QCOMPARE(page.fetches.last()->beforeId, std::optional<qint64>(49));
+        reload = page.load(true);
+        page.answer(5, {message(90, "p"), message(91, "q")}, true, 90);
+        run(std::move(reload));
+        QCOMPARE(page.ids(), (QList<qint64>{90, 91}));
+        page.answer(4, {message(47, "v"), message(48, "w")}, false, {});
+        run(std::move(older));
+        QCOMPARE(page.ids(), (QList<qint64>{90, 91}));
+        QVERIFY(page.canLoadMore());
     }
 
     void unreadSeparatorGoesAboveTheFirstUnread_data()
@@ -438,24 +462,24 @@ private slots:
         ChatMessageModel *model = page.messages();
         QAbstractItemModelTester tester(model);
         QSignalSpy separatorChanges(model, &ChatMessageModel::unreadSeparatorIdChanged);
-        page.answer(0, story({1, 2, 3, 4}, me), true, 1);
-        QTRY_COMPARE(model->unreadSeparatorId(), qint64(3));
+        page.answer(0, story({11, 12, 13, 14}, me), true, 11);
+        QTRY_COMPARE(model->unreadSeparatorId(), qint64(13));
         QCOMPARE(separatorChanges.size(), 1);
 
         // New messages, incoming and own, then a newest page that holds them.
         QVERIFY(run(page.send(QStringLiteral("yeni"), std::nullopt)));
         auto reload = page.load(true);
-        page.answer(1, story({2, 3, 4, 5, 6, 1000}, me), true, 2);
+        page.answer(1, story({12, 13, 14, 15, 16, 1000}, me), true, 12);
         run(std::move(reload));
-        QCOMPARE(page.ids(), (QList<qint64>{2, 3, 4, 5, 6, 1000}));
+        QCOMPARE(page.ids(), (QList<qint64>{11, 12, 13, 14, 15, 16, 1000}));
         // "Daha eski" above it.
         auto older = page.loadOlder();
-        page.answer(2, story({1}, me));
+        page.answer(2, story({10}, me));
         run(std::move(older));
-        QCOMPARE(page.ids().first(), qint64(1));
+        QCOMPARE(page.ids().first(), qint64(10));
 
-        QCOMPARE(model->unreadSeparatorId(), qint64(3));
-        QCOMPARE(separatorRows(*model), QList<qint64>{3});
+        QCOMPARE(model->unreadSeparatorId(), qint64(13));
+        QCOMPARE(separatorRows(*model), QList<qint64>{13});
         QCOMPARE(separatorChanges.size(), 1);
     }
 
