@@ -153,6 +153,8 @@ Page {
             Layout.fillHeight: true
             model: chatState.messages
             canLoadMore: chatState.canLoadMore
+            loadError: chatState.loadError
+            retry: () => chatState.retry()
             loadMore: () => chatState.loadMore()
             currentUserId: page.controller ? page.controller.currentUserId : null
             deleteAction: id => chatState.confirmDelete(id)

@@ -30,6 +30,7 @@ void ConversationState::close()
         return;
     m_started = false;
     disconnect(m_realtime);
+    disconnect(m_hubBack);
     unregisterOpen();
 }
 
@@ -54,6 +55,13 @@ void ConversationState::start()
     registerOpen();
     m_realtime = connect(m_controller->dashboardStore(), &DashboardStore::realtimeChanges, this,
                          &ConversationState::onRealtimeChange);
+    // The server does not send again what came while the hub was away: the
+    // open page catches up by itself when it is back.
+    m_hubBack = connect(m_controller->services()->realtime(), &RealtimeService::connectedChanged, this,
+                        [this](bool connected) {
+                            if (connected)
+                                startLoad(true);
+                        });
     startLoad(false);
 }
 
@@ -149,6 +157,14 @@ void ConversationState::updateCanLoadMore()
         return;
     m_canLoadMore = canLoadMore();
     emit canLoadMoreChanged();
+}
+
+void ConversationState::setLoadError(const QString &text)
+{
+    if (text == m_loadError)
+        return;
+    m_loadError = text;
+    emit loadErrorChanged();
 }
 
 void ConversationState::setPaging(bool hasMore, std::optional<qint64> nextBeforeId)
@@ -276,10 +292,15 @@ QCoro::Task<void> ConversationState::load(bool silent)
     }
     if (failure) {
         forgetChangesWhenIdle();
-        reportFailure(failure);
+        // Without a first page the chat is not empty but unknown: the page says why.
+        if (!m_hasThread)
+            setLoadError(screenFailureMessage(failure));
+        else
+            reportFailure(failure);
         co_return;
     }
     m_newestApplied = number;
+    setLoadError(QString());
     const QList<ChatMessage> shown = reconciled(page->messages, mark);
     forgetChangesWhenIdle();
     // The rows paged back to stay: the page replaces only the span it covers.

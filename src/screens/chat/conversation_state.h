@@ -55,6 +55,9 @@ class ConversationState : public velkari::ScreenState, public QQmlParserStatus {
     Q_PROPERTY(bool hasThread READ hasThread NOTIFY threadChanged)
     // "Daha eski" is offered: a page is loaded, the server has older ones and none is loading.
     Q_PROPERTY(bool canLoadMore READ canLoadMore NOTIFY canLoadMoreChanged)
+    // Why the first page could not be loaded ("" when it was, or is still loading):
+    // the view shows it with "Yenile" rather than an empty chat.
+    Q_PROPERTY(QString loadError READ loadError NOTIFY loadErrorChanged)
     // Where the composer's draft of this conversation is kept ("" until the target is known).
     Q_PROPERTY(QString draftKey READ draftKey NOTIFY draftKeyChanged)
 
@@ -67,6 +70,7 @@ public:
     bool sending() const { return m_sending; }
     bool hasThread() const { return m_hasThread; }
     bool canLoadMore() const { return m_hasThread && m_hasMore && m_nextBeforeId && !m_loadingMore; }
+    QString loadError() const { return m_loadError; }
     virtual QString draftKey() const = 0;
 
     // QML: the page registers itself and starts its first load once complete.
@@ -78,6 +82,8 @@ public:
     Q_INVOKABLE void activate();
 
     Q_INVOKABLE velkari::Operation *loadMore();
+    // "Yenile" after a failed first load.
+    Q_INVOKABLE void retry() { startLoad(false); }
     Q_INVOKABLE velkari::Operation *deleteMessage(qint64 messageId);
     // A long press on an own message: asks "Mesaj silinsin mi?" and deletes on yes.
     Q_INVOKABLE velkari::Operation *confirmDelete(qint64 messageId);
@@ -101,6 +107,7 @@ signals:
     void sendingChanged();
     void threadChanged();
     void canLoadMoreChanged();
+    void loadErrorChanged();
     void draftKeyChanged();
 
 protected:
@@ -151,6 +158,7 @@ private:
     void setLoadingMore(bool loadingMore);
     void updateCanLoadMore();
     void setPaging(bool hasMore, std::optional<qint64> nextBeforeId);
+    void setLoadError(const QString &text);
     // `page` with the sends and deletes done after `mark` applied on top.
     QList<ChatMessage> reconciled(QList<ChatMessage> page, int mark) const;
     void recordChange(Change change);
@@ -165,6 +173,8 @@ private:
 
     ChatMessageModel *m_messages;
     QMetaObject::Connection m_realtime;
+    QMetaObject::Connection m_hubBack;
+    QString m_loadError;
     bool m_complete = false;
     bool m_started = false;
 

@@ -265,6 +265,46 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rig.badgesMatchTheServer(), 10000);
     }
 
+    // Messages that came while the hub was away show on the open page once it is back.
+    void hubGapMessagesAppearOnTheOpenPage()
+    {
+        DirectRig rig;
+        rig.f.realtime->setRetryInterval(std::chrono::milliseconds(200));
+        rig.f.boraSays(QStringLiteral("önce"));
+        rig.open();
+        QCOMPARE(rig.contents(), QStringList{QStringLiteral("önce")});
+        rig.f.proxy->shutDown();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.f.realtime->connected(), 10000);
+        rig.f.boraSays(QStringLiteral("ara 1"));
+        rig.f.boraSays(QStringLiteral("ara 2"));
+        QVERIFY(rig.f.proxy->reopen());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.f.realtime->connected(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.contents(), (QStringList{"önce", "ara 1", "ara 2"}), 10000);
+    }
+
+    // A first load that failed is no empty chat: the page says why until a load succeeds.
+    void failedFirstLoadShowsTheRetry()
+    {
+        DirectRig rig;
+        rig.f.boraSays(QStringLiteral("merhaba"));
+        rig.f.proxy->shutDown();
+        rig.page = std::make_unique<DirectChatPageState>();
+        rig.page->setController(rig.f.controller.get());
+        rig.page->setPrompts(&rig.f.prompts);
+        rig.page->setPartner(ChatFixture::partnerOf(rig.f.bora));
+        rig.page->componentComplete();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.page->loadError().isEmpty(), 10000);
+        QVERIFY(!rig.page->hasThread());
+        QCOMPARE(rig.page->messages()->count(), 0);
+        QVERIFY(rig.f.prompts.snacks.isEmpty()); // said on the page, not in a snack as well
+
+        QVERIFY(rig.f.proxy->reopen());
+        rig.page->retry();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.page->hasThread() && !rig.page->loading(), 10000);
+        QCOMPARE(rig.page->loadError(), QString());
+        QCOMPARE(rig.contents(), QStringList{QStringLiteral("merhaba")});
+    }
+
     // Paged back 100 rows, then a new message: the 100 stay where they were.
     void pagingBackThenAHubChangeKeepsTheOlderRows()
     {
