@@ -11,6 +11,7 @@ Page {
     id: page
 
     property var user: null   // the partner, as the opener knew it
+    readonly property string routeName: user && user.velkariCode ? "direct:" + user.velkariCode : ""
     // Handed over by Navigation from the window that shows the page.
     required property VelkariController controller
     readonly property alias chatState: chatState

@@ -10,6 +10,7 @@ Page {
     id: page
 
     property var group: null   // the group, as the opener knew it
+    readonly property string routeName: group && group.id !== undefined ? "group:" + group.id : ""
     // Handed over by Navigation from the window that shows the page.
     required property VelkariController controller
     readonly property alias chatState: chatState

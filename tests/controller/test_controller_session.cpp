@@ -384,15 +384,21 @@ private slots:
         fx.server->makeFriends(ayse.id, ali.id);
         auto second = fx.controller->refreshDashboard(true);
         auto third = fx.controller->refreshDashboard(true);
-        QVERIFY(second.isReady()); // returned at once…
-        QVERIFY(third.isReady());
+        // Their callers wait for the load that follows (an invitation tile stays
+        // busy until the list it changed is shown)…
+        QVERIFY(!second.isReady());
+        QVERIFY(!third.isReady());
         QVERIFY(!first.isReady());
         fx.proxy->release();
+        run(std::move(second));
+        QCOMPARE(fx.controller->dashboard().friends().size(), 1);
+        QVERIFY(third.isReady());
+        QVERIFY(first.isReady());
         run(std::move(first));
         QVERIFY(!fx.controller->busy());
         // …and exactly one more load brought it in.
         QCOMPARE(fx.proxy->count(QStringLiteral("GET /api/mobile/chats")), before + 2);
-        QCOMPARE(fx.controller->dashboard().friends().size(), 1);
+        run(std::move(third));
 
         // A silent load never touches busy.
         auto silent = fx.controller->refreshDashboard(true);

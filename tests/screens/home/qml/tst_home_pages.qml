@@ -34,6 +34,11 @@ Item {
 
             function pushPage(component, properties) { return router.push(component, properties || {}) }
             function popPage() { if (router.depth > 1) router.pop() }
+            function topRouteName() {
+                const top = router.currentItem
+                return top && typeof top.routeName === "string" ? top.routeName : ""
+            }
+            readonly property int depth: router.depth
 
             StackView {
                 id: router
@@ -218,6 +223,7 @@ Item {
             const page = window.shell.currentPage
             const field = findChild(page, "queryField")
             verify(findChild(page, "searchEmpty").visible)
+            compare(findChild(page, "searchEmpty").message, "Arama için en az 3 karakter yaz.")
             mouseClick(field)
             tryCompare(field, "activeFocus", true)
             windowKeys.type(window, "met")
@@ -232,6 +238,13 @@ Item {
             compare(findChild(page.list.itemAtIndex(1), "titleLabel").text, "Memo")
             compare(findChild(first, "friendButton").tooltip, "Arkadaş ekle")
             shoot(window, "search_results")
+
+            // Long enough and matching nobody: the empty result says so, not the length hint.
+            field.selectAll()
+            windowKeys.type(window, "zzzq")
+            tryVerify(() => page.pageState.results.count === 0 && !page.pageState.searching, 10000)
+            verify(findChild(page, "searchEmpty").visible)
+            compare(findChild(page, "searchEmpty").message, "Sonuç bulunamadı.")
         }
 
         // Ctrl+K from another page of the shell: "Ara" with the field taking
@@ -264,6 +277,21 @@ Item {
             compare(window.shell.selectedIndex, 0)
             window.popPage()
             tryVerify(() => window.shell.visible)
+        }
+
+        // A double click on a row: one page, one load.
+        function test_openingTheChatOnTopAgainDoesNothing() {
+            const window = open(demoController, 1180, 780)
+            const ayse = { name: "Ayşe", velkariCode: "VK-NONE" }
+            verify(Navigation.openDirect(window.shell, ayse))
+            compare(window.depth, 2)
+            compare(Navigation.openDirect(window.shell, ayse), null)
+            compare(window.depth, 2)
+            verify(Navigation.openDirect(window.shell, { name: "Ali", velkariCode: "VK-OTHER" }))
+            compare(window.depth, 3)
+            window.popPage()
+            window.popPage()
+            tryCompare(window, "depth", 1)
         }
     }
 }
