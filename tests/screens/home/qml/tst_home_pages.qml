@@ -39,6 +39,9 @@ Item {
                 return top && typeof top.routeName === "string" ? top.routeName : ""
             }
             readonly property int depth: router.depth
+            readonly property alias connectionBar: connectionBar
+
+            ConnectionBar { id: connectionBar; width: parent.width; controller: window.controller; active: true }
 
             StackView {
                 id: router
@@ -188,13 +191,20 @@ Item {
             tryCompare(dot, "connected", true, 10000)
             compare(dot.tip, "Gerçek zamanlı bağlantı açık")
             const loads = demoHub.requests("GET /api/mobile/chats")
+            verify(!window.connectionBar.visible)
             demoHub.drop()
             tryCompare(dot, "connected", false)
             compare(dot.tip, "Bağlantı yeniden kuruluyor")
+            // The window says so too, in a bar above the pages.
+            tryCompare(window.connectionBar, "visible", true, 5000)
+            verify(window.connectionBar.height > 0)
+            compare(window.connectionBar.Accessible.name, "Bağlantı yok, yeniden bağlanılıyor…")
             demoHub.restore()
             // The dot turns green by itself; the dashboard then catches up with
             // what the server sent while the hub was away, once and silently.
             tryCompare(dot, "connected", true, 10000)
+            tryCompare(window.connectionBar, "visible", false)
+            compare(window.connectionBar.height, 0)
             tryVerify(() => demoHub.requests("GET /api/mobile/chats") === loads + 1, 10000)
             verify(!demoController.busy)
         }
