@@ -59,9 +59,10 @@ ApplicationWindow {
         return top && typeof top.routeName === "string" ? top.routeName : ""
     }
 
+    ConnectionBar { id: connectionBar; width: parent.width; controller: app.controller; active: gate.screen === "home" }
     StackView {
         id: router
-        anchors.fill: parent
+        anchors { fill: parent; topMargin: connectionBar.height }
         initialItem: AppGate {
             id: gate
             bootstrapping: app.controller ? app.controller.loading : false

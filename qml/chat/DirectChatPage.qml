@@ -11,6 +11,7 @@ Page {
     id: page
 
     property var user: null   // the partner, as the opener knew it
+    readonly property string routeName: user && user.velkariCode ? "direct:" + user.velkariCode : ""
     // Handed over by Navigation from the window that shows the page.
     required property VelkariController controller
     // Shown in the home shell's conversation pane rather than pushed: no back button, no call bar of its own.
@@ -178,6 +179,8 @@ Page {
             Layout.fillHeight: true
             model: chatState.messages
             canLoadMore: chatState.canLoadMore
+            loadError: chatState.loadError
+            retry: () => chatState.retry()
             loadMore: () => chatState.loadMore()
             currentUserId: page.controller ? page.controller.currentUserId : null
             deleteAction: id => chatState.confirmDelete(id)

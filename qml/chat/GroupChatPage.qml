@@ -10,6 +10,7 @@ Page {
     id: page
 
     property var group: null   // the group, as the opener knew it
+    readonly property string routeName: group && group.id !== undefined ? "group:" + group.id : ""
     // Handed over by Navigation from the window that shows the page.
     required property VelkariController controller
     // Shown in the home shell's conversation pane rather than pushed: no back button, no call bar of its own.
@@ -137,6 +138,8 @@ Page {
             Layout.fillHeight: true
             model: chatState.messages
             canLoadMore: chatState.canLoadMore
+            loadError: chatState.loadError
+            retry: () => chatState.retry()
             loadMore: () => chatState.loadMore()
             currentUserId: page.controller ? page.controller.currentUserId : null
             deleteAction: id => chatState.confirmDelete(id)

@@ -27,6 +27,8 @@ Item {
     property var deleteAction: null       // function(messageId) returning an Operation
     property var saveAction: null         // function(messageId) returning an Operation
     property bool pictures: true          // show picture previews (off in element tests)
+    property string loadError: ""         // why the first page failed; shown with "Yenile"
+    property var retry: null              // function: load again
 
     readonly property alias view: view
     readonly property int count: model ? model.count : 0
@@ -194,12 +196,23 @@ Item {
     }
 
     EmptyState {
+        id: emptyMessages
         objectName: "emptyMessages"
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 440)
         visible: list.count === 0
-        iconName: "forum"
-        message: "Henüz mesaj yok."
+        iconName: list.loadError !== "" ? "cloud_off" : "forum"
+        message: list.loadError !== "" ? list.loadError : "Henüz mesaj yok."
+    }
+
+    Button {
+        objectName: "retryMessages"
+        anchors.top: emptyMessages.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        visible: list.count === 0 && list.loadError !== "" && list.retry !== null
+        text: "Yenile"
+        Accessible.name: text
+        onClicked: list.retry()
     }
 
     ListView {

@@ -28,12 +28,12 @@ QtObject {
 
     // Opens the direct chat with `user` (an AppUser or any object with its fields).
     function openDirect(context, user) {
-        return _open(context, directChat, { user: user })
+        return _open(context, directChat, { user: user }, user && user.velkariCode ? "direct:" + user.velkariCode : "")
     }
 
     // Opens the chat of `group` (a ChatGroup or any object with its fields).
     function openGroup(context, group) {
-        return _open(context, groupChat, { group: group })
+        return _open(context, groupChat, { group: group }, group && group.id !== undefined ? "group:" + group.id : "")
     }
 
     // The page on top of the window's pages (null where the window keeps none).
@@ -51,7 +51,12 @@ QtObject {
         return null
     }
 
-    function _open(context, component, properties) {
+    // `route`: the page's routeName; the conversation on top already (a double
+    // click, say) is not opened a second time.
+    function _open(context, component, properties, route) {
+        const window = context && context.Window ? context.Window.window : null
+        if (route && window && typeof window.topRouteName === "function" && window.topRouteName() === route)
+            return null
         try {
             const shell = paneShell(context)
             if (shell)

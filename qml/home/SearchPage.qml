@@ -96,7 +96,7 @@ Page {
                 width: list.width - 32
                 visible: !pageState.searching && list.count === 0
                 iconName: "search"
-                message: "Arama için en az 3 karakter yaz."
+                message: pageState.query.trim().length >= 3 ? "Sonuç bulunamadı." : "Arama için en az 3 karakter yaz."
             }
 
             // ↓ from the field goes to the first result; ↑/↓ move between results.

@@ -63,6 +63,9 @@ public:
     // ---- session ----
     QCoro::Task<void> loadSession();
     void clearSession();
+    // Grows with every clearSession(): an answer to a request made under an
+    // earlier value belongs to a session that has ended.
+    quint64 sessionGeneration() const { return m_sessionGeneration; }
     bool hasSession() const;
     std::optional<QString> accessToken() const { return m_accessToken; }
     std::optional<AppUser> currentUser() const { return m_currentUser; }

@@ -46,6 +46,11 @@ VelkariController::VelkariController(VelkariApi *api, NotificationService *notif
             // What one account typed is never offered to the next.
             drafts()->clear();
             m_dashboardStore->forgetHubLoss();
+            // However the session went, nothing of it stays for the next account.
+            m_dashboardStore->clear();
+            m_dashboardStore->forgetActiveConversation();
+            m_calls->forgetVoiceRooms();
+            m_turn->schedule();
             ignoreFuture(closeLostSession(), QStringLiteral("Session close skipped"));
         }
     });

@@ -57,6 +57,12 @@ DashboardStore::DashboardStore(VelkariApi *api, SessionState *session, Notificat
     connect(m_realtime, &RealtimeService::changes, this, &DashboardStore::realtimeChanges);
 }
 
+DashboardStore::~DashboardStore()
+{
+    // Callers still waiting resume and find the store gone.
+    settleFollowUp();
+}
+
 QCoro::Task<void> DashboardStore::refreshDashboard(bool silent)
 {
     // One load in flight; a request meanwhile is remembered and served by
@@ -65,6 +71,11 @@ QCoro::Task<void> DashboardStore::refreshDashboard(bool silent)
     if (m_refreshing) {
         m_reloadWanted = true;
         m_reloadVisible = m_reloadVisible || !silent;
+        if (!m_followUpDone)
+            m_followUpDone = std::make_shared<detail::SharedOutcome<bool>>();
+        // An invitation tile, say, stays busy until the list it changed is shown.
+        detail::SharedOutcome<bool>::Awaiter done{m_followUpDone};
+        co_await done;
         co_return;
     }
     QPointer<DashboardStore> self(this);
@@ -75,19 +86,33 @@ QCoro::Task<void> DashboardStore::refreshDashboard(bool silent)
         if (visible)
             m_session->setVisibleDashboardLoad(true);
         std::exception_ptr failure;
+        const quint64 generation = m_api->sessionGeneration();
         try {
             const ChatDashboard dashboard = co_await m_api->chats();
-            if (!self || !session)
+            if (!self || !session) {
+                if (self)
+                    settleFollowUp();
                 co_return;
-            m_dashboard = dashboard;
-            m_session->clearError();
+            }
+            // Asked for under a session that has ended: not this account's dashboard.
+            if (!m_session->sessionEnded(generation)) {
+                m_dashboard = dashboard;
+                m_session->clearError();
+            }
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!self || !session)
+        if (!self || !session) {
+            if (self)
+                settleFollowUp();
             co_return;
+        }
         bool refused = false;
-        if (failure) {
+        // Of a session that has ended, only a refusal that ended it, with
+        // nobody signed in since, still counts.
+        const bool stale
+            = m_session->sessionEnded(generation) && !(failure && isSessionRefusal(failure) && !m_api->hasSession());
+        if (failure && !stale) {
             m_session->setFailure(failure);
             refused = isSessionRefusal(failure);
             if (refused)
@@ -105,6 +130,14 @@ QCoro::Task<void> DashboardStore::refreshDashboard(bool silent)
     m_refreshing = false;
     m_reloadWanted = false;
     m_reloadVisible = false;
+    settleFollowUp();
+}
+
+void DashboardStore::settleFollowUp()
+{
+    // Taken out first: a waiter that resumes may start the next load.
+    if (const auto done = std::exchange(m_followUpDone, nullptr))
+        done->settle(true);
 }
 
 void DashboardStore::setActiveDirect(std::optional<QString> code)

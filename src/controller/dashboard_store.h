@@ -9,9 +9,11 @@
 #include <QSet>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 #include <optional>
 
 #include "api/api_client.h"
+#include "api/shared_outcome.h"
 #include "controller/desktop_notice.h"
 #include "realtime/realtime_service.h"
 
@@ -28,10 +30,11 @@ class DashboardStore : public QObject {
 public:
     DashboardStore(VelkariApi *api, SessionState *session, NotificationService *notifications,
                    RealtimeService *realtime, ChangeTurn *turn, QObject *parent = nullptr);
+    ~DashboardStore() override;
 
     ChatDashboard dashboard() const { return m_dashboard; }
     // Never throws. While a load runs, a further request makes exactly one more
-    // load follow it, and returns at once.
+    // load follow it, and its caller waits until that one has landed too.
     QCoro::Task<void> refreshDashboard(bool silent = false);
     void clear() { m_dashboard = ChatDashboard::empty(); }
 
@@ -62,6 +65,7 @@ signals:
 private:
     bool isUserFacingNotification(const RealtimeMessageChange &change) const;
     bool rememberNotification(const QString &key);
+    void settleFollowUp();
 
     VelkariApi *m_api;
     SessionState *m_session;
@@ -75,6 +79,8 @@ private:
     bool m_refreshing = false;
     bool m_reloadWanted = false; // asked for while a load ran
     bool m_reloadVisible = false;
+    // What the callers who asked while a load ran wait for: the loads' end.
+    std::shared_ptr<detail::SharedOutcome<bool>> m_followUpDone;
     bool m_hubLostWhileSignedIn = false; // the hub dropped; reload the dashboard when it is back
     std::optional<QString> m_activeDirectCode;
     std::optional<qint64> m_activeGroupId;

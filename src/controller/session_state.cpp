@@ -133,6 +133,11 @@ QCoro::Task<bool> SessionState::runBusy(std::function<QCoro::Task<void>()> actio
     co_return true;
 }
 
+bool SessionState::sessionEnded(quint64 generation) const
+{
+    return m_api->sessionGeneration() != generation;
+}
+
 void SessionState::dropRefusedSession()
 {
     m_api->clearSession();
@@ -207,10 +212,11 @@ QCoro::Task<void> SessionState::bootstrap()
 QCoro::Task<void> SessionState::syncRestoredSession()
 {
     QPointer<SessionState> self(this);
+    const quint64 generation = m_api->sessionGeneration();
     std::exception_ptr failure;
     try {
         const AppUser me = co_await m_api->me();
-        if (!self)
+        if (!self || sessionEnded(generation))
             co_return;
         m_user = me;
         m_turn->schedule();
@@ -223,6 +229,9 @@ QCoro::Task<void> SessionState::syncRestoredSession()
         failure = std::current_exception();
     }
     if (!self || !failure)
+        co_return;
+    // A refusal that ended the session inside the API client still says why.
+    if (sessionEnded(generation) && !(isSessionRefusal(failure) && !m_api->hasSession()))
         co_return;
     if (isSessionRefusal(failure)) {
         dropRefusedSession();
@@ -276,9 +285,13 @@ QCoro::Task<void> SessionState::logoutSteps()
     co_await m_realtime->stop();
     if (!self)
         co_return;
-    // Clears the stored session whether or not the server answers; a failure
-    // skips the rest, and `signedIn` is false all the same.
-    co_await m_api->logout();
+    // Clears the stored session whether or not the server answers. The sign-out
+    // worked here either way, so a server that did not confirm it is only logged.
+    try {
+        co_await m_api->logout();
+    } catch (...) {
+        debugLog(QStringLiteral("Server sign-out failed: ") + failureLogText(std::current_exception()));
+    }
     if (!self)
         co_return;
     m_user.reset();
@@ -289,16 +302,18 @@ QCoro::Task<void> SessionState::logoutSteps()
 QCoro::Task<void> SessionState::refreshMe()
 {
     QPointer<SessionState> self(this);
+    const quint64 generation = m_api->sessionGeneration();
     std::exception_ptr failure;
     try {
         const AppUser me = co_await m_api->me();
         if (!self)
             co_return;
-        m_user = me;
+        if (!sessionEnded(generation))
+            m_user = me;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    if (!self || sessionEnded(generation))
         co_return;
     if (failure)
         m_error = controllerErrorText(failure);

@@ -77,6 +77,9 @@ public:
     void setFailure(std::exception_ptr failure);
     // The server refused the session: forget it here and at the API client.
     void dropRefusedSession();
+    // The session current at `generation` (VelkariApi::sessionGeneration) has
+    // ended since: an answer asked for under it is dropped.
+    bool sessionEnded(quint64 generation) const;
 
     // QML readers: null where the C++ reader gives none.
     QVariant userValue() const;

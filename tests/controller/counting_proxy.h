@@ -103,9 +103,12 @@ public:
     // Refuses new connections and drops the open ones.
     void shutDown()
     {
+        m_port = m_server->serverPort();
         m_server->close();
         dropLinks();
     }
+    // Back up after shutDown(), at the same address.
+    bool reopen() { return m_server->isListening() || m_server->listen(QHostAddress::LocalHost, m_port); }
 
 private:
     struct Link {
@@ -248,6 +251,7 @@ private:
     QString m_holdPrefix;
     QString m_slowPrefix;
     int m_slowBytesPerTick = 0;
+    quint16 m_port = 0;
 };
 
 } // namespace velkari::test

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "controller/call_coordinator.h"
 #include "controller_fixture.h"
 
 using namespace velkari;
@@ -244,21 +245,125 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
+        LogLines log;
         fx.proxy->shutDown();
-        bool raised = false;
         try {
             run(fx.controller->logout());
-        } catch (const ApiException &) {
-            QFAIL("a transport failure must not look like a server answer");
         } catch (const std::exception &) {
-            raised = true;
+            QFAIL("the sign-out worked here: a server that did not confirm it is no failure");
         }
-        QVERIFY(raised);
-        QCOMPARE(fx.controller->error(), std::optional<QString>(VelkariController::genericErrorText()));
+        // Only the log knows; the sign-in screen shows no error.
+        QCOMPARE(log.startingWith(QStringLiteral("Server sign-out failed: ")).size(), 1);
+        QVERIFY(!fx.controller->error());
         QVERIFY(!fx.controller->busy());
-        QVERIFY(fx.controller->user().has_value()); // the later steps were skipped…
-        QVERIFY(!fx.controller->signedIn()); // …but the session is gone all the same
+        QVERIFY(!fx.controller->user());
+        QVERIFY(!fx.controller->signedIn());
         QVERIFY(!hasStoredSession(*fx.store));
+    }
+
+    // However a session goes, nothing of it is left for the next account:
+    // not right after, and not while that account's own dashboard is on its way.
+    void sessionEndLeavesNothingForTheNextAccount_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("errorShown");
+        QTest::newRow("load refused (403)") << QStringLiteral("refused") << true;
+        QTest::newRow("token refresh refused in the API client") << QStringLiteral("refresh") << false;
+        QTest::newRow("sign-out with the server down") << QStringLiteral("down") << false;
+        QTest::newRow("sign-out") << QStringLiteral("signout") << false;
+    }
+
+    void sessionEndLeavesNothingForTheNextAccount()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, errorShown);
+        ControllerFixture fx;
+        const Account ayse = fx.createUser(QStringLiteral("Ayse"));
+        const Account ali = fx.createUser(QStringLiteral("Ali"));
+        const Account bora = fx.createUser(QStringLiteral("Bora"));
+        fx.server->makeFriends(ayse.id, ali.id);
+        fx.startSignedIn(ayse);
+        if (QTest::currentTestFailed())
+            return;
+        settle();
+        QCOMPARE(fx.controller->dashboard().friends().size(), 1);
+        fx.controller->setActiveDirect(ali.code);
+        fx.controller->calls()->handleVoiceRoomEvent(
+            GroupVoiceRoomEvent::participants(7, {VoiceRoomParticipant(ali.code, ali.name)}));
+        QCOMPARE(fx.controller->voiceRoomParticipants().size(), 1);
+
+        if (way == QLatin1String("refused")) {
+            Account root;
+            root.email = QStringLiteral("root@example.test");
+            root.password = ayse.password;
+            fx.server->createUser(root.email, root.password, QStringLiteral("Root"), {}, QStringLiteral("Admin"));
+            auto moderator = fx.otherClient(root);
+            run(moderator->banUser(ayse.id, QStringLiteral("test")));
+            run(fx.controller->refreshDashboard());
+        } else if (way == QLatin1String("refresh")) {
+            // The server ends the session; a page's own request finds out.
+            auto other
+                = std::make_unique<VelkariApi>(fx.store, createVelkariHttpClient(), testKeys(), fx.proxy->baseUrl());
+            run(other->loadSession());
+            run(other->logout());
+            other.reset();
+            bool raised = false;
+            try {
+                run(fx.api->me());
+            } catch (const std::exception &) {
+                raised = true;
+            }
+            QVERIFY(raised);
+        } else if (way == QLatin1String("down")) {
+            fx.proxy->shutDown();
+            run(fx.controller->logout());
+            QVERIFY(fx.proxy->reopen());
+        } else {
+            run(fx.controller->logout());
+        }
+        settle();
+        QVERIFY(!fx.controller->signedIn());
+        QVERIFY(fx.controller->dashboard().isEmpty());
+        QVERIFY(!fx.controller->activeDirectCode());
+        QVERIFY(fx.controller->voiceRoomParticipants().isEmpty());
+        QCOMPARE(fx.controller->error().has_value(), errorShown);
+
+        // The next account signs in; its dashboard is held back meanwhile.
+        fx.proxy->holdMatching(QStringLiteral("GET /api/mobile/chats"));
+        const QString code = run(fx.api->securityCode(QStringLiteral("login"))).data->code().value_or(QString());
+        auto login = fx.controller->login(bora.email, bora.password, code);
+        QTRY_VERIFY(fx.controller->signedIn());
+        QCOMPARE(fx.controller->user()->id(), bora.id);
+        QVERIFY(fx.controller->dashboard().isEmpty());
+        fx.proxy->release();
+        run(std::move(login));
+        QVERIFY(fx.controller->dashboard().friends().isEmpty());
+        QVERIFY(!fx.controller->error());
+    }
+
+    // An answer asked for under a session that ended meanwhile is dropped,
+    // even when the server still gave it.
+    void answerOfAnEndedSessionIsDropped()
+    {
+        ControllerFixture fx;
+        const Account ayse = fx.createUser(QStringLiteral("Ayse"));
+        const Account ali = fx.createUser(QStringLiteral("Ali"));
+        fx.startSignedIn(ayse);
+        if (QTest::currentTestFailed())
+            return;
+        settle();
+        fx.server->makeFriends(ayse.id, ali.id);
+
+        fx.proxy->holdMatching(QStringLiteral("GET /api/mobile/chats"));
+        auto load = fx.controller->refreshDashboard(true);
+        QTRY_COMPARE(fx.proxy->count(QStringLiteral("GET /api/mobile/chats")), 2);
+        // The client drops the session (as a refused refresh does) while the
+        // request, still carrying the old token, is on its way.
+        fx.api->clearSession();
+        fx.proxy->release();
+        run(std::move(load));
+        QVERIFY(fx.controller->dashboard().isEmpty());
+        QVERIFY(!fx.controller->error());
     }
 
     void overlappingDashboardLoadsMakeOneRequestThenOneFollowUp()
@@ -279,15 +384,21 @@ private slots:
         fx.server->makeFriends(ayse.id, ali.id);
         auto second = fx.controller->refreshDashboard(true);
         auto third = fx.controller->refreshDashboard(true);
-        QVERIFY(second.isReady()); // returned at once…
-        QVERIFY(third.isReady());
+        // Their callers wait for the load that follows (an invitation tile stays
+        // busy until the list it changed is shown)…
+        QVERIFY(!second.isReady());
+        QVERIFY(!third.isReady());
         QVERIFY(!first.isReady());
         fx.proxy->release();
+        run(std::move(second));
+        QCOMPARE(fx.controller->dashboard().friends().size(), 1);
+        QVERIFY(third.isReady());
+        QVERIFY(first.isReady());
         run(std::move(first));
         QVERIFY(!fx.controller->busy());
         // …and exactly one more load brought it in.
         QCOMPARE(fx.proxy->count(QStringLiteral("GET /api/mobile/chats")), before + 2);
-        QCOMPARE(fx.controller->dashboard().friends().size(), 1);
+        run(std::move(third));
 
         // A silent load never touches busy.
         auto silent = fx.controller->refreshDashboard(true);
@@ -367,7 +478,7 @@ private slots:
         QCOMPARE(user.count(), 0);
     }
 
-    void refusedDashboardLoadSignsOutAndKeepsTheDashboard()
+    void refusedDashboardLoadSignsOutAndClearsTheDashboard()
     {
         ControllerFixture fx;
         const Account ayse = fx.createUser(QStringLiteral("Ayse"));
@@ -389,7 +500,7 @@ private slots:
         QVERIFY(!fx.controller->signedIn());
         QVERIFY(!fx.controller->user());
         QVERIFY(fx.controller->error().has_value());
-        QCOMPARE(fx.controller->dashboard().friends().size(), 1);
+        QVERIFY(fx.controller->dashboard().isEmpty()); // the next account never sees it
         QVERIFY(!fx.controller->busy());
         // …but the client drops it with the session, so a next sign-in opens its own.
         QTRY_VERIFY(!fx.realtime->connected());

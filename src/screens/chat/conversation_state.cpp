@@ -11,7 +11,9 @@
 #include "operation.h"
 #include "message_file_saver.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace velkari {
 
@@ -29,6 +31,7 @@ void ConversationState::close()
         return;
     m_started = false;
     disconnect(m_realtime);
+    disconnect(m_hubBack);
     unregisterOpen();
 }
 
@@ -53,6 +56,13 @@ void ConversationState::start()
     registerOpen();
     m_realtime = connect(m_controller->dashboardStore(), &DashboardStore::realtimeChanges, this,
                          &ConversationState::onRealtimeChange);
+    // The server does not send again what came while the hub was away: the
+    // open page catches up by itself when it is back.
+    m_hubBack = connect(m_controller->services()->realtime(), &RealtimeService::connectedChanged, this,
+                        [this](bool connected) {
+                            if (connected)
+                                startLoad(true);
+                        });
     startLoad(false);
 }
 
@@ -150,6 +160,14 @@ void ConversationState::updateCanLoadMore()
     emit canLoadMoreChanged();
 }
 
+void ConversationState::setLoadError(const QString &text)
+{
+    if (text == m_loadError)
+        return;
+    m_loadError = text;
+    emit loadErrorChanged();
+}
+
 void ConversationState::setPaging(bool hasMore, std::optional<qint64> nextBeforeId)
 {
     const bool first = !m_hasThread;
@@ -196,10 +214,43 @@ void ConversationState::forgetChangesWhenIdle()
 void ConversationState::sendReceiptIfNewer(const QList<ChatMessage> &page)
 {
     const qint64 largest = ChatMessageModel::largestIncomingId(page, currentUserId());
-    if (largest <= m_lastReceiptId)
+    if (largest <= std::max({m_lastReceiptId, m_receiptSending, m_receiptWanted}))
         return;
-    m_lastReceiptId = largest;
-    ignoreFuture(postReadReceipt(largest), receiptLabel());
+    // One receipt on its way at a time; a burst sends the largest when it is back.
+    if (m_receiptSending != 0) {
+        m_receiptWanted = largest;
+        return;
+    }
+    ignoreFuture(sendReceipt(largest), receiptLabel());
+}
+
+QCoro::Task<void> ConversationState::sendReceipt(qint64 lastMessageId)
+{
+    QPointer<ConversationState> self(this);
+    QPointer<ControllerParts> controller = m_controller;
+    m_receiptSending = lastMessageId;
+    std::exception_ptr failure;
+    try {
+        co_await postReadReceipt(lastMessageId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The dashboard counted these as unread until now; the page may be gone
+    // already (read, then back), its badges must follow all the same.
+    if (!failure && controller)
+        ignoreFuture(controller->dashboardStore()->refreshDashboard(true), QStringLiteral("Dashboard refresh skipped"));
+    if (!self)
+        co_return;
+    m_receiptSending = 0;
+    const qint64 wanted = std::exchange(m_receiptWanted, 0);
+    if (failure) {
+        // Not marked: the next load sends it again.
+        debugLog(receiptLabel() + QStringLiteral(": ") + failureLogText(failure));
+        co_return;
+    }
+    m_lastReceiptId = std::max(m_lastReceiptId, lastMessageId);
+    if (wanted > m_lastReceiptId)
+        ignoreFuture(sendReceipt(wanted), receiptLabel());
 }
 
 void ConversationState::placeUnreadSeparator(const QList<ChatMessage> &shown)
@@ -242,21 +293,52 @@ QCoro::Task<void> ConversationState::load(bool silent)
     }
     if (failure) {
         forgetChangesWhenIdle();
-        reportFailure(failure);
+        // Without a first page the chat is not empty but unknown: the page says why.
+        if (!m_hasThread)
+            setLoadError(screenFailureMessage(failure));
+        else
+            reportFailure(failure);
         co_return;
     }
     m_newestApplied = number;
-    ++m_pagesApplied;
+    setLoadError(QString());
     const QList<ChatMessage> shown = reconciled(page->messages, mark);
     forgetChangesWhenIdle();
-    m_messages->replaceAll(shown);
+    // The rows paged back to stay: the page replaces only the span it covers.
+    const QList<ChatMessage> older = olderThanPage(*page);
+    m_messages->replaceAll(older + shown);
     if (!shown.isEmpty())
         if (ConversationPreviews *book = ConversationPreviews::of(controller()))
             book->noteMessage(draftKey(), shown.last(), currentUserId());
     placeUnreadSeparator(shown);
     applyThread(page->thread);
-    setPaging(page->hasMore, page->nextBeforeId);
+    if (older.isEmpty())
+        setPaging(page->hasMore, page->nextBeforeId);
+    else
+        setPaging(m_hasMore, m_nextBeforeId); // "Daha eski" goes on from the oldest row shown
     sendReceiptIfNewer(page->messages);
+}
+
+QList<ChatMessage> ConversationState::olderThanPage(const ConversationPage &page) const
+{
+    // The whole conversation, or none: nothing older to keep.
+    if (!page.hasMore || page.messages.isEmpty())
+        return {};
+    qint64 oldest = page.messages.first().id();
+    for (const ChatMessage &message : page.messages)
+        oldest = std::min(oldest, message.id());
+    QList<ChatMessage> older;
+    bool overlaps = false;
+    for (const ChatMessage &message : m_messages->items()) {
+        if (message.id() < oldest)
+            older.append(message);
+        else
+            overlaps = true;
+    }
+    // More arrived than one page holds: the rows kept would sit above a gap.
+    if (!overlaps)
+        return {};
+    return older;
 }
 
 QCoro::Task<void> ConversationState::loadOlder()
@@ -265,7 +347,6 @@ QCoro::Task<void> ConversationState::loadOlder()
     if (!m_started || !m_hasThread || !m_nextBeforeId || m_loadingMore)
         co_return;
     const qint64 beforeId = *m_nextBeforeId;
-    const int pagesBefore = m_pagesApplied;
     const int mark = m_changeMark;
     ++m_loadsRunning;
     setLoadingMore(true);
@@ -287,14 +368,16 @@ QCoro::Task<void> ConversationState::loadOlder()
         reportFailure(failure);
         co_return;
     }
-    // A newest page replaced the list meanwhile: this page would leave a gap above it.
-    if (m_pagesApplied != pagesBefore) {
+    // Newest pages that landed meanwhile kept the rows paged back to; only a
+    // list replaced as a whole (the oldest row is another) would leave a gap.
+    if (m_nextBeforeId != std::optional<qint64>(beforeId)) {
         forgetChangesWhenIdle();
         co_return;
     }
+    const qint64 oldestShown = m_messages->count() > 0 ? m_messages->at(0).id() : beforeId;
     QList<ChatMessage> older;
     for (const ChatMessage &message : page->messages)
-        if (!m_messages->containsKey(message.id()))
+        if (message.id() < oldestShown && !m_messages->containsKey(message.id()))
             older.append(message);
     // Messages deleted meanwhile stay deleted; a send is never older.
     QList<ChatMessage> kept;

@@ -9,10 +9,12 @@
 //   is dropped;
 // - ids deleted and messages sent while a load ran are applied on top of its
 //   page, so a slow reload neither revives a deleted message nor hides a sent one;
-// - an older page is dropped when a newest page replaced the list meanwhile,
-//   and messages already on screen are never added twice.
-// A read receipt goes out only when the largest incoming id grew, so a server
-// that answers a receipt with a change cannot start a reload loop.
+// - a newest page replaces only the span it covers, so rows paged back to stay;
+// - an older page lands above the oldest row unless the list was replaced as a
+//   whole meanwhile, and messages already on screen are never added twice.
+// A read receipt goes out only when the largest incoming id grew past the one
+// the server took, so a server that answers a receipt with a change cannot
+// start a reload loop; a failed receipt goes again with the next load.
 // The unread count the dashboard held when the page opened puts the unread
 // separator on the first page applied; later pages never move it.
 #include "chat_message_model.h"
@@ -53,6 +55,9 @@ class ConversationState : public velkari::ScreenState, public QQmlParserStatus {
     Q_PROPERTY(bool hasThread READ hasThread NOTIFY threadChanged)
     // "Daha eski" is offered: a page is loaded, the server has older ones and none is loading.
     Q_PROPERTY(bool canLoadMore READ canLoadMore NOTIFY canLoadMoreChanged)
+    // Why the first page could not be loaded ("" when it was, or is still loading):
+    // the view shows it with "Yenile" rather than an empty chat.
+    Q_PROPERTY(QString loadError READ loadError NOTIFY loadErrorChanged)
     // Where the composer's draft of this conversation is kept ("" until the target is known).
     Q_PROPERTY(QString draftKey READ draftKey NOTIFY draftKeyChanged)
 
@@ -65,6 +70,7 @@ public:
     bool sending() const { return m_sending; }
     bool hasThread() const { return m_hasThread; }
     bool canLoadMore() const { return m_hasThread && m_hasMore && m_nextBeforeId && !m_loadingMore; }
+    QString loadError() const { return m_loadError; }
     virtual QString draftKey() const = 0;
 
     // QML: the page registers itself and starts its first load once complete.
@@ -76,6 +82,8 @@ public:
     Q_INVOKABLE void activate();
 
     Q_INVOKABLE velkari::Operation *loadMore();
+    // "Yenile" after a failed first load.
+    Q_INVOKABLE void retry() { startLoad(false); }
     Q_INVOKABLE velkari::Operation *deleteMessage(qint64 messageId);
     // A long press on an own message: asks "Mesaj silinsin mi?" and deletes on yes.
     Q_INVOKABLE velkari::Operation *confirmDelete(qint64 messageId);
@@ -99,6 +107,7 @@ signals:
     void sendingChanged();
     void threadChanged();
     void canLoadMoreChanged();
+    void loadErrorChanged();
     void draftKeyChanged();
 
 protected:
@@ -149,16 +158,23 @@ private:
     void setLoadingMore(bool loadingMore);
     void updateCanLoadMore();
     void setPaging(bool hasMore, std::optional<qint64> nextBeforeId);
+    void setLoadError(const QString &text);
     // `page` with the sends and deletes done after `mark` applied on top.
     QList<ChatMessage> reconciled(QList<ChatMessage> page, int mark) const;
     void recordChange(Change change);
     void forgetChangesWhenIdle();
     void sendReceiptIfNewer(const QList<ChatMessage> &page);
+    // Marked as sent only once the server took it; the dashboard then reloads.
+    QCoro::Task<void> sendReceipt(qint64 lastMessageId);
     void placeUnreadSeparator(const QList<ChatMessage> &shown);
+    // The rows on screen older than the newest page covers, to keep above it.
+    QList<ChatMessage> olderThanPage(const ConversationPage &page) const;
     void onRealtimeChange(const RealtimeMessageChange &change);
 
     ChatMessageModel *m_messages;
     QMetaObject::Connection m_realtime;
+    QMetaObject::Connection m_hubBack;
+    QString m_loadError;
     bool m_complete = false;
     bool m_started = false;
 
@@ -172,11 +188,12 @@ private:
 
     int m_newestStarted = 0; // number of the last newest-page load started
     int m_newestApplied = 0; // number of the newest-page load whose page is on screen
-    int m_pagesApplied = 0; // how many newest pages replaced the list so far
     int m_loadsRunning = 0;
     int m_changeMark = 0;
     QList<Change> m_changes; // sends and deletes while loads ran
-    qint64 m_lastReceiptId = 0;
+    qint64 m_lastReceiptId = 0; // the largest id the server took a receipt for
+    qint64 m_receiptSending = 0; // the id of the receipt on its way, 0 when none
+    qint64 m_receiptWanted = 0; // a larger id seen meanwhile, sent when that one is back
     qint64 m_unreadAtOpen = 0;
     bool m_separatorPlaced = false;
 };

@@ -42,9 +42,23 @@ struct DirectRig {
             out.append(m.content().value_or(QString()));
         return out;
     }
-    int receipts() const
+    int receipts() const { return f.requests(receiptRequest()); }
+    QString receiptRequest() const { return QStringLiteral("POST /api/mobile/chats/direct/%1/read").arg(f.bora.code); }
+    // Bora's row badge on the controller's dashboard (-1 without a row).
+    qint64 badge() const
     {
-        return f.requests(QStringLiteral("POST /api/mobile/chats/direct/%1/read").arg(f.bora.code));
+        const ChatDashboard dashboard = f.controller->dashboard();
+        for (const AppUser &contact : dashboard.contacts())
+            if (contact.velkariCode() == f.bora.code)
+                return contact.unread();
+        return -1;
+    }
+    // What the client shows (the row, "Okunmamış" and the tray read the
+    // dashboard's total) equals what the server counts.
+    bool badgesMatchTheServer()
+    {
+        const qint64 server = f.unreadFromBora();
+        return badge() == server && f.controller->dashboard().unreadTotal() == server;
     }
 };
 
@@ -186,38 +200,155 @@ private slots:
         QCOMPARE(rig.f.controller->activeDirectCode(), std::nullopt);
     }
 
-    void pagingBackThenAHubChangeShowsTheNewestPage()
+    // Open, read, go back: the badges follow the receipt, also when the
+    // dashboard load a hub change started counted the message before it.
+    void badgesFollowTheReadReceipt_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("open, read, back") << QStringLiteral("open");
+        QTest::newRow("message while open") << QStringLiteral("while open");
+        QTest::newRow("burst while open") << QStringLiteral("burst");
+    }
+
+    void badgesFollowTheReadReceipt()
+    {
+        QFETCH(QString, when);
+        DirectRig rig;
+        for (const QString &text : {QStringLiteral("bir"), QStringLiteral("iki")})
+            rig.f.boraSays(text);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.badge(), qint64(2), 10000);
+        if (when == QLatin1String("open")) {
+            rig.open();
+            QTRY_COMPARE_WITH_TIMEOUT(rig.f.unreadFromBora(), qint64(0), 10000);
+            rig.page.reset();
+        } else {
+            rig.open();
+            QTRY_COMPARE_WITH_TIMEOUT(rig.f.unreadFromBora(), qint64(0), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(rig.badge(), qint64(0), 10000);
+            // The receipt waits until the dashboard load the hub change starts has
+            // counted the new messages as unread.
+            rig.f.proxy->holdMatching(rig.receiptRequest());
+            const int messages = when == QLatin1String("burst") ? 40 : 1;
+            for (int i = 0; i < messages; ++i)
+                rig.f.boraSays(QStringLiteral("yeni %1").arg(i));
+            QTRY_COMPARE_WITH_TIMEOUT(rig.badge(), qint64(messages), 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(rig.page->messages()->count(), 2 + messages, 20000);
+            rig.f.proxy->release();
+            QTRY_COMPARE_WITH_TIMEOUT(rig.f.unreadFromBora(), qint64(0), 10000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(rig.badgesMatchTheServer(), 10000);
+        QCOMPARE(rig.badge(), qint64(0));
+    }
+
+    // A receipt the server never got is not taken as sent: the next load sends it again.
+    void failedReceiptIsSentAgain()
+    {
+        DirectRig rig;
+        rig.f.boraSays(QStringLiteral("bir"));
+        const QString receipt = rig.receiptRequest();
+        CountingProxy *proxy = rig.f.proxy.get();
+        bool down = false;
+        proxy->onRequest = [proxy, receipt, &down](const QString &request) {
+            if (!down && request.startsWith(receipt)) {
+                down = true;
+                proxy->shutDown();
+            }
+        };
+        rig.open();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.receipts(), 1, 10000);
+        QVERIFY(proxy->reopen());
+        proxy->onRequest = nullptr;
+        QCOMPARE(rig.f.unreadFromBora(), qint64(1));
+        run(rig.page->load(true));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.receipts(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.f.unreadFromBora(), qint64(0), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.badgesMatchTheServer(), 10000);
+    }
+
+    // Messages that came while the hub was away show on the open page once it is back.
+    void hubGapMessagesAppearOnTheOpenPage()
+    {
+        DirectRig rig;
+        rig.f.realtime->setRetryInterval(std::chrono::milliseconds(200));
+        rig.f.boraSays(QStringLiteral("önce"));
+        rig.open();
+        QCOMPARE(rig.contents(), QStringList{QStringLiteral("önce")});
+        rig.f.proxy->shutDown();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.f.realtime->connected(), 10000);
+        rig.f.boraSays(QStringLiteral("ara 1"));
+        rig.f.boraSays(QStringLiteral("ara 2"));
+        QVERIFY(rig.f.proxy->reopen());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.f.realtime->connected(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.contents(), (QStringList{"önce", "ara 1", "ara 2"}), 10000);
+    }
+
+    // A first load that failed is no empty chat: the page says why until a load succeeds.
+    void failedFirstLoadShowsTheRetry()
+    {
+        DirectRig rig;
+        rig.f.boraSays(QStringLiteral("merhaba"));
+        rig.f.proxy->shutDown();
+        rig.page = std::make_unique<DirectChatPageState>();
+        rig.page->setController(rig.f.controller.get());
+        rig.page->setPrompts(&rig.f.prompts);
+        rig.page->setPartner(ChatFixture::partnerOf(rig.f.bora));
+        rig.page->componentComplete();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.page->loadError().isEmpty(), 10000);
+        QVERIFY(!rig.page->hasThread());
+        QCOMPARE(rig.page->messages()->count(), 0);
+        QVERIFY(rig.f.prompts.snacks.isEmpty()); // said on the page, not in a snack as well
+
+        QVERIFY(rig.f.proxy->reopen());
+        rig.page->retry();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.page->hasThread() && !rig.page->loading(), 10000);
+        QCOMPARE(rig.page->loadError(), QString());
+        QCOMPARE(rig.contents(), QStringList{QStringLiteral("merhaba")});
+    }
+
+    // Paged back 100 rows, then a new message: the 100 stay where they were.
+    void pagingBackThenAHubChangeKeepsTheOlderRows()
     {
         DirectRig rig;
         QSignalSpy hubChanges(rig.f.controller.get(), &VelkariController::realtimeChanges);
-        for (int i = 1; i <= 60; ++i)
+        for (int i = 1; i <= 150; ++i)
             rig.f.boraSays(QStringLiteral("m%1").arg(i));
         // Each message also reaches the page as a hub change, which reloads the
         // newest page: paging back must come after the last of them.
-        QTRY_COMPARE_WITH_TIMEOUT(hubChanges.size(), 60, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(hubChanges.size(), 150, 30000);
         rig.open();
         QCOMPARE(rig.page->messages()->count(), 50);
-        QCOMPARE(rig.contents().first(), QStringLiteral("m11"));
+        QCOMPARE(rig.contents().first(), QStringLiteral("m101"));
         QVERIFY(rig.page->canLoadMore());
 
         QAbstractItemModelTester tester(rig.page->messages());
         QSignalSpy inserted(rig.page->messages(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(rig.page->messages(), &QAbstractItemModel::rowsRemoved);
         QSignalSpy resets(rig.page->messages(), &QAbstractItemModel::modelReset);
         run(rig.page->loadOlder());
-        QCOMPARE(rig.page->messages()->count(), 60);
-        QCOMPARE(rig.contents().first(), QStringLiteral("m1"));
-        QCOMPARE(rig.contents().at(10), QStringLiteral("m11"));
+        QCOMPARE(rig.page->messages()->count(), 100);
+        QCOMPARE(rig.contents().first(), QStringLiteral("m51"));
         QCOMPARE(inserted.size(), 1);
         QCOMPARE(inserted.first().at(1).toInt(), 0);
-        QCOMPARE(inserted.first().at(2).toInt(), 9);
+        QCOMPARE(inserted.first().at(2).toInt(), 49);
+        run(rig.page->loadOlder());
+        QCOMPARE(rig.page->messages()->count(), 150);
+        QCOMPARE(rig.contents().first(), QStringLiteral("m1"));
+        QCOMPARE(rig.contents().at(100), QStringLiteral("m101"));
         QCOMPARE(resets.size(), 0);
         QVERIFY(!rig.page->canLoadMore());
 
+        inserted.clear();
         rig.f.boraSays(QStringLiteral("son"));
         QTRY_COMPARE_WITH_TIMEOUT(rig.contents().last(), QStringLiteral("son"), 10000);
-        QCOMPARE(rig.page->messages()->count(), 50);
-        QCOMPARE(rig.contents().first(), QStringLiteral("m12"));
+        QCOMPARE(rig.page->messages()->count(), 151);
+        QCOMPARE(rig.contents().first(), QStringLiteral("m1"));
+        QCOMPARE(rig.contents().at(100), QStringLiteral("m101"));
+        // Only the new row came, at the end: nothing above the reader moved.
+        QCOMPARE(removed.size(), 0);
         QCOMPARE(resets.size(), 0);
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(inserted.first().at(1).toInt(), 150);
+        QVERIFY(!rig.page->canLoadMore());
     }
 
     void sendAndDeleteOwnMessages()
@@ -296,30 +427,42 @@ private slots:
         QCOMPARE(page.ids(), expected);
     }
 
-    void olderPageRacingAReloadIsDropped()
+    // "Daha eski" held while two newest pages land still lands above the list;
+    // only a list replaced as a whole (a gap above it) drops it.
+    void heldOlderPageLandsAcrossReloads()
     {
         ChatFixture f;
         HandFedConversation page(f.controller.get());
         page.answer(0, {message(51, "a"), message(52, "b")}, true, 51);
         QTRY_VERIFY(page.canLoadMore());
 
-        // Older page asked for, then a reload replaces the list before it lands.
         auto older = page.loadOlder();
         QCOMPARE(page.fetches.last()->beforeId, std::optional<qint64>(51));
         auto reload = page.load(true);
         page.answer(2, {message(52, "b"), message(53, "c")}, true, 52);
         run(std::move(reload));
-        page.answer(1, {message(49, "x"), message(50, "y")}, false, {});
+        QCOMPARE(page.ids(), (QList<qint64>{51, 52, 53}));
+        reload = page.load(true);
+        page.answer(3, {message(52, "b"), message(53, "c"), message(54, "d")}, true, 52);
+        run(std::move(reload));
+        QCOMPARE(page.ids(), (QList<qint64>{51, 52, 53, 54}));
+        page.answer(1, {message(49, "x"), message(50, "y"), message(51, "a")}, true, 49);
         run(std::move(older));
-        QCOMPARE(page.ids(), (QList<qint64>{52, 53}));
+        QCOMPARE(page.ids(), (QList<qint64>{49, 50, 51, 52, 53, 54}));
         QVERIFY(page.canLoadMore());
 
-        // Undisturbed, the older page goes on top without what is on screen already.
-        auto again = page.loadOlder();
-        page.answer(3, {message(50, "y"), message(51, "a"), message(52, "b")}, false, {});
-        run(std::move(again));
-        QCOMPARE(page.ids(), (QList<qint64>{50, 51, 52, 53}));
-        QVERIFY(!page.canLoadMore());
+        // More arrived than a page holds: the list is replaced, and the older
+        // page asked for before would leave a gap.
+        older = page.loadOlder();
+        QCOMPARE(page.fetches.last()->beforeId, std::optional<qint64>(49));
+        reload = page.load(true);
+        page.answer(5, {message(90, "p"), message(91, "q")}, true, 90);
+        run(std::move(reload));
+        QCOMPARE(page.ids(), (QList<qint64>{90, 91}));
+        page.answer(4, {message(47, "v"), message(48, "w")}, false, {});
+        run(std::move(older));
+        QCOMPARE(page.ids(), (QList<qint64>{90, 91}));
+        QVERIFY(page.canLoadMore());
     }
 
     void unreadSeparatorGoesAboveTheFirstUnread_data()
@@ -359,24 +502,24 @@ private slots:
         ChatMessageModel *model = page.messages();
         QAbstractItemModelTester tester(model);
         QSignalSpy separatorChanges(model, &ChatMessageModel::unreadSeparatorIdChanged);
-        page.answer(0, story({1, 2, 3, 4}, me), true, 1);
-        QTRY_COMPARE(model->unreadSeparatorId(), qint64(3));
+        page.answer(0, story({11, 12, 13, 14}, me), true, 11);
+        QTRY_COMPARE(model->unreadSeparatorId(), qint64(13));
         QCOMPARE(separatorChanges.size(), 1);
 
         // New messages, incoming and own, then a newest page that holds them.
         QVERIFY(run(page.send(QStringLiteral("yeni"), std::nullopt)));
         auto reload = page.load(true);
-        page.answer(1, story({2, 3, 4, 5, 6, 1000}, me), true, 2);
+        page.answer(1, story({12, 13, 14, 15, 16, 1000}, me), true, 12);
         run(std::move(reload));
-        QCOMPARE(page.ids(), (QList<qint64>{2, 3, 4, 5, 6, 1000}));
+        QCOMPARE(page.ids(), (QList<qint64>{11, 12, 13, 14, 15, 16, 1000}));
         // "Daha eski" above it.
         auto older = page.loadOlder();
-        page.answer(2, story({1}, me));
+        page.answer(2, story({10}, me));
         run(std::move(older));
-        QCOMPARE(page.ids().first(), qint64(1));
+        QCOMPARE(page.ids().first(), qint64(10));
 
-        QCOMPARE(model->unreadSeparatorId(), qint64(3));
-        QCOMPARE(separatorRows(*model), QList<qint64>{3});
+        QCOMPARE(model->unreadSeparatorId(), qint64(13));
+        QCOMPARE(separatorRows(*model), QList<qint64>{13});
         QCOMPARE(separatorChanges.size(), 1);
     }
 

@@ -37,6 +37,14 @@ Item {
             function popPage() { if (router.depth > 1) router.pop() }
             function topPage() { return router.currentItem }
             readonly property alias router: router
+            function topRouteName() {
+                const top = router.currentItem
+                return top && typeof top.routeName === "string" ? top.routeName : ""
+            }
+            readonly property int depth: router.depth
+            readonly property alias connectionBar: connectionBar
+
+            ConnectionBar { id: connectionBar; width: parent.width; controller: window.controller; active: true }
 
             StackView {
                 id: router
@@ -187,13 +195,20 @@ Item {
             tryCompare(dot, "connected", true, 10000)
             compare(dot.tip, "Gerçek zamanlı bağlantı açık")
             const loads = demoHub.requests("GET /api/mobile/chats")
+            verify(!window.connectionBar.visible)
             demoHub.drop()
             tryCompare(dot, "connected", false)
             compare(dot.tip, "Bağlantı yeniden kuruluyor")
+            // The window says so too, in a bar above the pages.
+            tryCompare(window.connectionBar, "visible", true, 5000)
+            verify(window.connectionBar.height > 0)
+            compare(window.connectionBar.Accessible.name, "Bağlantı yok, yeniden bağlanılıyor…")
             demoHub.restore()
             // The dot turns green by itself; the dashboard then catches up with
             // what the server sent while the hub was away, once and silently.
             tryCompare(dot, "connected", true, 10000)
+            tryCompare(window.connectionBar, "visible", false)
+            compare(window.connectionBar.height, 0)
             tryVerify(() => demoHub.requests("GET /api/mobile/chats") === loads + 1, 10000)
             verify(!demoController.busy)
         }
@@ -222,6 +237,7 @@ Item {
             const page = window.shell.currentPage
             const field = findChild(page, "queryField")
             verify(findChild(page, "searchEmpty").visible)
+            compare(findChild(page, "searchEmpty").message, "Arama için en az 3 karakter yaz.")
             mouseClick(field)
             tryCompare(field, "activeFocus", true)
             windowKeys.type(window, "met")
@@ -244,6 +260,13 @@ Item {
             windowKeys.press(window, Qt.Key_Up)
             windowKeys.press(window, Qt.Key_Up)
             tryCompare(field, "activeFocus", true)
+
+            // Long enough and matching nobody: the empty result says so, not the length hint.
+            field.selectAll()
+            windowKeys.type(window, "zzzq")
+            tryVerify(() => page.pageState.results.count === 0 && !page.pageState.searching, 10000)
+            verify(findChild(page, "searchEmpty").visible)
+            compare(findChild(page, "searchEmpty").message, "Sonuç bulunamadı.")
         }
 
         // The first row of `kind` ("contact", "group"), scrolled into view.
@@ -626,6 +649,21 @@ Item {
             compare(window.shell.selectedIndex, 0)
             window.popPage()
             tryVerify(() => window.shell.visible)
+        }
+
+        // A double click on a row: one page, one load.
+        function test_openingTheChatOnTopAgainDoesNothing() {
+            const window = open(demoController, 1180, 780)
+            const ayse = { name: "Ayşe", velkariCode: "VK-NONE" }
+            verify(Navigation.openDirect(window.shell, ayse))
+            compare(window.depth, 2)
+            compare(Navigation.openDirect(window.shell, ayse), null)
+            compare(window.depth, 2)
+            verify(Navigation.openDirect(window.shell, { name: "Ali", velkariCode: "VK-OTHER" }))
+            compare(window.depth, 3)
+            window.popPage()
+            window.popPage()
+            tryCompare(window, "depth", 1)
         }
     }
 }
