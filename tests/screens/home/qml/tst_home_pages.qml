@@ -651,9 +651,9 @@ Item {
             tryVerify(() => window.shell.visible)
         }
 
-        // A double click on a row: one page, one load.
+        // A double click on a row: one page, one load. Narrow, so pages are pushed.
         function test_openingTheChatOnTopAgainDoesNothing() {
-            const window = open(demoController, 1180, 780)
+            const window = open(demoController, 800, 600)
             const ayse = { name: "Ayşe", velkariCode: "VK-NONE" }
             verify(Navigation.openDirect(window.shell, ayse))
             compare(window.depth, 2)
@@ -664,6 +664,17 @@ Item {
             window.popPage()
             window.popPage()
             tryCompare(window, "depth", 1)
+        }
+
+        // Wide, the pane keeps the conversation it shows instead of making it again.
+        function test_openingTheChatInThePaneAgainKeepsItsPage() {
+            const window = open(demoController, 1180, 780)
+            const ayse = { name: "Ayşe", velkariCode: "VK-NONE" }
+            const first = Navigation.openDirect(window.shell, ayse)
+            verify(first)
+            compare(window.depth, 1)
+            compare(Navigation.openDirect(window.shell, ayse), first)
+            compare(window.depth, 1)
         }
     }
 }
