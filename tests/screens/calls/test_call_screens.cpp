@@ -15,7 +15,7 @@ using namespace velkari;
 using namespace velkari::test;
 
 namespace {
-enum class Before { idle, asking, callStarting, endedCallShown };
+enum class Before { idle, asking, callStarting, callEnded };
 enum class Signal { incomingCall, callEndedByTheCaller };
 enum class Outcome { ask, reject, closeWithoutReject };
 
@@ -68,7 +68,7 @@ private slots:
         QTRY_VERIFY(!listener.state.dialogOpen());
         CallSessionPageState page;
         page.setController(w.fx.controller.get());
-        QCOMPARE(page.title(), QStringLiteral("Burak arıyor"));
+        QCOMPARE(page.title(), QStringLiteral("Burak ile görüşme"));
         QVERIFY(!page.roomCall());
         CALL_HEARS(page.session(), w.peer().account.code, kPeerTone);
         CALL_HEARS(caller.get(), w.me.code, kControllerTone);
@@ -93,8 +93,8 @@ private slots:
             << Before::asking << Signal::callEndedByTheCaller << Outcome::closeWithoutReject;
         QTest::newRow("a call starting + IncomingCall: reject")
             << Before::callStarting << Signal::incomingCall << Outcome::reject;
-        QTest::newRow("an ended call still shown + IncomingCall: ask")
-            << Before::endedCallShown << Signal::incomingCall << Outcome::ask;
+        QTest::newRow("a call that ended + IncomingCall: ask")
+            << Before::callEnded << Signal::incomingCall << Outcome::ask;
     }
     void incomingCallDecision()
     {
@@ -118,14 +118,14 @@ private slots:
             ownStart.emplace(w.fx.controller->startDirectVoiceCall(w.peer(1).asAppUser()));
             QVERIFY(w.fx.controller->hasLiveVoiceCall());
             break;
-        case Before::endedCallShown:
+        case Before::callEnded:
             QVERIFY(run(w.fx.controller->startDirectVoiceCall(w.peer(1).asAppUser())));
             QTRY_VERIFY_WITH_TIMEOUT(w.peer(1).lastOfType(QStringLiteral("IncomingCall")).has_value(), 10000);
-            // Cem hangs up: the session stops running and stays the active call with its last status.
+            // Cem hangs up: the call is over and gone, and the user is told.
             run(w.peer(1).realtime->endCall(w.me.code));
-            QTRY_VERIFY_WITH_TIMEOUT(!w.fx.controller->activeCall()->active(), 10000);
-            QCOMPARE(w.fx.controller->activeCall()->status(), QStringLiteral("Arama sonlandı"));
-            QVERIFY(w.fx.controller->activeCall());
+            QTRY_VERIFY_WITH_TIMEOUT(!w.fx.controller->activeCall(), 10000);
+            QCOMPARE(w.prompts.lastSnack().message, QStringLiteral("Arama sonlandı"));
+            w.prompts.snacks.clear();
             break;
         }
         QSignalSpy incoming(&listener.state, &CallListenerState::incomingChanged);
@@ -295,7 +295,7 @@ private slots:
             // The page goes (back gesture); the call stays, and the bar still shows it.
             CallSessionPageState page;
             page.setController(w.fx.controller.get());
-            QCOMPARE(page.title(), QStringLiteral("Burak ile arama"));
+            QCOMPARE(page.title(), QStringLiteral("Burak ile görüşme"));
         }
         ActiveCallState bar;
         bar.setController(w.fx.controller.get());

@@ -82,7 +82,7 @@ Item {
             tryVerify(() => !dialog.visible)
             tryVerify(() => callDriver.directAudioFlows(), 20000)
             const page = app.router.currentItem
-            compare(page.title, "Burak arıyor")
+            tryCompare(page, "title", "Burak ile görüşme")
             compare(findChild(page, "endButton").label, "Kapat")
             tryCompare(page.pageState, "live", true)
             shoot("call_page_direct")
@@ -91,7 +91,7 @@ Item {
             mouseClick(findChild(page, "backButton"))
             tryCompare(app.router, "depth", 1)
             tryVerify(() => bar() && bar().visible && bar().height > 0)
-            compare(findChild(bar(), "barTitle").text, "Burak arıyor")
+            compare(findChild(bar(), "barTitle").text, "Burak ile görüşme")
             tryVerify(() => callDriver.directAudioFlows(), 20000)
             shoot("call_bar_home")
 
@@ -177,7 +177,7 @@ Item {
             tryCompare(app.router, "currentItem", page)
             tryCompare(app.router, "busy", false)
             tryVerify(() => page.callBar.visible && page.callBar.height > 0)
-            compare(findChild(page.callBar, "barTitle").text, "Burak ile arama")
+            tryCompare(findChild(page.callBar, "barTitle"), "text", "Burak ile görüşme")
             verify(page.callBar.y < page.messageList.y)
             tryCompare(call, "tooltip", "Aramayı kapat")
             shoot("call_bar_chat")
