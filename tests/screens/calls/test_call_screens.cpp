@@ -322,6 +322,85 @@ private slots:
         delete second;
     }
 
+    // However the call ends, its page asks once to close and the user is told
+    // how it ended where it ended by itself; the end button of a page left
+    // under another one is never left disabled for good.
+    void pageClosesWhenItsCallEnds_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("told"); // the snack; "" for none
+        QTest::newRow("the other side hangs up") << "hangUp"
+                                                 << "Arama sonlandı";
+        QTest::newRow("refused") << "refuse"
+                                 << "Arama reddedildi";
+        QTest::newRow("nobody answers") << "noAnswer"
+                                        << "Cevap yok";
+        QTest::newRow("the bar's end button") << "bar"
+                                              << "";
+        QTest::newRow("the page's Kapat") << "page"
+                                          << "";
+    }
+    void pageClosesWhenItsCallEnds()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, told);
+        CallsWorld w;
+        Listener listener(w);
+        if (how == u"noAnswer")
+            w.fx.controller->calls()->setNoAnswerTimeout(std::chrono::milliseconds(300));
+        ActiveCallState chat;
+        chat.setController(w.fx.controller.get());
+        Operation *start = chat.startDirectCall(QVariant::fromValue(w.peer().asAppUser()));
+        QTRY_VERIFY_WITH_TIMEOUT(!start->running(), 20000);
+        QVERIFY2(!start->failed(), qPrintable(start->errorMessage()));
+        delete start;
+        CallSessionPageState page;
+        page.setController(w.fx.controller.get());
+        QSignalSpy close(&page, &CallSessionPageState::closeRequested);
+        QCOMPARE(page.title(), QStringLiteral("Burak ile arama"));
+        QTRY_VERIFY_WITH_TIMEOUT(w.peer().lastOfType(QStringLiteral("IncomingCall")).has_value(), 10000);
+        std::unique_ptr<VoiceCallSession> callee;
+        if (how != u"refuse" && how != u"noAnswer") {
+            callee = w.peer().session();
+            run(callee->answerDirect(*w.peer().lastOfType(QStringLiteral("IncomingCall"))));
+            QTRY_COMPARE_WITH_TIMEOUT(page.title(), QStringLiteral("Burak ile görüşme"), 10000);
+            CALL_HEARS(page.session(), w.peer().account.code, kPeerTone);
+        }
+        QVERIFY(!page.ended());
+        QCOMPARE(close.size(), 0);
+
+        std::unique_ptr<Operation> finish;
+        ActiveCallState bar;
+        bar.setController(w.fx.controller.get());
+        if (how == u"hangUp")
+            run(callee->end());
+        else if (how == u"refuse")
+            run(w.peer().realtime->rejectCall(w.me.code));
+        else if (how == u"bar")
+            bar.endCall();
+        else if (how == u"page")
+            finish.reset(page.finish());
+
+        QTRY_COMPARE_WITH_TIMEOUT(close.size(), 1, 10000);
+        QVERIFY(page.ended());
+        QVERIFY(!page.hasCall() && !bar.hasCall());
+        if (finish)
+            QTRY_VERIFY_WITH_TIMEOUT(!finish->running(), 10000);
+        if (told.isEmpty()) {
+            QVERIFY(w.prompts.snacks.isEmpty());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(w.prompts.snacks.size(), 1, 10000);
+            QCOMPARE(w.prompts.lastSnack().message, told);
+            QVERIFY(!w.prompts.lastSnack().isError);
+        }
+        // The next call is a page of its own: this one stays closed.
+        QVERIFY(run(w.fx.controller->startDirectVoiceCall(w.peer().asAppUser())));
+        QCOMPARE(close.size(), 1);
+        run(w.fx.controller->endActiveVoiceCall());
+        if (callee)
+            run(callee->end());
+    }
+
     void roomOfThreeFromTheGroupPage()
     {
         CallsWorld w(2);
