@@ -245,6 +245,30 @@ private slots:
         run(caller->end());
     }
 
+    // "Aç" without a microphone: the user reads why, and the caller hears of
+    // an end, not of a refusal.
+    void answerWithoutMicrophoneSaysWhy()
+    {
+        CallsWorld w;
+        Listener listener(w);
+        webrtc::AudioConfig missing;
+        missing.source = webrtc::AudioConfig::Source::Missing;
+        missing.sink = webrtc::AudioConfig::Sink::Measure;
+        w.fx.controller->setVoiceAudio(missing);
+        auto caller = w.peer().session();
+        w.ring(*caller);
+        QTRY_VERIFY_WITH_TIMEOUT(listener.state.asking(), 10000);
+        listener.state.accept();
+        QTRY_VERIFY_WITH_TIMEOUT(!listener.state.dialogOpen(), 10000);
+        QCOMPARE(w.prompts.lastSnack().message,
+                 QStringLiteral("Mikrofon açılamadı. Uygulama mikrofon iznini kontrol et."));
+        QVERIFY(w.prompts.lastSnack().isError);
+        QCOMPARE(listener.pageWanted.size(), 0);
+        QVERIFY(!w.fx.controller->activeCall());
+        QTRY_COMPARE_WITH_TIMEOUT(caller->status(), QStringLiteral("Arama sonlandı"), 10000);
+        QCOMPARE(w.peer().countOf(QStringLiteral("CallRejected")), 0);
+    }
+
     void acceptAfterAnotherCallStartedRejects()
     {
         CallsWorld w(2);
