@@ -261,12 +261,13 @@ private slots:
             }
         }
         if (connects) {
-            // Connected, the call is a conversation; the no-answer limit no longer runs
-            // (setting it restarts a running timer).
+            // Answered, the call is a conversation; from then on the no-answer
+            // limit no longer runs (setting it restarts a running timer).
+            QTRY_COMPARE_WITH_TIMEOUT(c.activeCallTitle(), std::optional<QString>(QStringLiteral("Burak ile görüşme")),
+                                      10000);
             calls.setNoAnswerTimeout(std::chrono::milliseconds(1));
             CALL_HEARS(mine.data(), burak, kPeerTone);
             CALL_HEARS(other.get(), w.me.code, kControllerTone);
-            QCOMPARE(c.activeCallTitle(), std::optional<QString>(QStringLiteral("Burak ile görüşme")));
             QCOMPARE(c.activeCall(), mine.data());
             QVERIFY(endings.isEmpty());
         }
