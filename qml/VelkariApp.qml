@@ -44,9 +44,15 @@ ApplicationWindow {
         return router.push(component, properties || {})
     }
 
+    // Back to the page below the top one, passing by pages that have ended
+    // under it (a call page whose call is over): they have nothing to show.
     function popPage() {
-        if (router.depth > 1)
-            router.pop()
+        if (router.depth <= 1)
+            return
+        let below = router.depth - 2
+        while (below > 0 && router.get(below) && router.get(below).ended === true)
+            --below
+        router.pop(router.get(below))
     }
 
     function topPage() {

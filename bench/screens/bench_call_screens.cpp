@@ -136,7 +136,7 @@ Figures oneCall(Client &caller, Client &callee, CallListenerState &listener)
         20000);
 
     test::runTask(caller.controller->endActiveVoiceCall(), 20s);
-    // The callee's page would show "Arama sonlandı" until closed; close it too.
+    // The callee's call ends by itself on the caller's end; nothing is left to close.
     waitUntil([&] { return !listener.dialogOpen(); }, 10000);
     test::runTask(callee.controller->endActiveVoiceCall(), 20s);
     waitUntil([] { return webrtc::MediaDevices::livePipelineCount() == 0; }, 10000);

@@ -6,13 +6,17 @@ import Velkari.Screens
 
 // "Aktif arama": the controller's active call, or an idle session of the
 // page's own when there is none. Going back keeps the call (the inline bar
-// shows it); the end button ends it and closes the page.
+// shows it); the end button ends it and closes the page, as any other end
+// of the call does. Under another page it only marks itself `ended`, and
+// the window's way back passes it by.
 Page {
     id: page
     objectName: "callSessionPage"
 
     // What the window's stack asks to keep the page from stacking on itself.
     readonly property string routeName: CallPages.routeName
+    // Read by the window's way back (VelkariApp.popPage).
+    readonly property bool ended: pageState.ended
     // Handed over by Navigation from the window that shows the page.
     required property VelkariController controller
     readonly property alias pageState: pageState

@@ -25,6 +25,31 @@ std::optional<QString> nonEmptyText(const std::optional<QString> &text)
         return text;
     return std::nullopt;
 }
+
+constexpr std::chrono::seconds kNoAnswerTimeout{60};
+
+// The title of a direct call once both sides are in it.
+QString conversationTitle(const QString &name)
+{
+    return name + u" ile görüşme"_s;
+}
+
+// How a call that ended by itself reads for the user: its failure, else its last status.
+struct EndNotice {
+    QString message;
+    bool isError = false;
+};
+
+EndNotice endNoticeOf(const VoiceCallSession &session)
+{
+    const QString status = session.status();
+    const std::optional<QString> error = session.error();
+    if (!error)
+        return {status, false};
+    if (error->startsWith(status))
+        return {*error, true};
+    return {status + u". "_s + *error, true};
+}
 } // namespace
 
 CallCoordinator::CallCoordinator(RealtimeService *realtime, UserPreferences *preferences, SessionState *session,
@@ -34,8 +59,19 @@ CallCoordinator::CallCoordinator(RealtimeService *realtime, UserPreferences *pre
     , m_preferences(preferences)
     , m_session(session)
     , m_turn(turn)
+    , m_noAnswer(new QTimer(this))
 {
     m_turn->addPart([this] { compare(); }, [this] { announce(); });
+    m_noAnswer->setSingleShot(true);
+    m_noAnswer->setInterval(kNoAnswerTimeout);
+    connect(m_noAnswer, &QTimer::timeout, this, &CallCoordinator::endUnansweredCall);
+    if (realtime)
+        connect(realtime, &RealtimeService::directSignals, this, &CallCoordinator::handleDirectSignal);
+}
+
+void CallCoordinator::setNoAnswerTimeout(std::chrono::milliseconds timeout)
+{
+    m_noAnswer->setInterval(timeout);
 }
 
 QVariant CallCoordinator::activeCallTitleValue() const
@@ -163,16 +199,31 @@ QList<VoiceRoomParticipant> CallCoordinator::participantsForVoiceRoom(qint64 roo
 
 QCoro::Task<bool> CallCoordinator::startDirectVoiceCall(AppUser user)
 {
+    QPointer<CallCoordinator> self(this);
+    if (activeCallIsOver()) {
+        // Over, but not cleared yet (its notification is still on the way): it counts as none.
+        co_await settleEndedCall();
+        if (!self)
+            co_return false;
+    }
     if (m_startingVoiceCall)
         throw ApiException(u"Arama hazırlanıyor. Lütfen bekle."_s);
     if (m_activeCall)
         throw ApiException(u"Devam eden bir arama var. Önce onu kapat."_s);
     VoiceCallSession *session = newVoiceSession();
+    QPointer<VoiceCallSession> guard(session);
     m_startingVoiceCall = true;
     m_startingSession = session;
-    activateVoiceCall(session, user.label() + u" ile arama"_s, std::nullopt);
+    const QString label = user.label();
+    activateVoiceCall(session, label + u" ile arama"_s, std::nullopt);
+    m_ringing = Ringing{session, user.velkariCode(), label};
     QCoro::Task<void> start = session->startDirect(user);
     const bool started = co_await finishVoiceStart(session, std::move(start), std::nullopt);
+    if (!self)
+        co_return false;
+    // It rings now, unless the answer came while the offer went out.
+    if (started && m_ringing && guard && m_ringing->session == guard)
+        m_noAnswer->start();
     co_return started;
 }
 
@@ -184,29 +235,40 @@ QCoro::Task<bool> CallCoordinator::answerIncomingVoiceCall(DirectCallSignal sign
         throw ApiException(u"Zaten aktif bir aramadasın."_s);
     }
     QPointer<CallCoordinator> self(this);
-    if (m_activeCall) {
-        // A call that the other side ended, or that failed, only shows its
-        // last status: for an incoming call it counts as none.
-        co_await clearActiveVoiceCall(false);
+    if (activeCallIsOver()) {
+        co_await settleEndedCall();
         if (!self)
             co_return false;
-        if (hasLiveVoiceCall() || m_activeCall) {
-            rejectDetached(code);
-            throw ApiException(u"Zaten aktif bir aramadasın."_s);
-        }
+    }
+    if (hasLiveVoiceCall() || m_activeCall) {
+        rejectDetached(code);
+        throw ApiException(u"Zaten aktif bir aramadasın."_s);
     }
     VoiceCallSession *session = newVoiceSession();
+    QPointer<VoiceCallSession> guard(session);
     m_startingVoiceCall = true;
     m_startingSession = session;
     const QString who = nonEmptyText(signal.fromName()).value_or(code);
     activateVoiceCall(session, who + u" arıyor"_s, std::nullopt);
     QCoro::Task<void> start = session->answerDirect(signal);
     const bool started = co_await finishVoiceStart(session, std::move(start), code);
+    if (!self)
+        co_return false;
+    if (started && guard && m_activeCall == guard) {
+        m_activeCallTitle = conversationTitle(who);
+        m_turn->schedule();
+    }
     co_return started;
 }
 
 QCoro::Task<bool> CallCoordinator::joinVoiceRoom(VoiceRoom room)
 {
+    QPointer<CallCoordinator> self(this);
+    if (activeCallIsOver()) {
+        co_await settleEndedCall();
+        if (!self)
+            co_return false;
+    }
     if (m_startingVoiceCall)
         throw ApiException(u"Arama hazırlanıyor. Lütfen bekle."_s);
     if (m_activeCall)
@@ -221,7 +283,7 @@ QCoro::Task<bool> CallCoordinator::joinVoiceRoom(VoiceRoom room)
 }
 
 QCoro::Task<bool> CallCoordinator::finishVoiceStart(QPointer<VoiceCallSession> session, QCoro::Task<void> start,
-                                                    std::optional<QString> rejectCode)
+                                                    std::optional<QString> answeredCode)
 {
     QPointer<CallCoordinator> self(this);
     std::exception_ptr failure;
@@ -244,13 +306,69 @@ QCoro::Task<bool> CallCoordinator::finishVoiceStart(QPointer<VoiceCallSession> s
     // its error, and only a session that stopped running has failed.
     if (!failure && session->active())
         co_return true;
+    // The caller must not ring on. An answer that failed ends the call, as a
+    // failure after the answer does: it was not refused.
+    if (answeredCode)
+        endDetached(*answeredCode);
+    if (!failure && !session->error()) {
+        // The other side hung up or refused while it started: an end, not a failure.
+        const EndNotice notice = endNoticeOf(*session);
+        co_await clearActiveVoiceCall(false);
+        if (self)
+            emit self->callEnded(notice.message, notice.isError);
+        co_return false;
+    }
     if (!failure)
         failure = std::make_exception_ptr(ApiException(session->error().value_or(session->status())));
-    // The caller must not ring on: a failed answer says so to the hub.
-    if (rejectCode)
-        rejectDetached(*rejectCode);
     co_await clearActiveVoiceCall(false);
     std::rethrow_exception(failure);
+}
+
+void CallCoordinator::endDetached(const QString &code)
+{
+    if (m_realtime)
+        ignoreFuture(m_realtime->endCall(code), u"Call end signal skipped"_s);
+}
+
+bool CallCoordinator::activeCallIsOver() const
+{
+    return m_activeCall && !m_activeCall->active() && m_startingSession != m_activeCall;
+}
+
+QCoro::Task<void> CallCoordinator::settleEndedCall()
+{
+    if (!activeCallIsOver())
+        co_return;
+    QPointer<CallCoordinator> self(this);
+    const EndNotice notice = endNoticeOf(*m_activeCall);
+    // The session released its media and sent what it had to when it stopped.
+    co_await clearActiveVoiceCall(false);
+    if (self)
+        emit self->callEnded(notice.message, notice.isError);
+}
+
+void CallCoordinator::endUnansweredCall()
+{
+    if (!m_ringing || !m_ringing->session || m_activeCall != m_ringing->session)
+        return;
+    m_ringing.reset();
+    debugLog(u"Outgoing call unanswered: ended"_s);
+    // "EndCall" reaches the callee as "CallEnded", which closes its dialog.
+    ignoreFuture(clearActiveVoiceCall(true), u"Unanswered call end skipped"_s);
+    emit callEnded(u"Cevap yok"_s, false);
+}
+
+void CallCoordinator::handleDirectSignal(const DirectCallSignal &signal)
+{
+    if (!m_ringing || signal.fromCode() != m_ringing->code || signal.type() != u"CallAnswered"_s || !signal.payload())
+        return;
+    // Answered: no longer ringing, and the call is a conversation now.
+    if (m_ringing->session && m_activeCall == m_ringing->session) {
+        m_activeCallTitle = conversationTitle(m_ringing->label);
+        m_turn->schedule();
+    }
+    m_ringing.reset();
+    m_noAnswer->stop();
 }
 
 QCoro::Task<void> CallCoordinator::endActiveVoiceCall()
@@ -277,6 +395,10 @@ QCoro::Task<void> CallCoordinator::clearActiveVoiceCall(bool sendSignal)
     m_activeCallTitle.reset();
     m_activeCallRoomId.reset();
     disconnect(session, &VoiceCallSession::changed, this, &CallCoordinator::handleVoiceCallChanged);
+    if (m_ringing && m_ringing->session == session) {
+        m_ringing.reset();
+        m_noAnswer->stop();
+    }
     if (m_startingSession == session) {
         m_startingVoiceCall = false;
         m_startingSession = nullptr;
@@ -317,6 +439,8 @@ void CallCoordinator::handleVoiceCallChanged()
     // asked for meanwhile can go now.
     m_session->resumeDeferredReconnect();
     m_turn->schedule();
+    if (activeCallIsOver())
+        ignoreFuture(settleEndedCall(), u"Ended call clear skipped"_s);
 }
 
 void CallCoordinator::handleVoiceRoomEvent(const GroupVoiceRoomEvent &event)

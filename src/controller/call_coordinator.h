@@ -2,13 +2,17 @@
 // CallCoordinator: the one active call (starting, answering, joining,
 // following the session, ending it), the last known participants of every
 // voice room, and what happens to an incoming call. At most one session is
-// registered at a time, and the coordinator listens to that one only.
+// registered at a time, and the coordinator listens to that one only. A call
+// that stops running (ended or refused by the other side, unanswered, failed)
+// is over: it is cleared at once, and `callEnded` says how.
 #include <QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QVariant>
+#include <chrono>
 #include <optional>
 
 #include "models/app_user.h"
@@ -52,6 +56,9 @@ public:
     QCoro::Task<bool> joinVoiceRoom(VoiceRoom room);
     QCoro::Task<void> endActiveVoiceCall(); // never throws
 
+    // How long an outgoing call rings before it ends with "Cevap yok" (60 s).
+    void setNoAnswerTimeout(std::chrono::milliseconds timeout);
+
     // The microphone and playback of every call session made from now on; the
     // user's device and voice processing choices are added to it.
     void setVoiceAudio(const webrtc::AudioConfig &audio) { m_voiceAudio = audio; }
@@ -92,6 +99,9 @@ signals:
     void activeCallRoomIdChanged();
     // The stored participant list of this room changed (see participantsForVoiceRoom).
     void voiceRoomParticipantsChanged(qint64 roomId);
+    // A call ended without the user ending it; `message` tells the user how
+    // ("Arama reddedildi", "Cevap yok", "Arama sonlandı", or the failure).
+    void callEnded(const QString &message, bool isError);
 
 private:
     VoiceCallSession *newVoiceSession();
@@ -99,7 +109,14 @@ private:
     QCoro::Task<void> clearActiveVoiceCall(bool sendSignal); // never throws
     void handleVoiceCallChanged();
     QCoro::Task<bool> finishVoiceStart(QPointer<VoiceCallSession> session, QCoro::Task<void> start,
-                                       std::optional<QString> rejectCode);
+                                       std::optional<QString> answeredCode);
+    // The active call stopped running by itself and is not being started.
+    bool activeCallIsOver() const;
+    // Clears such a call without a hub signal and says how it ended.
+    QCoro::Task<void> settleEndedCall();
+    void endUnansweredCall();
+    void handleDirectSignal(const DirectCallSignal &signal);
+    void endDetached(const QString &code);
     void compare();
     void announce();
 
@@ -116,6 +133,15 @@ private:
     QHash<qint64, QList<VoiceRoomParticipant>> m_voiceRoomParticipants;
     QList<GroupVoiceRoomEvent> m_heldRoomEvents; // for the room the user is in, until the call is cleared
     webrtc::AudioConfig m_voiceAudio;
+
+    // The outgoing call that rings at the other side, until the answer comes.
+    struct Ringing {
+        QPointer<VoiceCallSession> session;
+        QString code;
+        QString label; // the callee's name, for the title once answered
+    };
+    std::optional<Ringing> m_ringing;
+    QTimer *m_noAnswer;
 
     // The values as the signals last announced them, and before that.
     struct Published {

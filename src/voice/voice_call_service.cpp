@@ -419,17 +419,24 @@ QCoro::Task<void> VoiceCallSession::end()
         co_return;
     m_ending = true;
     QPointer<VoiceCallSession> self(this);
+    // The media go first: the hub may take seconds (a reconnect) to take the
+    // signal, and the microphone must not send meanwhile.
+    const std::optional<QString> peerCode = m_peerCode;
+    const std::optional<qint64> roomId = m_roomId;
+    co_await disposeSession();
+    if (!self)
+        co_return;
     try {
         if (!m_realtime)
             throw ApiException(u"Gerçek zamanlı bağlantı yok."_s);
-        if (m_peerCode) {
-            const QString code = *m_peerCode;
+        if (peerCode) {
+            const QString code = *peerCode;
             co_await m_realtime->endCall(code);
             if (!self)
                 co_return;
         }
-        if (m_roomId && m_realtime) {
-            const qint64 room = *m_roomId;
+        if (roomId && m_realtime) {
+            const qint64 room = *roomId;
             co_await m_realtime->leaveGroupRoom(room);
             if (!self)
                 co_return;
@@ -439,9 +446,6 @@ QCoro::Task<void> VoiceCallSession::end()
             co_return;
         debugLog(u"Voice session end signal skipped: "_s + voice_detail::describe(std::current_exception()));
     }
-    co_await disposeSession();
-    if (!self)
-        co_return;
     m_ending = false;
 }
 

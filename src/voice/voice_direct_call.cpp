@@ -77,6 +77,9 @@ QCoro::Task<void> VoiceCallSession::answerDirect(DirectCallSignal signal)
     _storeParticipant(VoiceRoomParticipant(code, signal.fromName().value_or(code)));
     m_status = u"Arama cevaplanıyor"_s;
     _notify();
+    // Listening before the microphone opens: a "CallEnded" meanwhile ends this answer.
+    m_subscriptions.append(connect(m_realtime, &RealtimeService::directSignals, this,
+                                   [this](const DirectCallSignal &s) { _handleDirectSignal(s); }));
     std::exception_ptr failure;
     try {
         co_await _ensureLocalStream();
@@ -88,8 +91,6 @@ QCoro::Task<void> VoiceCallSession::answerDirect(DirectCallSignal signal)
         };
         m_directPeer.reset(_createPeer(handler, code));
         QPointer<webrtc::PeerConnection> peer(m_directPeer.get());
-        m_subscriptions.append(connect(m_realtime, &RealtimeService::directSignals, this,
-                                       [this](const DirectCallSignal &s) { _handleDirectSignal(s); }));
         const QString payload = _requirePayload(signal.payload());
         const webrtc::SessionDescription offer = _decodeDescription(payload, u"offer"_s);
         co_await peer->setRemoteDescription(offer);
@@ -144,10 +145,9 @@ QCoro::Task<void> VoiceCallSession::_handleDirectSignal(DirectCallSignal signal)
             }
         } else if (type == u"IceCandidate"_s && signal.payload()) {
             _addDirectCandidate(_decodeCandidate(signal.payload()));
-        } else if (type == u"CallRejected"_s) {
-            m_status = u"Arama reddedildi"_s;
-        } else if (type == u"CallEnded"_s) {
-            m_status = u"Arama sonlandı"_s;
+        } else if (type == u"CallRejected"_s || type == u"CallEnded"_s) {
+            // Refused or ended, the microphone and the peer go at once.
+            m_status = type == u"CallRejected"_s ? u"Arama reddedildi"_s : u"Arama sonlandı"_s;
             co_await disposeSession();
             if (!self)
                 co_return;

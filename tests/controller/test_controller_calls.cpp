@@ -1,7 +1,7 @@
 // The controller's one active call, against the development server's hub
 // with test tones as microphones: the refusals, failed and cancelled starts,
-// a call the other side ended, sign-out, the deferred hub reconnect and the
-// room preview while the user is in the room.
+// every way a call ends, sign-out, the deferred hub reconnect and the room
+// preview while the user is in the room.
 #include <QSignalSpy>
 #include <QTest>
 #include <glib.h>
@@ -14,6 +14,25 @@ using namespace velkari::test;
 
 namespace {
 const QString kNegotiate = QStringLiteral("POST /hubs/chat/negotiate");
+
+// How a direct call ends, in everyEndClearsTheCall.
+enum class End {
+    refused, // the callee refuses at the hub
+    refusedThenCalled, // refused, and the user calls again in the same turn
+    unanswered, // nobody answers within the (shortened) limit
+    ownEnd, // the user's "Kapat"
+    hungUp, // the other side ends after the answer
+    noMicrophone, // answered here without a microphone
+    hungUpWhileOpening, // the caller hangs up between "Aç" and the microphone
+};
+
+webrtc::AudioConfig missingMicrophone()
+{
+    webrtc::AudioConfig missing;
+    missing.source = webrtc::AudioConfig::Source::Missing;
+    missing.sink = webrtc::AudioConfig::Sink::Measure;
+    return missing;
+}
 
 struct CallWorld {
     ControllerFixture fx;
@@ -83,6 +102,8 @@ QString failureOf(QCoro::Task<bool> task)
 }
 } // namespace
 
+Q_DECLARE_METATYPE(End)
+
 class TestControllerCalls : public QObject {
     Q_OBJECT
 
@@ -150,69 +171,172 @@ private slots:
             QCOMPARE(session->status(), statusBefore);
     }
 
-    void failedStartLeavesNoCall_data()
+    // Answering without a microphone is a row of everyEndClearsTheCall.
+    void failedCallLeavesNoCall()
     {
-        QTest::addColumn<bool>("answering");
-        QTest::newRow("calling") << false;
-        QTest::newRow("answering") << true;
-    }
-
-    void failedStartLeavesNoCall()
-    {
-        QFETCH(bool, answering);
         CallWorld w;
         VelkariController &c = *w.fx.controller;
-        webrtc::AudioConfig missing;
-        missing.source = webrtc::AudioConfig::Source::Missing;
-        missing.sink = webrtc::AudioConfig::Sink::Measure;
-        c.setVoiceAudio(missing);
-        QSignalSpy callChanged(&c, &VelkariController::activeCallChanged);
-        QString failure;
-        std::unique_ptr<VoiceCallSession> caller;
-        if (answering) {
-            caller = w.peer->session();
-            failure = failureOf(c.answerIncomingVoiceCall(w.incomingFrom(*caller)));
-        } else {
-            failure = failureOf(c.startDirectVoiceCall(w.peer->asAppUser()));
-        }
+        c.setVoiceAudio(missingMicrophone());
+        const QString failure = failureOf(c.startDirectVoiceCall(w.peer->asAppUser()));
         QCOMPARE(failure, QStringLiteral("Mikrofon açılamadı. Uygulama mikrofon iznini kontrol et."));
         QVERIFY(!c.activeCall());
         QVERIFY(!c.hasLiveVoiceCall());
-        if (answering) {
-            // A failed answer tells the caller at once instead of letting it ring.
-            QTRY_COMPARE_WITH_TIMEOUT(caller->status(), QStringLiteral("Arama reddedildi"), 10000);
-            run(caller->end());
-        } else {
-            QTest::qWait(200);
-            QCOMPARE(w.peer->countOf(QStringLiteral("IncomingCall")), 0);
-        }
+        QTest::qWait(200);
+        QCOMPARE(w.peer->countOf(QStringLiteral("IncomingCall")), 0);
     }
 
-    void callTheOtherSideEndedStaysUntilClosed()
+    // Every way a direct call ends: its media go with it, the call is cleared
+    // (the next one starts at once), the user is told how it ended, and the
+    // other side hears of an end where it was not refused.
+    void everyEndClearsTheCall_data()
     {
+        QTest::addColumn<bool>("incoming");
+        QTest::addColumn<End>("end");
+        QTest::addColumn<QString>("told"); // what the coordinator says ended the call; "" for nothing
+        QTest::addColumn<QString>("otherGets"); // what the other side is told at the end; "" for nothing
+        QTest::newRow("refused: the media and the call go") << false << End::refused << "Arama reddedildi"
+                                                            << "";
+        QTest::newRow("refused, and called again at once") << false << End::refusedThenCalled << "Arama reddedildi"
+                                                           << "";
+        QTest::newRow("unanswered: ended with Cevap yok") << false << End::unanswered << "Cevap yok"
+                                                          << "CallEnded";
+        QTest::newRow("Kapat: the media go before the signal") << false << End::ownEnd << ""
+                                                               << "CallEnded";
+        QTest::newRow("the callee hangs up") << false << End::hungUp << "Arama sonlandı"
+                                             << "";
+        QTest::newRow("the caller hangs up") << true << End::hungUp << "Arama sonlandı"
+                                             << "";
+        QTest::newRow("answered without a microphone: an end, not a refusal") << true << End::noMicrophone << ""
+                                                                              << "CallEnded";
+        QTest::newRow("the caller hangs up while the microphone opens")
+            << true << End::hungUpWhileOpening << "Arama sonlandı"
+            << "CallEnded";
+    }
+
+    void everyEndClearsTheCall()
+    {
+        QFETCH(bool, incoming);
+        QFETCH(End, end);
+        QFETCH(QString, told);
+        QFETCH(QString, otherGets);
         CallWorld w;
         VelkariController &c = *w.fx.controller;
-        auto callee = w.peer->session();
-        w.callPeer(*callee);
-        QPointer<VoiceCallSession> session = c.activeCall();
-        CALL_HEARS(session.data(), w.peer->account.code, kPeerTone);
-        CALL_HEARS(callee.get(), w.me.code, kControllerTone);
+        CallCoordinator &calls = *c.calls();
+        QSignalSpy endings(&calls, &CallCoordinator::callEnded);
+        const QString burak = w.peer->account.code;
+        const bool connects = end == End::hungUp || end == End::ownEnd;
+        std::unique_ptr<VoiceCallSession> other; // Burak's side
+        QPointer<VoiceCallSession> mine;
+        std::optional<QString> failure;
+        if (end == End::unanswered)
+            calls.setNoAnswerTimeout(std::chrono::milliseconds(300));
+        if (end == End::noMicrophone)
+            c.setVoiceAudio(missingMicrophone());
 
-        // The other side's "CallEnded", as the hub hands it over; the server
-        // still knows the call, so the "EndCall" sent below reaches the peer.
-        emit w.fx.realtime->directSignals(DirectCallSignal(QStringLiteral("CallEnded"), w.peer->account.code));
-        QTRY_COMPARE_WITH_TIMEOUT(session->status(), QStringLiteral("Arama sonlandı"), 10000);
-        QVERIFY(!session->active()); // microphone and peer released
-        QTest::qWait(200);
-        QCOMPARE(c.activeCall(), session.data());
-        QCOMPARE(c.activeCallTitle(), std::optional<QString>(QStringLiteral("Burak ile arama")));
-        QVERIFY(!c.hasLiveVoiceCall());
+        if (incoming) {
+            other = w.peer->session();
+            const DirectCallSignal signal = w.incomingFrom(*other);
+            QCoro::Task<bool> answer = c.answerIncomingVoiceCall(signal);
+            mine = c.activeCall(); // none when the microphone failed at once
+            // Before any turn of the event loop the answer waits for the
+            // microphone: the hub's "CallEnded" could arrive just then.
+            if (end == End::hungUpWhileOpening) {
+                QVERIFY(mine);
+                emit w.fx.realtime->directSignals(DirectCallSignal(QStringLiteral("CallEnded"), burak));
+            }
+            try {
+                const bool up = run(std::move(answer));
+                QCOMPARE(up, connects);
+            } catch (const ApiException &e) {
+                failure = e.message();
+            }
+        } else {
+            QVERIFY(run(c.startDirectVoiceCall(w.peer->asAppUser())));
+            mine = c.activeCall();
+            QCOMPARE(c.activeCallTitle(), std::optional<QString>(QStringLiteral("Burak ile arama")));
+            QTRY_VERIFY_WITH_TIMEOUT(w.peer->lastOfType(QStringLiteral("IncomingCall")).has_value(), 10000);
+            if (connects) {
+                other = w.peer->session();
+                run(other->answerDirect(*w.peer->lastOfType(QStringLiteral("IncomingCall"))));
+            }
+        }
+        if (connects) {
+            // Answered, the call is a conversation; from then on the no-answer
+            // limit no longer runs (setting it restarts a running timer).
+            QTRY_COMPARE_WITH_TIMEOUT(c.activeCallTitle(), std::optional<QString>(QStringLiteral("Burak ile görüşme")),
+                                      10000);
+            calls.setNoAnswerTimeout(std::chrono::milliseconds(1));
+            CALL_HEARS(mine.data(), burak, kPeerTone);
+            CALL_HEARS(other.get(), w.me.code, kControllerTone);
+            QCOMPARE(c.activeCall(), mine.data());
+            QVERIFY(endings.isEmpty());
+        }
 
-        const int endsBefore = w.peer->countOf(QStringLiteral("CallEnded"));
+        switch (end) {
+        case End::refused:
+            run(w.peer->realtime->rejectCall(w.me.code));
+            break;
+        case End::refusedThenCalled:
+            // The refusal as the hub hands it over: the session takes it at once.
+            emit w.fx.realtime->directSignals(DirectCallSignal(QStringLiteral("CallRejected"), burak));
+            QVERIFY(mine && mine->isClosed() && !mine->microphoneOpen());
+            // Over, its notification still to come: it is no call for a new start.
+            QCOMPARE(failureOf(c.startDirectVoiceCall(w.peer->asAppUser())), QString());
+            QVERIFY(c.activeCall() && c.activeCall() != mine.data());
+            break;
+        case End::unanswered:
+            break; // the limit ends it
+        case End::ownEnd: {
+            const int endCalls = w.fx.server->hubInvocations(QStringLiteral("EndCall"));
+            QCoro::Task<void> ending = c.endActiveVoiceCall();
+            // Released before the hub has even taken "EndCall".
+            QVERIFY(mine && mine->isClosed() && !mine->microphoneOpen());
+            QCOMPARE(w.fx.server->hubInvocations(QStringLiteral("EndCall")), endCalls);
+            run(std::move(ending));
+            QCOMPARE(w.fx.server->hubInvocations(QStringLiteral("EndCall")), endCalls + 1);
+            break;
+        }
+        case End::hungUp:
+            run(other->end());
+            break;
+        case End::noMicrophone:
+            QCOMPARE(failure.value_or(QString()),
+                     QStringLiteral("Mikrofon açılamadı. Uygulama mikrofon iznini kontrol et."));
+            break;
+        case End::hungUpWhileOpening:
+            QVERIFY2(!failure, qPrintable(failure.value_or(QString()))); // an end, not a failure to show
+            break;
+        }
+
+        if (told.isEmpty()) {
+            QVERIFY(endings.isEmpty());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(endings.size(), 1, 10000);
+            QCOMPARE(endings.at(0).at(0).toString(), told);
+            QCOMPARE(endings.at(0).at(1).toBool(), false);
+        }
+        if (end != End::refusedThenCalled) {
+            QTRY_VERIFY_WITH_TIMEOUT(!c.activeCall(), 10000);
+            QVERIFY(!c.hasLiveVoiceCall());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!mine, 10000); // released and gone
+        if (!otherGets.isEmpty())
+            QTRY_VERIFY_WITH_TIMEOUT(w.peer->countOf(otherGets) > 0, 10000);
+        if (end == End::noMicrophone || end == End::hungUpWhileOpening) {
+            // The caller hears of an end, never a refusal, and no answer ever reached it.
+            QTRY_COMPARE_WITH_TIMEOUT(other->status(), QStringLiteral("Arama sonlandı"), 10000);
+            QCOMPARE(w.peer->countOf(QStringLiteral("CallRejected")), 0);
+            QCOMPARE(w.peer->countOf(QStringLiteral("CallAnswered")), 0);
+        }
+
+        // Nothing of it is left in the way: the next call starts at once.
+        c.setVoiceAudio(webrtc::AudioConfig::testTone(kControllerTone));
+        if (end != End::refusedThenCalled)
+            QCOMPARE(failureOf(c.startDirectVoiceCall(w.peer->asAppUser())), QString());
+        QVERIFY(c.activeCall() && c.activeCall()->active());
         run(c.endActiveVoiceCall());
-        QVERIFY(!c.activeCall());
-        QTRY_COMPARE_WITH_TIMEOUT(w.peer->countOf(QStringLiteral("CallEnded")), endsBefore + 1, 10000);
-        QTRY_VERIFY(!session); // disposed and deleted
+        if (other)
+            run(other->end());
     }
 
     void voiceChoicesReachEveryNewCall()
@@ -269,13 +393,13 @@ private slots:
         w.callPeer(*callee);
         QPointer<VoiceCallSession> ended = c.activeCall();
         run(callee->end());
-        QTRY_COMPARE_WITH_TIMEOUT(ended->status(), QStringLiteral("Arama sonlandı"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!c.activeCall(), 10000);
 
         auto caller = w.peer->session();
         const DirectCallSignal incoming = w.incomingFrom(*caller);
         QVERIFY(run(c.answerIncomingVoiceCall(incoming)));
         QVERIFY(c.activeCall() && c.activeCall() != ended);
-        QCOMPARE(c.activeCallTitle(), std::optional<QString>(QStringLiteral("Burak arıyor")));
+        QCOMPARE(c.activeCallTitle(), std::optional<QString>(QStringLiteral("Burak ile görüşme")));
         CALL_HEARS(c.activeCall(), w.peer->account.code, kPeerTone);
         CALL_HEARS(caller.get(), w.me.code, kControllerTone);
         QCOMPARE(w.peer->countOf(QStringLiteral("CallRejected")), 0);

@@ -197,7 +197,7 @@ private slots:
         callee->dispose();
     }
 
-    void rejectedCallWaitsForTheUser()
+    void rejectedCallReleasesTheMedia()
     {
         User &a = m_world[0];
         User &b = m_world[1];
@@ -207,7 +207,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(b.lastOfType(QStringLiteral("IncomingCall")).has_value(), 10000);
         runTask(b.realtime->rejectCall(a.code));
         QTRY_COMPARE_WITH_TIMEOUT(caller->status(), QStringLiteral("Arama reddedildi"), 10000);
-        QVERIFY(caller->active());
+        // Refused: the microphone and the peer go at once, as after an end.
+        QVERIFY(caller->isClosed() && !caller->active() && !caller->microphoneOpen());
+        QTRY_COMPARE_WITH_TIMEOUT(MediaDevices::livePipelineCount(), 0, 10000);
         // Ending afterwards still signals "EndCall" (the hub accepts it and,
         // the call being over, relays nothing).
         velkari::test::LogCapture log;

@@ -38,9 +38,13 @@ CallListenerState::~CallListenerState()
 void CallListenerState::controllerSet(ControllerParts *)
 {
     disconnect(m_subscription);
+    disconnect(m_endSubscription);
     if (m_controller) {
         m_subscription = connect(m_controller->services()->realtime(), &RealtimeService::directSignals, this,
                                  [this](const DirectCallSignal &signal) { handleSignal(signal); });
+        // The call's page and bar go with it; what ended it stays readable here.
+        m_endSubscription = connect(m_controller->calls(), &CallCoordinator::callEnded, this,
+                                    [this](const QString &message, bool isError) { snack(message, isError); });
     }
 }
 

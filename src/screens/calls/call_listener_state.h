@@ -2,7 +2,8 @@
 // The incoming-call listener: one "Gelen arama" dialog at a time; every call
 // that arrives meanwhile, or while a call runs, is rejected at once. The view
 // shows the dialog while `asking` holds and answers with accept()/reject().
-// A "CallEnded" from the caller closes the dialog as cancelled.
+// A "CallEnded" from the caller closes the dialog as cancelled. How a call
+// ended by itself (refused, unanswered, hung up, failed) is said in a snack.
 #include "controller/controller_parts.h"
 #include "prompts.h"
 #include "screen_state.h"
@@ -62,6 +63,7 @@ private:
     void answerDialog(std::optional<bool> decision);
 
     QMetaObject::Connection m_subscription;
+    QMetaObject::Connection m_endSubscription;
     bool m_dialogOpen = false;
     std::optional<DirectCallSignal> m_incoming; // the call the dialog asks about
     QPointer<PromptReply> m_reply; // the dialog's pending answer

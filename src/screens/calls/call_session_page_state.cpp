@@ -26,6 +26,7 @@ CallSessionPageState::CallSessionPageState(QObject *parent)
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, this,
                 [this](Qt::ApplicationState state) { keepMicrophoneAcross(controller(), state); });
+    connect(this, &ActiveCallState::sessionChanged, this, &CallSessionPageState::followShownCall);
 }
 
 CallSessionPageState::~CallSessionPageState() = default;
@@ -52,7 +53,31 @@ QCoro::Task<void> CallSessionPageState::finishFlow()
         debugLog(u"Call disconnect skipped: "_s + failureLogText(std::current_exception()));
     }
     if (self)
-        emit self->closeRequested();
+        self->requestClose();
+}
+
+void CallSessionPageState::followShownCall()
+{
+    VoiceCallSession *call = hasCall() ? session() : nullptr;
+    // The call it showed is gone (ended here, by the bar, by the other side,
+    // failed): the page has nothing left to show.
+    if (m_showedCall && call != m_shownCall.data()) {
+        requestClose();
+        return;
+    }
+    if (call && !m_showedCall) {
+        m_showedCall = true;
+        m_shownCall = call;
+    }
+}
+
+void CallSessionPageState::requestClose()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    emit endedChanged();
+    emit closeRequested();
 }
 
 } // namespace velkari

@@ -114,11 +114,10 @@ private slots:
         const QByteArray out = finish(call);
         QCOMPARE(call.exitCode(), 0);
         QVERIFY2(printedHearing(out, me.code, kControllerTone), out.constData());
-        // The command hung up: the call stays shown as ended until closed here.
-        QTRY_COMPARE_WITH_TIMEOUT(fx->controller->activeCall() ? fx->controller->activeCall()->status() : QString(),
-                                  u"Arama sonlandı"_s, 10000);
-        run(fx->controller->endActiveVoiceCall());
-        QVERIFY(!fx->controller->activeCall());
+        // The command hung up: the call goes, and the listener says so.
+        QTRY_VERIFY_WITH_TIMEOUT(!fx->controller->activeCall(), 10000);
+        QCOMPARE(prompts.lastSnack().message, u"Arama sonlandı"_s);
+        QVERIFY(!prompts.lastSnack().isError);
     }
 
     void theChatPageCallsAndTheCommandLineAnswers()
@@ -137,15 +136,15 @@ private slots:
         QVERIFY2(!start->failed(), qPrintable(start->errorMessage()));
         delete start;
         QCOMPARE(pageWanted.size(), 1);
-        QCOMPARE(chat.title(), u"Burak ile arama"_s);
         CALL_HEARS(chat.session(), other.code, 880);
+        QCOMPARE(chat.title(), u"Burak ile görüşme"_s);
 
         out += finish(answer);
         QCOMPARE(answer.exitCode(), 0);
         QVERIFY2(printedHearing(out, me.code, kControllerTone), out.constData());
-        QTRY_COMPARE_WITH_TIMEOUT(chat.status(), u"Arama sonlandı"_s, 10000);
-        chat.endCall();
+        // Hung up there: the call is over here too, without a press.
         QTRY_VERIFY_WITH_TIMEOUT(!fx->controller->activeCall(), 10000);
+        QVERIFY(!chat.hasCall());
     }
 };
 

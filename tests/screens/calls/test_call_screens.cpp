@@ -15,7 +15,7 @@ using namespace velkari;
 using namespace velkari::test;
 
 namespace {
-enum class Before { idle, asking, callStarting, endedCallShown };
+enum class Before { idle, asking, callStarting, callEnded };
 enum class Signal { incomingCall, callEndedByTheCaller };
 enum class Outcome { ask, reject, closeWithoutReject };
 
@@ -68,7 +68,7 @@ private slots:
         QTRY_VERIFY(!listener.state.dialogOpen());
         CallSessionPageState page;
         page.setController(w.fx.controller.get());
-        QCOMPARE(page.title(), QStringLiteral("Burak arıyor"));
+        QCOMPARE(page.title(), QStringLiteral("Burak ile görüşme"));
         QVERIFY(!page.roomCall());
         CALL_HEARS(page.session(), w.peer().account.code, kPeerTone);
         CALL_HEARS(caller.get(), w.me.code, kControllerTone);
@@ -93,8 +93,8 @@ private slots:
             << Before::asking << Signal::callEndedByTheCaller << Outcome::closeWithoutReject;
         QTest::newRow("a call starting + IncomingCall: reject")
             << Before::callStarting << Signal::incomingCall << Outcome::reject;
-        QTest::newRow("an ended call still shown + IncomingCall: ask")
-            << Before::endedCallShown << Signal::incomingCall << Outcome::ask;
+        QTest::newRow("a call that ended + IncomingCall: ask")
+            << Before::callEnded << Signal::incomingCall << Outcome::ask;
     }
     void incomingCallDecision()
     {
@@ -118,14 +118,14 @@ private slots:
             ownStart.emplace(w.fx.controller->startDirectVoiceCall(w.peer(1).asAppUser()));
             QVERIFY(w.fx.controller->hasLiveVoiceCall());
             break;
-        case Before::endedCallShown:
+        case Before::callEnded:
             QVERIFY(run(w.fx.controller->startDirectVoiceCall(w.peer(1).asAppUser())));
             QTRY_VERIFY_WITH_TIMEOUT(w.peer(1).lastOfType(QStringLiteral("IncomingCall")).has_value(), 10000);
-            // Cem hangs up: the session stops running and stays the active call with its last status.
+            // Cem hangs up: the call is over and gone, and the user is told.
             run(w.peer(1).realtime->endCall(w.me.code));
-            QTRY_VERIFY_WITH_TIMEOUT(!w.fx.controller->activeCall()->active(), 10000);
-            QCOMPARE(w.fx.controller->activeCall()->status(), QStringLiteral("Arama sonlandı"));
-            QVERIFY(w.fx.controller->activeCall());
+            QTRY_VERIFY_WITH_TIMEOUT(!w.fx.controller->activeCall(), 10000);
+            QCOMPARE(w.prompts.lastSnack().message, QStringLiteral("Arama sonlandı"));
+            w.prompts.snacks.clear();
             break;
         }
         QSignalSpy incoming(&listener.state, &CallListenerState::incomingChanged);
@@ -245,6 +245,30 @@ private slots:
         run(caller->end());
     }
 
+    // "Aç" without a microphone: the user reads why, and the caller hears of
+    // an end, not of a refusal.
+    void answerWithoutMicrophoneSaysWhy()
+    {
+        CallsWorld w;
+        Listener listener(w);
+        webrtc::AudioConfig missing;
+        missing.source = webrtc::AudioConfig::Source::Missing;
+        missing.sink = webrtc::AudioConfig::Sink::Measure;
+        w.fx.controller->setVoiceAudio(missing);
+        auto caller = w.peer().session();
+        w.ring(*caller);
+        QTRY_VERIFY_WITH_TIMEOUT(listener.state.asking(), 10000);
+        listener.state.accept();
+        QTRY_VERIFY_WITH_TIMEOUT(!listener.state.dialogOpen(), 10000);
+        QCOMPARE(w.prompts.lastSnack().message,
+                 QStringLiteral("Mikrofon açılamadı. Uygulama mikrofon iznini kontrol et."));
+        QVERIFY(w.prompts.lastSnack().isError);
+        QCOMPARE(listener.pageWanted.size(), 0);
+        QVERIFY(!w.fx.controller->activeCall());
+        QTRY_COMPARE_WITH_TIMEOUT(caller->status(), QStringLiteral("Arama sonlandı"), 10000);
+        QCOMPARE(w.peer().countOf(QStringLiteral("CallRejected")), 0);
+    }
+
     void acceptAfterAnotherCallStartedRejects()
     {
         CallsWorld w(2);
@@ -295,7 +319,7 @@ private slots:
             // The page goes (back gesture); the call stays, and the bar still shows it.
             CallSessionPageState page;
             page.setController(w.fx.controller.get());
-            QCOMPARE(page.title(), QStringLiteral("Burak ile arama"));
+            QCOMPARE(page.title(), QStringLiteral("Burak ile görüşme"));
         }
         ActiveCallState bar;
         bar.setController(w.fx.controller.get());
@@ -320,6 +344,85 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(callee->status(), QStringLiteral("Arama sonlandı"), 10000);
         delete first;
         delete second;
+    }
+
+    // However the call ends, its page asks once to close and the user is told
+    // how it ended where it ended by itself; the end button of a page left
+    // under another one is never left disabled for good.
+    void pageClosesWhenItsCallEnds_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("told"); // the snack; "" for none
+        QTest::newRow("the other side hangs up") << "hangUp"
+                                                 << "Arama sonlandı";
+        QTest::newRow("refused") << "refuse"
+                                 << "Arama reddedildi";
+        QTest::newRow("nobody answers") << "noAnswer"
+                                        << "Cevap yok";
+        QTest::newRow("the bar's end button") << "bar"
+                                              << "";
+        QTest::newRow("the page's Kapat") << "page"
+                                          << "";
+    }
+    void pageClosesWhenItsCallEnds()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, told);
+        CallsWorld w;
+        Listener listener(w);
+        if (how == u"noAnswer")
+            w.fx.controller->calls()->setNoAnswerTimeout(std::chrono::milliseconds(300));
+        ActiveCallState chat;
+        chat.setController(w.fx.controller.get());
+        Operation *start = chat.startDirectCall(QVariant::fromValue(w.peer().asAppUser()));
+        QTRY_VERIFY_WITH_TIMEOUT(!start->running(), 20000);
+        QVERIFY2(!start->failed(), qPrintable(start->errorMessage()));
+        delete start;
+        CallSessionPageState page;
+        page.setController(w.fx.controller.get());
+        QSignalSpy close(&page, &CallSessionPageState::closeRequested);
+        QCOMPARE(page.title(), QStringLiteral("Burak ile arama"));
+        QTRY_VERIFY_WITH_TIMEOUT(w.peer().lastOfType(QStringLiteral("IncomingCall")).has_value(), 10000);
+        std::unique_ptr<VoiceCallSession> callee;
+        if (how != u"refuse" && how != u"noAnswer") {
+            callee = w.peer().session();
+            run(callee->answerDirect(*w.peer().lastOfType(QStringLiteral("IncomingCall"))));
+            QTRY_COMPARE_WITH_TIMEOUT(page.title(), QStringLiteral("Burak ile görüşme"), 10000);
+            CALL_HEARS(page.session(), w.peer().account.code, kPeerTone);
+        }
+        QVERIFY(!page.ended());
+        QCOMPARE(close.size(), 0);
+
+        std::unique_ptr<Operation> finish;
+        ActiveCallState bar;
+        bar.setController(w.fx.controller.get());
+        if (how == u"hangUp")
+            run(callee->end());
+        else if (how == u"refuse")
+            run(w.peer().realtime->rejectCall(w.me.code));
+        else if (how == u"bar")
+            bar.endCall();
+        else if (how == u"page")
+            finish.reset(page.finish());
+
+        QTRY_COMPARE_WITH_TIMEOUT(close.size(), 1, 10000);
+        QVERIFY(page.ended());
+        QVERIFY(!page.hasCall() && !bar.hasCall());
+        if (finish)
+            QTRY_VERIFY_WITH_TIMEOUT(!finish->running(), 10000);
+        if (told.isEmpty()) {
+            QVERIFY(w.prompts.snacks.isEmpty());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(w.prompts.snacks.size(), 1, 10000);
+            QCOMPARE(w.prompts.lastSnack().message, told);
+            QVERIFY(!w.prompts.lastSnack().isError);
+        }
+        // The next call is a page of its own: this one stays closed.
+        QVERIFY(run(w.fx.controller->startDirectVoiceCall(w.peer().asAppUser())));
+        QCOMPARE(close.size(), 1);
+        run(w.fx.controller->endActiveVoiceCall());
+        if (callee)
+            run(callee->end());
     }
 
     void roomOfThreeFromTheGroupPage()

@@ -62,6 +62,16 @@ public:
                 {QStringLiteral("velkariCode"), peer.account.code},
                 {QStringLiteral("name"), peer.account.name}};
     }
+    // Cem as the chat pages know him.
+    Q_INVOKABLE QVariantMap cem() const
+    {
+        const velkari::test::CallPeer &peer = m_world->peer(1);
+        return {{QStringLiteral("id"), peer.account.id},
+                {QStringLiteral("velkariCode"), peer.account.code},
+                {QStringLiteral("name"), peer.account.name}};
+    }
+    // Burak refuses the user's call.
+    Q_INVOKABLE void refuse() { velkari::test::run(m_world->peer(0).realtime->rejectCall(m_world->me.code)); }
     // Burak waits for the user's call: rung() turns true when it rings at him,
     // answer() takes it.
     Q_INVOKABLE void expectCall() { m_ringsBefore = m_world->peer(0).countOf(QStringLiteral("IncomingCall")); }

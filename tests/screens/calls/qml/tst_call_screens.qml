@@ -82,7 +82,7 @@ Item {
             tryVerify(() => !dialog.visible)
             tryVerify(() => callDriver.directAudioFlows(), 20000)
             const page = app.router.currentItem
-            compare(page.title, "Burak arıyor")
+            tryCompare(page, "title", "Burak ile görüşme")
             compare(findChild(page, "endButton").label, "Kapat")
             tryCompare(page.pageState, "live", true)
             shoot("call_page_direct")
@@ -91,7 +91,7 @@ Item {
             mouseClick(findChild(page, "backButton"))
             tryCompare(app.router, "depth", 1)
             tryVerify(() => bar() && bar().visible && bar().height > 0)
-            compare(findChild(bar(), "barTitle").text, "Burak arıyor")
+            compare(findChild(bar(), "barTitle").text, "Burak ile görüşme")
             tryVerify(() => callDriver.directAudioFlows(), 20000)
             shoot("call_bar_home")
 
@@ -177,7 +177,7 @@ Item {
             tryCompare(app.router, "currentItem", page)
             tryCompare(app.router, "busy", false)
             tryVerify(() => page.callBar.visible && page.callBar.height > 0)
-            compare(findChild(page.callBar, "barTitle").text, "Burak ile arama")
+            tryCompare(findChild(page.callBar, "barTitle"), "text", "Burak ile görüşme")
             verify(page.callBar.y < page.messageList.y)
             tryCompare(call, "tooltip", "Aramayı kapat")
             shoot("call_bar_chat")
@@ -280,6 +280,94 @@ Item {
             call.endCall()
             tryCompare(app.controller, "hasActiveCall", false, 10000)
             windowKeys.press(app, Qt.Key_Escape)
+            tryCompare(app.router, "depth", 1)
+            callDriver.hangUpAll()
+        }
+
+        // The call page through a call's states: ringing, refused (the page
+        // closes itself and the chat says why), connected, ended while a chat
+        // a notification opened lies above it (the way back passes it by),
+        // and "Kapat" reached by keyboard.
+        function test_7_callPageFollowsTheCallToItsEnd() {
+            app.requestActivate()
+            tryCompare(app, "active", true)
+            callDriver.expectCall()
+            const chat = Navigation.openDirect(app.gate.currentScreen, callDriver.burak())
+            chatLoaded(chat)
+            const call = findChild(chat, "callButton")
+            tryVerify(() => call.pressable)
+            mouseClick(call)
+            tryVerify(() => callDriver.rung(), 20000)
+            tryVerify(() => callPageOnTop(), 20000)
+            let page = app.router.currentItem
+            compare(page.title, "Burak ile arama")
+            tryCompare(findChild(page, "status"), "text", "Arama gönderildi", 10000)
+            tryCompare(app.router, "busy", false)
+            shoot("call_page_ringing")
+
+            callDriver.refuse()
+            tryCompare(app.router, "currentItem", chat, 10000)
+            tryCompare(app.snackHost, "message", "Arama reddedildi", 10000)
+            // Nothing is left of the call: the chat can call again at once.
+            tryCompare(call, "tooltip", "Sesli ara")
+            verify(call.pressable)
+            tryCompare(app.router, "busy", false)
+            shoot("call_ended_refused")
+            app.snackHost.dismiss()
+
+            callDriver.expectCall()
+            mouseClick(call)
+            tryVerify(() => callDriver.rung(), 20000)
+            tryVerify(() => callPageOnTop(), 20000)
+            page = app.router.currentItem
+            verify(callDriver.answer())
+            tryCompare(page, "title", "Burak ile görüşme", 10000)
+            tryVerify(() => callDriver.directAudioFlows(), 20000)
+            tryCompare(app.router, "busy", false)
+            shoot("call_page_connected")
+
+            // A notification click opens Cem's chat above the call page; Burak hangs up meanwhile.
+            app.controller.directChatRequested(callDriver.cem())
+            tryVerify(() => app.router.currentItem !== page && app.router.currentItem.chatState !== undefined)
+            const above = app.router.currentItem
+            chatLoaded(above)
+            callDriver.hangUpAll()
+            tryVerify(() => page.ended, 10000)
+            tryCompare(app.snackHost, "message", "Arama sonlandı", 10000)
+            compare(app.router.currentItem, above)
+            tryVerify(() => !above.callBar.visible)
+            shoot("call_ended_under_chat")
+            app.snackHost.dismiss()
+            // Back from Cem's chat passes the ended call page by.
+            mouseClick(findChild(above, "backButton"))
+            tryCompare(app.router, "currentItem", chat)
+            tryCompare(app.router, "busy", false)
+
+            // "Kapat" by keyboard: Tab from the back button reaches the
+            // microphone, then the end button; Enter there ends the call.
+            callDriver.expectCall()
+            mouseClick(call)
+            tryVerify(() => callDriver.rung(), 20000)
+            tryVerify(() => callPageOnTop(), 20000)
+            page = app.router.currentItem
+            verify(callDriver.answer())
+            tryVerify(() => callDriver.directAudioFlows(), 20000)
+            tryCompare(app.router, "busy", false)
+            findChild(page, "backButton").forceActiveFocus(Qt.TabFocusReason)
+            const reached = []
+            for (let n = 0; n < 10 && app.activeFocusItem !== findChild(page, "endButton"); ++n) {
+                windowKeys.press(app, Qt.Key_Tab)
+                reached.push(app.activeFocusItem ? app.activeFocusItem.objectName : "")
+            }
+            compare(reached.slice(-2), ["muteButton", "endButton"], reached.join(", "))
+            compare(findChild(page, "endButton").text, "Kapat") // its name for a screen reader
+            windowKeys.press(app, Qt.Key_Return)
+            tryCompare(app.controller, "hasActiveCall", false, 10000)
+            tryCompare(app.router, "currentItem", chat, 10000)
+            compare(app.snackHost.message, "")
+            tryVerify(() => callDriver.callerStatus() === "Arama sonlandı", 10000)
+            tryCompare(app.router, "busy", false)
+            mouseClick(findChild(chat, "backButton"))
             tryCompare(app.router, "depth", 1)
             callDriver.hangUpAll()
         }
