@@ -339,6 +339,9 @@ QCoro::Task<void> ConversationState::load(bool silent)
         // Without a first page the chat is not empty but unknown: the page says why.
         if (!m_hasThread)
             setLoadError(screenFailureMessage(failure));
+        else if (m_newestApplied == 0 && isServerUnreachable(failure))
+            // Read from the local store offline: the connection bar says so, a snack on every chat would not help.
+            debugLog(QStringLiteral("Conversation load skipped: ") + failureLogText(failure));
         else
             reportFailure(failure);
         co_return;
