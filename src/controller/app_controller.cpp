@@ -173,9 +173,12 @@ QCoro::Task<void> VelkariController::restoreStored()
     QPointer<LocalStore> local = m_services->localStore();
     if (!local)
         co_return;
-    co_await local->ready();
-    if (!self || !local)
-        co_return;
+    // Read beside the views' loading, so the home shell's first frame has it.
+    if (!local->readNow()) {
+        co_await local->ready();
+        if (!self || !local)
+            co_return;
+    }
     if (const std::optional<ChatDashboard> stored = local->storedDashboard())
         m_dashboardStore->showStored(*stored);
 }

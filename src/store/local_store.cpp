@@ -36,13 +36,6 @@ QCoro::Task<void> waitFor(std::shared_ptr<detail::SharedOutcome<bool>> outcome)
     detail::SharedOutcome<bool>::Awaiter done{outcome};
     co_await done;
 }
-
-struct Opened {
-    bool ok = false;
-    QString file;
-    std::optional<ChatDashboard> dashboard;
-    QList<StoredPreview> previews;
-};
 } // namespace
 
 LocalStore::LocalStore(VelkariApi *api, QString folder, QObject *parent)
@@ -128,6 +121,8 @@ void LocalStore::forget()
     m_storedDashboard.reset();
     m_storedPreviews.clear();
     m_keptDashboard.reset();
+    m_openRead = {};
+    m_openApplied = false;
     m_conversations.clear();
     m_conversationUse.clear();
     m_pending.clear();
@@ -183,15 +178,31 @@ QCoro::Task<void> LocalStore::open(QString account, quint64 generation)
         }
         return out;
     };
-    QFuture<OffThread<Opened>> future = m_thread->run<Opened>(std::move(work));
+    m_openApplied = false;
+    m_openRead = m_thread->run<Opened>(std::move(work));
+    QFuture<OffThread<Opened>> future = m_openRead;
     OffThread<Opened> done = co_await future;
     if (!self || generation != m_generation)
         co_return;
+    if (!m_openApplied)
+        applyOpened(done);
+    co_await readConversations(generation);
+}
+
+void LocalStore::applyOpened(const OffThread<Opened> &done)
+{
+    m_openApplied = true;
+    m_openRead = {};
     Opened opened;
-    try {
-        opened = done.take();
-    } catch (const std::exception &e) {
-        debugLog(QStringLiteral("Local store open skipped: ") + QString::fromUtf8(e.what()));
+    if (done.failure) {
+        try {
+            std::rethrow_exception(done.failure);
+        } catch (const std::exception &e) {
+            debugLog(QStringLiteral("Local store open skipped: ") + QString::fromUtf8(e.what()));
+        } catch (...) {
+        }
+    } else if (done.value) {
+        opened = *done.value;
     }
     m_usable = opened.ok;
     m_filePath = opened.file;
@@ -201,7 +212,17 @@ QCoro::Task<void> LocalStore::open(QString account, quint64 generation)
     settle(m_opened);
     if (m_storedDashboard || !m_storedPreviews.isEmpty())
         emit restored();
-    co_await readConversations(generation);
+}
+
+bool LocalStore::readNow()
+{
+    if (!m_account || !m_opened)
+        return true; // nothing is opening
+    if (m_openApplied || !m_openRead.isValid())
+        return m_openApplied;
+    m_openRead.waitForFinished();
+    applyOpened(m_openRead.result());
+    return true;
 }
 
 QCoro::Task<void> LocalStore::readConversations(quint64 generation)

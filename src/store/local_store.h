@@ -7,6 +7,7 @@
 // and it is deleted whenever the session ends. Without a keyring there is no
 // store. Writes are coalesced and done on the store's own thread.
 #include <QCoroTask>
+#include <QFuture>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -16,6 +17,7 @@
 #include <optional>
 
 #include "api/api_client.h"
+#include "api/off_thread.h"
 #include "api/shared_outcome.h"
 #include "stored_records.h"
 
@@ -42,6 +44,10 @@ public:
     // Waits until the signed-in account's store has been read (at once when
     // none is opening). Never throws.
     QCoro::Task<void> ready();
+    // The same, blocking, for a start before its first frame: the read runs
+    // beside the views' loading and is usually done by then. False when it has
+    // not begun (the keyring still answers): wait for ready() instead.
+    bool readNow();
     bool isOpen() const { return m_account.has_value() && m_usable; }
     // What was stored when the store opened: shown until the server answers.
     std::optional<ChatDashboard> storedDashboard() const { return m_storedDashboard; }
@@ -71,6 +77,13 @@ signals:
 
 private:
     using Write = std::function<void(StoreDatabase &)>;
+    struct Opened {
+        bool ok = false;
+        QString file;
+        std::optional<ChatDashboard> dashboard;
+        QList<StoredPreview> previews;
+    };
+    void applyOpened(const OffThread<Opened> &done);
     void followSession();
     QCoro::Task<void> open(QString account, quint64 generation);
     QCoro::Task<void> readConversations(quint64 generation);
@@ -90,6 +103,8 @@ private:
     bool m_dropped = false; // the folder was emptied since the last open
     QString m_filePath;
     std::shared_ptr<detail::SharedOutcome<bool>> m_opened;
+    QFuture<OffThread<Opened>> m_openRead; // of the open in progress
+    bool m_openApplied = false;
     std::shared_ptr<detail::SharedOutcome<bool>> m_conversationsRead;
 
     std::optional<ChatDashboard> m_storedDashboard;

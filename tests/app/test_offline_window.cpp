@@ -35,7 +35,8 @@ QByteArray landscape()
     QImage image(640, 400, QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            image.setPixelColor(x, y, y < 250 ? QColor(40 + y / 4, 90 + y / 3, 200) : QColor(60, 140 - (y - 250) / 3, 50));
+            image.setPixelColor(x, y,
+                                y < 250 ? QColor(40 + y / 4, 90 + y / 3, 200) : QColor(60, 140 - (y - 250) / 3, 50));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -137,7 +138,8 @@ private slots:
             run(earlierRun.loadSession());
             run(earlierRun.login(QStringLiteral("ayse@example.test"), QStringLiteral("parola-1234"),
                                  loginCode(earlierRun)));
-            for (const QString &email : {QStringLiteral("zeynep@example.test"), QStringLiteral("mehmet@example.test")}) {
+            for (const QString &email :
+                 {QStringLiteral("zeynep@example.test"), QStringLiteral("mehmet@example.test")}) {
                 VelkariApi other(std::make_shared<MemoryKeyValueStore>(), createVelkariHttpClient(), keys, base);
                 run(other.loadSession());
                 run(other.login(email, QStringLiteral("parola-1234"), loginCode(other)));

@@ -241,6 +241,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!page->loading(), 20000);
         QCOMPARE(page->messages()->count(), 2);
         QVERIFY(page->loadError().isEmpty());
+        // Offline is said once, by the connection bar, not by a snack on every chat opened.
+        QCOMPARE(fx.prompts.snacks.size(), 0);
 
         QObject owner;
         PictureTicket *ticket = PictureLoader::shared().request(*photo.mediaUrl(), QSize(160, 100), &owner);
@@ -446,13 +448,15 @@ private slots:
         fx.proxy->holdMatching(QStringLiteral("GET /api/mobile/chats"));
         fx.restart();
         QVERIFY(fx.controller->signedIn());
-        QCOMPARE(log.startingWith(QStringLiteral("Local store dropped and started fresh: ")).size(), 1);
+        // Written on the store's thread, read on this one.
+        QTRY_COMPARE(log.startingWith(QStringLiteral("Local store dropped and started fresh: ")).size(), 1);
         // Nothing stored is shown; the server's dashboard comes as without a store.
         QVERIFY(!hasContactCode(fx.controller->dashboard(), bora.code));
         fx.proxy->release();
         QTRY_VERIFY_WITH_TIMEOUT(hasContactCode(fx.controller->dashboard(), bora.code), 10000);
         run(fx.local->flushed());
         QVERIFY(fx.local->isOpen());
+        QCOMPARE(log.startingWith(QStringLiteral("Local store dropped and started fresh: ")).size(), 1);
 
         // Started fresh: the next start has the dashboard again.
         fx.proxy->holdMatching(QStringLiteral("GET /api/mobile/chats"));
