@@ -59,6 +59,16 @@ LocalStore::~LocalStore()
     QList<Write> batch;
     for (const QString &slot : std::as_const(m_pendingOrder))
         batch.append(m_pending.value(slot));
+    m_pending.clear();
+    m_pendingOrder.clear();
+    // Whoever still waits resumes now and finds nothing open.
+    ++m_generation;
+    m_account.reset();
+    m_usable = false;
+    m_flushing = false;
+    settle(m_opened);
+    settle(m_conversationsRead);
+    settle(m_flushDone);
     const std::shared_ptr<StoreDatabase> db = std::exchange(m_db, nullptr);
     const qint64 limit = m_sizeLimit;
     std::function<bool()> last = [db, batch, limit] {
@@ -77,9 +87,6 @@ LocalStore::~LocalStore()
     };
     m_thread->run<bool>(std::move(last));
     m_thread.reset();
-    settle(m_opened);
-    settle(m_conversationsRead);
-    settle(m_flushDone);
 }
 
 QString LocalStore::defaultFolder()

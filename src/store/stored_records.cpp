@@ -1,6 +1,7 @@
 #include "stored_records.h"
 
 #include "models/json_readers.h"
+#include "models/json_tree.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -32,6 +33,9 @@ QByteArray encodeDashboard(const ChatDashboard &dashboard)
 
 std::optional<ChatDashboard> decodeDashboard(const QByteArray &bytes)
 {
+    // A restored start waits for this one: the answers' fast reader, Qt's for anything it refuses.
+    if (const std::optional<JsonTree> tree = JsonTree::parse(bytes))
+        return ChatDashboard::fromJson(tree->root());
     const std::optional<QJsonObject> object = objectOf(bytes);
     if (!object)
         return std::nullopt;

@@ -17,6 +17,7 @@
 #include "api/credential_sealer.h"
 #include "controller_fixture.h"
 #include "conversation_previews.h"
+#include "dashboard_page_state.h"
 #include "direct_chat_page_state.h"
 #include "picture_loader.h"
 #include "scripted_prompts.h"
@@ -148,6 +149,8 @@ private slots:
             auto page = fx.openDirect(bora);
             QTRY_VERIFY_WITH_TIMEOUT(page->hasThread() && !page->loading(), 10000);
         }
+        const ChatDashboard known = fx.controller->dashboard();
+        QCOMPARE(decodeDashboard(encodeDashboard(known)), std::optional<ChatDashboard>(known));
         // Meanwhile, while the client is closed, Cem writes.
         fx.stop();
         auto cemApi = fx.otherClient(cem);
@@ -158,17 +161,35 @@ private slots:
         fx.restart();
         // The home shell's first frame: the stored dashboard and previews, the server's still held.
         QVERIFY(fx.controller->signedIn());
-        QVERIFY(hasContactCode(fx.controller->dashboard(), bora.code));
+        QCOMPARE(fx.controller->dashboard(), known);
         QVERIFY(!hasContactCode(fx.controller->dashboard(), cem.code));
         const auto preview
             = ConversationPreviews::of(fx.controller.get())->preview(QStringLiteral("direct/") + bora.code);
         QVERIFY(preview);
         QCOMPARE(preview->text, QStringLiteral("Yarın görüşürüz"));
         QTRY_COMPARE_WITH_TIMEOUT(fx.proxy->count(QStringLiteral("GET /api/mobile/chats")), loadsBefore + 1, 10000);
+        // The page as the home shell shows it: Bora's row with its preview, from the store.
+        DashboardPageState dashboardPage;
+        dashboardPage.setController(fx.controller.get());
+        dashboardPage.setPrompts(&fx.prompts);
+        const auto rowOf = [&dashboardPage](const QString &code) -> std::optional<DashboardRow> {
+            for (int i = 0; i < dashboardPage.rows()->rowCount(); ++i)
+                if (dashboardPage.rows()->at(i).kind == DashboardRow::Kind::Contact
+                    && dashboardPage.rows()->at(i).user->velkariCode() == code)
+                    return dashboardPage.rows()->at(i);
+            return std::nullopt;
+        };
+        QTRY_VERIFY(rowOf(bora.code));
+        QCOMPARE(rowOf(bora.code)->preview, QStringLiteral("Yarın görüşürüz"));
+        QSignalSpy resets(dashboardPage.rows(), &QAbstractItemModel::modelReset);
 
         fx.proxy->release();
         QTRY_VERIFY_WITH_TIMEOUT(hasContactCode(fx.controller->dashboard(), cem.code), 10000);
         QVERIFY(hasContactCode(fx.controller->dashboard(), bora.code));
+        // The server's answer changed rows by key: Cem's came, Bora's stayed, nothing was reset.
+        QTRY_VERIFY(rowOf(cem.code));
+        QCOMPARE(rowOf(bora.code)->preview, QStringLiteral("Yarın görüşürüz"));
+        QCOMPARE(resets.count(), 0);
     }
 
     void openedConversationStartsFromTheStoreAndMergesTheServersPage()
