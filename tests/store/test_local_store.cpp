@@ -149,6 +149,15 @@ private slots:
             auto page = fx.openDirect(bora);
             QTRY_VERIFY_WITH_TIMEOUT(page->hasThread() && !page->loading(), 10000);
         }
+        // The read receipt's reload has landed: nothing more changes the dashboard before the stop.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const ChatDashboard now = fx.controller->dashboard();
+                return std::all_of(now.contacts().begin(), now.contacts().end(),
+                                   [](const AppUser &contact) { return contact.unread() == 0; });
+            }(),
+            10000);
+        run(fx.controller->refreshDashboard(true));
         const ChatDashboard known = fx.controller->dashboard();
         QCOMPARE(decodeDashboard(encodeDashboard(known)), std::optional<ChatDashboard>(known));
         // Meanwhile, while the client is closed, Cem writes.
