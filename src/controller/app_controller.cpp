@@ -3,6 +3,8 @@
 #include "models/ignore_future.h"
 #include "controller/change_turn.h"
 
+#include <QThread>
+
 namespace velkari {
 
 VelkariController::VelkariController(VelkariApi *api, NotificationService *notifications, RealtimeService *realtime,
@@ -173,8 +175,11 @@ QCoro::Task<void> VelkariController::restoreStored()
     QPointer<LocalStore> local = m_services->localStore();
     if (!local)
         co_return;
-    // Read beside the views' loading, so the home shell's first frame has it.
-    if (!local->readNow()) {
+    // Before the event loop runs no frame is on screen: taking the read at
+    // once spares a loading frame and puts it in the home shell's first one.
+    // Later (the keyring answered from the loop) it is awaited, never blocking a frame.
+    const bool beforeAnyFrame = QThread::currentThread()->loopLevel() == 0;
+    if (!beforeAnyFrame || !local->readNow()) {
         co_await local->ready();
         if (!self || !local)
             co_return;
