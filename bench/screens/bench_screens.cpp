@@ -5,15 +5,23 @@
 //   2. resident memory after signing in (home shell shown), and how far it is
 //      above the empty window's after its first frame;
 //   3. start with a stored session (a demo account signed in by an earlier run)
-//      to the first frame of the dashboard showing its contacts.
+//      to the first frame of the dashboard showing its contacts;
+//   4. the same start from the local store with the server unreachable: to the
+//      first frame showing the stored dashboard, of the demo data and of 6,000
+//      rows (5,000 contacts, 1,000 groups);
+//   5. writing the local store after a 6,000-row dashboard load: the time to
+//      the disk, the memory it takes, and the longest GUI frame meanwhile.
 // Beside the empty window, the same window with one line of text: the first
 // text of a window costs time and memory of its own here (fonts, glyphs, and
 // the software renderer compiling the text shaders), whatever the screen.
 // The parent runs an in-process development server with the demo data and
-// starts itself as the measured child processes ("--child empty|text|signin|stored").
+// starts itself as the measured child processes ("--child empty|text|signin|stored|restored|write").
 #include "app/app_services.h"
+#include "bench_server.h"
 #include "dashboard_page_state.h"
+#include "dashboard_seed.h"
 #include "dev_server.h"
+#include "frame_probe.h"
 #include "models/ignore_future.h"
 #include "login_panel_state.h"
 
@@ -168,15 +176,64 @@ int runChild(int argc, char **argv, const QString &mode)
         store = std::make_shared<velkari::MemoryKeyValueStore>();
     else
         store = std::make_shared<velkari::SettingsKeyValueStore>(storeFile);
+    // The local store in VELKARI_BENCH_STOREDIR, when set.
     services = std::make_unique<velkari::AppServices>(store, base,
-                                                      std::make_shared<velkari::FixedKeySource>(QByteArray(32, 'b')));
+                                                      std::make_shared<velkari::FixedKeySource>(QByteArray(32, 'b')),
+                                                      qEnvironmentVariable("VELKARI_BENCH_STOREDIR"));
     velkari::VelkariController *controller = services->controller.get();
     // In the application's order: the start-up begins before the views are built.
     velkari::ignoreFuture(controller->bootstrap(), QStringLiteral("Bootstrap skipped"));
     if (!velkari::mountScreens(engine, controller))
         qFatal("the root view did not load");
     QObject *root = engine.rootObjects().value(0);
-    if (mode == QLatin1String("stored")) {
+    if (mode == QLatin1String("write")) {
+        // A stored session online with an empty local store: the dashboard loads and is written.
+        auto *window = qobject_cast<QQuickWindow *>(root);
+        auto probe = std::make_shared<velkari::bench::FrameProbe>(window);
+        probe->setContinuous(true);
+        const int rows = qEnvironmentVariableIntValue("VELKARI_BENCH_ROWS");
+        velkari::LocalStore *local = services->localStore.get();
+        auto loaded = [controller, rows] {
+            const velkari::ChatDashboard d = controller->dashboard();
+            return d.contacts().size() + d.groups().size() >= rows;
+        };
+        // Written from the turn after the dashboard changed: from its change to the disk.
+        qint64 start = 0;
+        long before = 0;
+        QObject::connect(controller, &velkari::VelkariController::dashboardChanged, controller, [&] {
+            if (start == 0 && loaded()) {
+                start = velkari::bench::FrameProbe::nowNs();
+                before = residentKb();
+            }
+        });
+        if (!velkari::bench::spinUntil([&] { return start != 0; }, 30000))
+            qFatal("the dashboard did not load");
+        long peak = before;
+        bool flushed = false;
+        auto flush = [](velkari::LocalStore *store, bool *done) -> QCoro::Task<void> {
+            co_await store->flushed();
+            *done = true;
+        };
+        if (local) {
+            velkari::ignoreFuture(flush(local, &flushed), QStringLiteral("Flush skipped"));
+        } else {
+            // The floor: the same load without a store, watched for as long as a write took.
+            QTimer::singleShot(qEnvironmentVariableIntValue("VELKARI_BENCH_WINDOW_MS"), [&flushed] { flushed = true; });
+        }
+        velkari::bench::spinUntil([&] {
+            peak = std::max(peak, residentKb());
+            return flushed;
+        });
+        const qint64 end = velkari::bench::FrameProbe::nowNs();
+        QList<double> gaps = velkari::bench::frameGapsMs(probe->framesSince(start));
+        report("write_us", (end - start) / 1000);
+        report("write_peak_kb", peak - before);
+        report("write_longest_frame_us", gaps.isEmpty() ? 0 : long(*std::max_element(gaps.begin(), gaps.end()) * 1000));
+        report("rss_kb", residentKb());
+        QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+        return app.exec();
+    }
+    if (mode == QLatin1String("stored") || mode == QLatin1String("restored")) {
         // The dashboard is there once its rows hold a contact of the stored account.
         auto dashboardShown = [root] {
             auto *page = root->findChild<velkari::DashboardPageState *>();
@@ -189,6 +246,7 @@ int runChild(int argc, char **argv, const QString &mode)
             return false;
         };
         afterFrameWhere(engine, dashboardShown, [] { reportMemoryAndQuit("stored", 500); });
+        // Restored: the server is unreachable, so what shows came from the local store.
         failAfterTimeout("the stored session did not reach the dashboard");
         return app.exec();
     }
@@ -230,6 +288,7 @@ int runChild(int argc, char **argv, const QString &mode)
 struct ChildRun {
     qint64 firstFrameMs = -1;
     long rssKb = -1;
+    QHash<QByteArray, long> figures; // the other "name value" lines
 };
 
 ChildRun measure(const QString &mode, const QUrl &base, const QString &password,
@@ -267,6 +326,8 @@ ChildRun measure(const QString &mode, const QUrl &base, const QString &password,
                 run.firstFrameMs = clock.elapsed();
             else if (parts.value(0) == "rss_kb")
                 run.rssKb = parts.value(1).toLong();
+            else if (parts.size() == 2)
+                run.figures.insert(parts.value(0), parts.value(1).toLong());
         }
         if (clock.elapsed() > 60000) {
             child.kill();
@@ -313,6 +374,78 @@ int main(int argc, char **argv)
     if (measure(QStringLiteral("signin"), server.baseUrl(), server.demoPassword(), stored).rssKb < 0) {
         std::fprintf(stderr, "the demo account did not sign in\n");
         return 1;
+    }
+
+    // The local store: the demo account's, and one of 6,000 rows written by the "write" runs.
+    const QUrl unreachable(QStringLiteral("http://127.0.0.1:9/"));
+    QHash<QString, QString> restoredDemo = stored;
+    restoredDemo.insert(QStringLiteral("VELKARI_BENCH_STOREDIR"), dir.filePath(QStringLiteral("store-demo")));
+    if (measure(
+            QStringLiteral("write"), server.baseUrl(), server.demoPassword(),
+            {{QStringLiteral("VELKARI_BENCH_STORE"), stored.value(QStringLiteral("VELKARI_BENCH_STORE"))},
+             {QStringLiteral("VELKARI_BENCH_STOREDIR"), restoredDemo.value(QStringLiteral("VELKARI_BENCH_STOREDIR"))},
+             {QStringLiteral("VELKARI_BENCH_ROWS"), QStringLiteral("1")}})
+            .rssKb
+        < 0) {
+        std::fprintf(stderr, "the demo dashboard was not stored\n");
+        return 1;
+    }
+    velkari::bench::BenchServer big;
+    const velkari::bench::DashboardSeed seed = velkari::bench::seedDashboardUsers(big);
+    velkari::bench::seedDashboardConversations(big, seed);
+    const QHash<QString, QString> bigSession{
+        {QStringLiteral("VELKARI_BENCH_STORE"), dir.filePath(QStringLiteral("big-session.ini"))},
+        {QStringLiteral("VELKARI_BENCH_EMAIL"), QLatin1String(velkari::bench::kDashboardEmail)}};
+    if (measure(QStringLiteral("signin"), big.baseUrl(), QLatin1String(velkari::bench::kDashboardPassword), bigSession)
+            .rssKb
+        < 0) {
+        std::fprintf(stderr, "the 6,000-row account did not sign in\n");
+        return 1;
+    }
+    QList<long> writeUs, writePeak, writeFrame;
+    QHash<QString, QString> restoredBig = bigSession;
+    for (int i = 0; i < kRuns; ++i) {
+        // Each write run starts from an empty store; the last one's is the one restored below.
+        restoredBig.insert(QStringLiteral("VELKARI_BENCH_STOREDIR"),
+                           dir.filePath(QStringLiteral("store-big-%1").arg(i)));
+        QHash<QString, QString> env = restoredBig;
+        env.insert(QStringLiteral("VELKARI_BENCH_ROWS"),
+                   QString::number(velkari::bench::kContacts + velkari::bench::kGroups));
+        const ChildRun write = measure(QStringLiteral("write"), big.baseUrl(), QString(), env);
+        if (!write.figures.contains("write_us")) {
+            std::fprintf(stderr, "a store write run failed\n");
+            return 1;
+        }
+        writeUs << write.figures.value("write_us");
+        writePeak << write.figures.value("write_peak_kb");
+        writeFrame << write.figures.value("write_longest_frame_us");
+    }
+    // The floor of the frame figure: the same 6,000-row load without a store.
+    QList<long> floorFrame;
+    for (int i = 0; i < kRuns; ++i) {
+        QHash<QString, QString> env = bigSession;
+        env.insert(QStringLiteral("VELKARI_BENCH_ROWS"),
+                   QString::number(velkari::bench::kContacts + velkari::bench::kGroups));
+        env.insert(QStringLiteral("VELKARI_BENCH_WINDOW_MS"), QString::number(median(writeUs) / 1000));
+        const ChildRun load = measure(QStringLiteral("write"), big.baseUrl(), QString(), env);
+        if (!load.figures.contains("write_longest_frame_us")) {
+            std::fprintf(stderr, "a load run without a store failed\n");
+            return 1;
+        }
+        floorFrame << load.figures.value("write_longest_frame_us");
+    }
+    QList<qint64> restoredDemoStart, restoredBigStart, restoreEmptyStart;
+    for (int i = 0; i < kRuns; ++i) {
+        const ChildRun empty = measure(QStringLiteral("empty"), server.baseUrl(), password);
+        const ChildRun demo = measure(QStringLiteral("restored"), unreachable, QString(), restoredDemo);
+        const ChildRun many = measure(QStringLiteral("restored"), unreachable, QString(), restoredBig);
+        if (empty.firstFrameMs < 0 || demo.firstFrameMs < 0 || many.firstFrameMs < 0) {
+            std::fprintf(stderr, "a restored run failed\n");
+            return 1;
+        }
+        restoreEmptyStart << empty.firstFrameMs;
+        restoredDemoStart << demo.firstFrameMs;
+        restoredBigStart << many.firstFrameMs;
     }
 
     QList<qint64> emptyStart, textStart, signInStart, storedStart;
@@ -363,6 +496,24 @@ int main(int argc, char **argv)
     const qint64 st = median(storedStart);
     std::printf("  stored session to the dashboard with the demo data %6lld ms   (%.2f x the empty window)\n",
                 static_cast<long long>(st), double(st) / double(e));
+    const qint64 re = median(restoreEmptyStart);
+    std::printf("start from the local store, server unreachable, to the first frame showing the stored dashboard "
+                "(median of %d):\n",
+                kRuns);
+    std::printf("  empty Material window (same rounds)       %6lld ms\n", static_cast<long long>(re));
+    std::printf(
+        "  demo data                                 %6lld ms   (%.2f x the empty window; aim: at most 1.5 x)\n",
+        static_cast<long long>(median(restoredDemoStart)), double(median(restoredDemoStart)) / double(re));
+    std::printf(
+        "  6,000 rows                                %6lld ms   (%.2f x the empty window; aim: at most 1.5 x)\n",
+        static_cast<long long>(median(restoredBigStart)), double(median(restoredBigStart)) / double(re));
+    std::printf("writing the local store after a 6,000-row dashboard load (median of %d):\n", kRuns);
+    std::printf("  to the disk, on the store's thread        %6.1f ms\n", median(writeUs) / 1000.0);
+    std::printf("  memory meanwhile, peak above before       %6.1f MB\n", median(writePeak) / 1024.0);
+    std::printf("  longest GUI frame meanwhile               %6.1f ms   (aim: within one frame, 16.7 ms)\n",
+                median(writeFrame) / 1000.0);
+    std::printf("  the same load without a store, as long    %6.1f ms   (the dashboard's own frames)\n",
+                median(floorFrame) / 1000.0);
     std::printf("resident memory (median of %d):\n", kRuns);
     std::printf("  empty Material window   %6.1f MB\n", er / 1024.0);
     std::printf("  with one line of text   %6.1f MB\n", median(textRss) / 1024.0);

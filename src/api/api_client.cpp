@@ -130,6 +130,15 @@ void VelkariApi::storeCurrentUser(const AppUser &user)
     emit sessionChanged();
 }
 
+QCoro::Task<QByteArray> VelkariApi::localStoreKey()
+{
+    QPointer<VelkariApi> self(this);
+    co_await m_session->open();
+    if (!self)
+        co_return QByteArray();
+    co_return m_session->derivedKey(1, "vkstore1").value_or(QByteArray());
+}
+
 QCoro::Task<QString> VelkariApi::validAccessToken()
 {
     QPointer<VelkariApi> self(this);

@@ -72,6 +72,9 @@ public:
     // True when the session lives in memory only (no keyring was reachable).
     bool sessionIsMemoryOnly() const { return m_session->isMemoryOnly(); }
     QCoro::Task<QString> validAccessToken();
+    // The key that seals the local store, derived from the keyring's session
+    // key; empty where no keyring is reachable. Never throws.
+    QCoro::Task<QByteArray> localStoreKey();
 
     // ---- addresses ----
     QUrl baseUri() const { return m_baseUri; }

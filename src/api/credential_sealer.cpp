@@ -43,9 +43,8 @@ bool CredentialSealer::isSealed(const QString &stored)
     return stored.startsWith(prefix);
 }
 
-QString CredentialSealer::seal(const QString &plain) const
+QByteArray CredentialSealer::sealBytes(const QByteArray &message) const
 {
-    const QByteArray message = plain.toUtf8();
     QByteArray out(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + message.size(), Qt::Uninitialized);
     auto *nonce = reinterpret_cast<unsigned char *>(out.data());
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
@@ -53,18 +52,11 @@ QString CredentialSealer::seal(const QString &plain) const
                           reinterpret_cast<const unsigned char *>(message.constData()),
                           static_cast<unsigned long long>(message.size()), nonce,
                           reinterpret_cast<const unsigned char *>(m_key.constData()));
-    return prefix + QString::fromLatin1(out.toBase64());
+    return out;
 }
 
-std::optional<QString> CredentialSealer::open(const QString &sealed) const
+std::optional<QByteArray> CredentialSealer::openBytes(const QByteArray &box) const
 {
-    if (!isSealed(sealed))
-        return std::nullopt;
-    const auto decoded
-        = QByteArray::fromBase64Encoding(sealed.mid(prefix.size()).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return std::nullopt;
-    const QByteArray &box = *decoded;
     const qsizetype overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
     if (box.size() < overhead)
         return std::nullopt;
@@ -75,7 +67,46 @@ std::optional<QString> CredentialSealer::open(const QString &sealed) const
                                    reinterpret_cast<const unsigned char *>(m_key.constData()))
         != 0)
         return std::nullopt;
-    return QString::fromUtf8(plain);
+    return plain;
+}
+
+QString CredentialSealer::seal(const QString &plain) const
+{
+    return prefix + QString::fromLatin1(sealBytes(plain.toUtf8()).toBase64());
+}
+
+std::optional<QString> CredentialSealer::open(const QString &sealed) const
+{
+    if (!isSealed(sealed))
+        return std::nullopt;
+    const auto decoded
+        = QByteArray::fromBase64Encoding(sealed.mid(prefix.size()).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    const std::optional<QByteArray> plain = openBytes(*decoded);
+    if (!plain)
+        return std::nullopt;
+    return QString::fromUtf8(*plain);
+}
+
+QByteArray CredentialSealer::derivedKey(quint64 id, const char *context) const
+{
+    if (qstrlen(context) != crypto_kdf_CONTEXTBYTES)
+        throw std::invalid_argument("key context must be 8 characters");
+    QByteArray out(keyBytes, Qt::Uninitialized);
+    crypto_kdf_derive_from_key(reinterpret_cast<unsigned char *>(out.data()), static_cast<size_t>(out.size()), id,
+                               context, reinterpret_cast<const unsigned char *>(m_key.constData()));
+    return out;
+}
+
+QByteArray CredentialSealer::keyedHash(const QByteArray &text) const
+{
+    QByteArray out(16, Qt::Uninitialized);
+    crypto_generichash(reinterpret_cast<unsigned char *>(out.data()), static_cast<size_t>(out.size()),
+                       reinterpret_cast<const unsigned char *>(text.constData()),
+                       static_cast<unsigned long long>(text.size()),
+                       reinterpret_cast<const unsigned char *>(m_key.constData()), static_cast<size_t>(m_key.size()));
+    return out;
 }
 
 } // namespace velkari

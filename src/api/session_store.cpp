@@ -109,4 +109,11 @@ void SessionStore::remove(const QString &key)
         m_store->remove(key);
 }
 
+std::optional<QByteArray> SessionStore::derivedKey(quint64 id, const char *context) const
+{
+    if (!m_sealer)
+        return std::nullopt;
+    return m_sealer->derivedKey(id, context);
+}
+
 } // namespace velkari

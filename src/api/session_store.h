@@ -32,6 +32,9 @@ public:
     std::optional<QString> read(const QString &key) const;
     void write(const QString &key, const QString &value);
     void remove(const QString &key);
+    // A key for another purpose derived from the keyring's (see
+    // CredentialSealer::derivedKey); none while closed or without a keyring.
+    std::optional<QByteArray> derivedKey(quint64 id, const char *context) const;
 
 signals:
     void opened();

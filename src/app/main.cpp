@@ -1,6 +1,7 @@
 // velkari: the desktop client. Installs the error hooks, builds the services
 // in order, starts the controller's start-up, mounts the views and joins the
 // desktop (notifications, tray).
+#include <QDir>
 #include <QQmlApplicationEngine>
 #include <QSettings>
 #include <cstdio>
@@ -46,7 +47,11 @@ int main(int argc, char **argv)
     std::shared_ptr<KeyValueStore> store = options.profileDir.isEmpty()
         ? std::make_shared<SettingsKeyValueStore>()
         : std::make_shared<SettingsKeyValueStore>(profileSessionFile(options.profileDir));
-    AppServices services(store, options.baseUri);
+    // What the client last knew lives beside the profile's session (or in the user's data folder).
+    const QString storeFolder = options.profileDir.isEmpty()
+        ? LocalStore::defaultFolder()
+        : QDir(options.profileDir).filePath(QStringLiteral("store"));
+    AppServices services(store, options.baseUri, {}, storeFolder);
     services.controller->setVoiceAudio(options.audio);
     std::unique_ptr<CallLevelLog> levels;
     if (options.audio.sink == webrtc::AudioConfig::Sink::Measure)

@@ -3,6 +3,8 @@
 #include "models/ignore_future.h"
 #include "controller/change_turn.h"
 
+#include <QThread>
+
 namespace velkari {
 
 VelkariController::VelkariController(VelkariApi *api, NotificationService *notifications, RealtimeService *realtime,
@@ -29,6 +31,7 @@ VelkariController::VelkariController(VelkariApi *api, NotificationService *notif
         store->forgetActiveConversation();
         calls->forgetVoiceRooms();
     };
+    hooks.restoreStored = [this] { return restoreStored(); };
     hooks.listenToHub = [this, store, calls] {
         connect(this->realtime(), &RealtimeService::changes, store, &DashboardStore::handleRealtime,
                 Qt::UniqueConnection);
@@ -150,6 +153,39 @@ QCoro::Task<bool> VelkariController::joinVoiceRoom(VoiceRoom room)
 QCoro::Task<void> VelkariController::endActiveVoiceCall()
 {
     return m_calls->endActiveVoiceCall();
+}
+
+void VelkariController::useLocalStore(LocalStore *local)
+{
+    m_services->setLocalStore(local);
+    if (!local)
+        return;
+    DashboardStore *dashboards = m_dashboardStore;
+    // The store follows the session itself; this keeps each dashboard the
+    // server gave (the stored one compares equal and is not written again).
+    connect(dashboards, &DashboardStore::dashboardChanged, local, [this, local, dashboards] {
+        if (signedIn())
+            local->keepDashboard(dashboards->dashboard());
+    });
+}
+
+QCoro::Task<void> VelkariController::restoreStored()
+{
+    QPointer<VelkariController> self(this);
+    QPointer<LocalStore> local = m_services->localStore();
+    if (!local)
+        co_return;
+    // Before the event loop runs no frame is on screen: taking the read at
+    // once spares a loading frame and puts it in the home shell's first one.
+    // Later (the keyring answered from the loop) it is awaited, never blocking a frame.
+    const bool beforeAnyFrame = QThread::currentThread()->loopLevel() == 0;
+    if (!beforeAnyFrame || !local->readNow()) {
+        co_await local->ready();
+        if (!self || !local)
+            co_return;
+    }
+    if (const std::optional<ChatDashboard> stored = local->storedDashboard())
+        m_dashboardStore->showStored(*stored);
 }
 
 QCoro::Task<void> VelkariController::closeLostSession()

@@ -76,6 +76,8 @@ public:
     QCoro::Task<void> logout();
     QCoro::Task<void> refreshMe(); // never throws
     QCoro::Task<void> reconnectRealtimeChannels(); // never throws
+    // Keeps what the server gave in `store` and starts a restored session from it.
+    void useLocalStore(LocalStore *store);
     template <typename T> QCoro::Task<std::optional<T>> runBusy(std::function<QCoro::Task<T>()> action)
     {
         return m_session->runBusy<T>(std::move(action));
@@ -141,6 +143,7 @@ signals:
 private:
     void forwardSignals();
     QCoro::Task<void> closeLostSession(); // never throws
+    QCoro::Task<void> restoreStored(); // never throws
 
     NotificationService *m_notifications;
     ChangeTurn *m_turn;

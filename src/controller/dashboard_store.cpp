@@ -133,6 +133,15 @@ QCoro::Task<void> DashboardStore::refreshDashboard(bool silent)
     settleFollowUp();
 }
 
+void DashboardStore::showStored(const ChatDashboard &stored)
+{
+    // The server's answer, once there, is never replaced by an older one.
+    if (!m_dashboard.isEmpty())
+        return;
+    m_dashboard = stored;
+    m_turn->schedule();
+}
+
 void DashboardStore::settleFollowUp()
 {
     // Taken out first: a waiter that resumes may start the next load.

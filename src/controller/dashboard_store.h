@@ -37,6 +37,8 @@ public:
     // load follow it, and its caller waits until that one has landed too.
     QCoro::Task<void> refreshDashboard(bool silent = false);
     void clear() { m_dashboard = ChatDashboard::empty(); }
+    // The dashboard the local store kept, shown until the server's first answer.
+    void showStored(const ChatDashboard &stored);
 
     // The open conversation, as the chat pages report it; it steers which
     // notifications are left out.

@@ -174,7 +174,13 @@ QCoro::Task<void> SessionState::bootstrap()
     if (m_api->hasSession()) {
         m_user = m_api->currentUser();
         if (m_user) {
-            // Show the home shell with the stored user at once; bring it up to date behind it.
+            // Show the home shell with the stored user at once, and with what
+            // the local store kept; bring it up to date behind it.
+            if (m_hooks.restoreStored) {
+                co_await m_hooks.restoreStored();
+                if (!self)
+                    co_return;
+            }
             m_loading = false;
             m_turn->schedule();
             ignoreFuture(m_realtime->start(), QStringLiteral("Realtime start skipped"));

@@ -39,6 +39,8 @@ public:
         std::function<bool()> callRunning; // a call is being prepared or runs
         std::function<void()> signedOut; // forget the dashboard, the open conversation, the room lists
         std::function<void()> listenToHub; // once the stored session is loaded
+        // A restored session's stored dashboard, shown before the home shell is (none: nothing stored).
+        std::function<QCoro::Task<void>()> restoreStored;
     };
 
     SessionState(VelkariApi *api, NotificationService *notifications, RealtimeService *realtime, ChangeTurn *turn,

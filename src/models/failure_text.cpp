@@ -57,6 +57,18 @@ bool isSessionRefusal(std::exception_ptr failure)
     return false;
 }
 
+bool isServerUnreachable(std::exception_ptr failure)
+{
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const TransportException &) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
 bool isAbortedByUser(std::exception_ptr failure)
 {
     try {

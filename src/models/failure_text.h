@@ -20,5 +20,7 @@ QString failureLogText(std::exception_ptr failure);
 bool isSessionRefusal(std::exception_ptr failure);
 // The user aborted the action (a cancelled upload): not a failure to report.
 bool isAbortedByUser(std::exception_ptr failure);
+// The server could not be reached (no answer at all): the connection bar says so already.
+bool isServerUnreachable(std::exception_ptr failure);
 
 } // namespace velkari

@@ -15,17 +15,19 @@ import sys
 ALLOWED = {
     "models": set(),
     "api": {"models"},
+    # What the client last knew, sealed on disk: it keeps what the api gives.
+    "store": {"api", "models"},
     "signalr": set(),
-    "realtime": {"api", "signalr", "models"},
+    "realtime": {"store", "api", "signalr", "models"},
     "webrtc": set(),
-    "voice": {"realtime", "webrtc", "signalr", "api", "models"},
-    "controller": {"voice", "realtime", "webrtc", "signalr", "api", "models"},
-    "screens": {"controller", "voice", "realtime", "webrtc", "signalr", "api", "models"},
+    "voice": {"realtime", "webrtc", "signalr", "store", "api", "models"},
+    "controller": {"voice", "realtime", "webrtc", "signalr", "store", "api", "models"},
+    "screens": {"controller", "voice", "realtime", "webrtc", "signalr", "store", "api", "models"},
     # The views' C++ side: fonts, style and the module's registration.
-    "qml": {"screens", "controller", "voice", "realtime", "webrtc", "signalr", "api", "models"},
-    "app": {"qml", "screens", "controller", "voice", "realtime", "webrtc", "signalr", "api", "models"},
+    "qml": {"screens", "controller", "voice", "realtime", "webrtc", "signalr", "store", "api", "models"},
+    "app": {"qml", "screens", "controller", "voice", "realtime", "webrtc", "signalr", "store", "api", "models"},
     # The command-line client stands beside the controller: it drives the services itself.
-    "cli": {"voice", "realtime", "webrtc", "signalr", "api", "models"},
+    "cli": {"voice", "realtime", "webrtc", "signalr", "store", "api", "models"},
     # The development server speaks the wire contract on its own: it includes no client layer.
     "devserver": set(),
 }

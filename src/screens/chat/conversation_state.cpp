@@ -3,6 +3,7 @@
 #include "controller/dashboard_store.h"
 #include "controller/screen_services.h"
 #include "controller/session_state.h"
+#include "store/local_store.h"
 
 #include "models/failure_text.h"
 #include "models/ignore_future.h"
@@ -63,7 +64,49 @@ void ConversationState::start()
                             if (connected)
                                 startLoad(true);
                         });
+    if (LocalStore *store = m_controller->services()->localStore()) {
+        store->touchConversation(draftKey());
+        ignoreFuture(showStoredThenLoad(), QStringLiteral("Conversation load skipped"));
+        return;
+    }
     startLoad(false);
+}
+
+QCoro::Task<void> ConversationState::showStoredThenLoad()
+{
+    QPointer<ConversationState> self(this);
+    QPointer<LocalStore> store = m_controller->services()->localStore();
+    std::optional<StoredConversation> stored;
+    if (store) {
+        // At once when the stored conversations are read already (the usual case).
+        std::optional<StoredConversation> kept = co_await store->conversation(draftKey());
+        stored = std::move(kept);
+    }
+    if (!self || !m_started)
+        co_return;
+    // Only while nothing of the server's is on screen; its page then merges in
+    // as any newest page does: the span it covers is replaced, older rows stay.
+    if (stored && !stored->messages.isEmpty() && m_newestApplied == 0 && m_messages->count() == 0) {
+        m_messages->replaceAll(stored->messages);
+        m_lastThread = stored->thread;
+        applyThread(stored->thread);
+        setPaging(stored->hasMore, stored->nextBeforeId);
+    }
+    co_await load(false);
+}
+
+void ConversationState::keepStored()
+{
+    LocalStore *store = m_controller ? m_controller->services()->localStore() : nullptr;
+    if (!store || !m_hasThread)
+        return;
+    StoredConversation conversation;
+    conversation.key = draftKey();
+    conversation.thread = m_lastThread;
+    conversation.messages = m_messages->items();
+    conversation.hasMore = m_hasMore;
+    conversation.nextBeforeId = m_nextBeforeId;
+    store->keepConversation(std::move(conversation));
 }
 
 void ConversationState::activate()
@@ -296,6 +339,9 @@ QCoro::Task<void> ConversationState::load(bool silent)
         // Without a first page the chat is not empty but unknown: the page says why.
         if (!m_hasThread)
             setLoadError(screenFailureMessage(failure));
+        else if (m_newestApplied == 0 && isServerUnreachable(failure))
+            // Read from the local store offline: the connection bar says so, a snack on every chat would not help.
+            debugLog(QStringLiteral("Conversation load skipped: ") + failureLogText(failure));
         else
             reportFailure(failure);
         co_return;
@@ -311,11 +357,13 @@ QCoro::Task<void> ConversationState::load(bool silent)
         if (ConversationPreviews *book = ConversationPreviews::of(controller()))
             book->noteMessage(draftKey(), shown.last(), currentUserId());
     placeUnreadSeparator(shown);
+    m_lastThread = page->thread;
     applyThread(page->thread);
     if (older.isEmpty())
         setPaging(page->hasMore, page->nextBeforeId);
     else
         setPaging(m_hasMore, m_nextBeforeId); // "Daha eski" goes on from the oldest row shown
+    keepStored();
     sendReceiptIfNewer(page->messages);
 }
 
@@ -390,8 +438,10 @@ QCoro::Task<void> ConversationState::loadOlder()
     }
     forgetChangesWhenIdle();
     m_messages->insertAt(0, kept);
+    m_lastThread = page->thread;
     applyThread(page->thread);
     setPaging(page->hasMore, page->nextBeforeId);
+    keepStored();
 }
 
 QCoro::Task<bool> ConversationState::send(QString text, std::optional<UploadFile> file,
@@ -425,6 +475,7 @@ QCoro::Task<bool> ConversationState::send(QString text, std::optional<UploadFile
     recordChange(Change{0, false, stored->id(), *stored});
     // A reload that already holds it changed its row; it is never shown twice.
     m_messages->upsert(*stored);
+    keepStored();
     if (ConversationPreviews *book = ConversationPreviews::of(controller))
         book->noteMessage(draftKey(), *stored, currentUserId());
     if (controller)
@@ -459,6 +510,7 @@ QCoro::Task<void> ConversationState::remove(qint64 messageId)
     }
     recordChange(Change{0, true, messageId, {}});
     m_messages->removeKey(messageId);
+    keepStored();
 }
 
 } // namespace velkari

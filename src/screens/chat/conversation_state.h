@@ -17,6 +17,9 @@
 // start a reload loop; a failed receipt goes again with the next load.
 // The unread count the dashboard held when the page opened puts the unread
 // separator on the first page applied; later pages never move it.
+// With a local store, the page opens on the newest messages kept there (at
+// once, before the server answers, and offline), and what it shows is kept
+// again after every change.
 #include "chat_message_model.h"
 #include "api/api_client.h"
 #include "controller/composer_drafts.h"
@@ -170,6 +173,9 @@ private:
     // The rows on screen older than the newest page covers, to keep above it.
     QList<ChatMessage> olderThanPage(const ConversationPage &page) const;
     void onRealtimeChange(const RealtimeMessageChange &change);
+    // The stored page first (until the server's lands), then the first load.
+    QCoro::Task<void> showStoredThenLoad();
+    void keepStored();
 
     ChatMessageModel *m_messages;
     QMetaObject::Connection m_realtime;
@@ -185,6 +191,7 @@ private:
     bool m_hasMore = false;
     std::optional<qint64> m_nextBeforeId;
     bool m_canLoadMore = false;
+    QVariant m_lastThread; // of the last page applied, for the local store
 
     int m_newestStarted = 0; // number of the last newest-page load started
     int m_newestApplied = 0; // number of the newest-page load whose page is on screen

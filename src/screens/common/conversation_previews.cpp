@@ -3,6 +3,9 @@
 #include "api/api_client.h"
 #include "controller/screen_services.h"
 #include "realtime/realtime_service.h"
+#include "store/local_store.h"
+
+#include <QJsonObject>
 
 namespace velkari {
 
@@ -22,6 +25,26 @@ bool newer(const ConversationPreview &candidate, const ConversationPreview &kept
     return !kept.at.isValid() || candidate.at >= kept.at;
 }
 
+QJsonObject jsonOf(const ConversationPreview &preview)
+{
+    return QJsonObject{{QStringLiteral("sender"), preview.sender},
+                       {QStringLiteral("own"), preview.own},
+                       {QStringLiteral("text"), preview.text},
+                       {QStringLiteral("at"), preview.at.toUTC().toString(Qt::ISODateWithMs)},
+                       {QStringLiteral("messageId"), preview.messageId}};
+}
+
+ConversationPreview previewOf(const QJsonObject &json)
+{
+    ConversationPreview preview;
+    preview.sender = json.value(QStringLiteral("sender")).toString();
+    preview.own = json.value(QStringLiteral("own")).toBool();
+    preview.text = json.value(QStringLiteral("text")).toString();
+    preview.at = QDateTime::fromString(json.value(QStringLiteral("at")).toString(), Qt::ISODateWithMs).toLocalTime();
+    preview.messageId = json.value(QStringLiteral("messageId")).toInteger();
+    return preview;
+}
+
 } // namespace
 
 ConversationPreviews *ConversationPreviews::of(ControllerParts *controller)
@@ -39,6 +62,11 @@ ConversationPreviews *ConversationPreviews::of(ControllerParts *controller)
         if (!services->api()->hasSession())
             book->clear();
     });
+    if (LocalStore *store = services->localStore()) {
+        book->m_store = store;
+        book->noteStored(store->storedPreviews());
+        connect(store, &LocalStore::restored, book, [book, store] { book->noteStored(store->storedPreviews()); });
+    }
     return book;
 }
 
@@ -50,18 +78,36 @@ std::optional<ConversationPreview> ConversationPreviews::preview(const QString &
     return *it;
 }
 
-void ConversationPreviews::note(const QString &key, const ConversationPreview &preview)
+bool ConversationPreviews::take(const QString &key, const ConversationPreview &preview)
 {
     if (key.isEmpty() || preview.text.isEmpty())
-        return;
+        return false;
     const auto it = m_previews.constFind(key);
     if (it != m_previews.cend() && !newer(preview, *it))
-        return;
+        return false;
     if (it != m_previews.cend() && it->messageId == preview.messageId && it->text == preview.text
         && it->at == preview.at && it->sender == preview.sender && it->own == preview.own)
-        return;
+        return false;
     m_previews.insert(key, preview);
+    return true;
+}
+
+void ConversationPreviews::note(const QString &key, const ConversationPreview &preview)
+{
+    if (!take(key, preview))
+        return;
+    if (m_store)
+        m_store->keepPreview(StoredPreview{key, jsonOf(preview)});
     emit changed();
+}
+
+void ConversationPreviews::noteStored(const QList<StoredPreview> &stored)
+{
+    bool any = false;
+    for (const StoredPreview &kept : stored)
+        any = take(kept.key, previewOf(kept.preview)) || any;
+    if (any)
+        emit changed();
 }
 
 void ConversationPreviews::noteMessage(const QString &key, const ChatMessage &message, qint64 currentUserId)

@@ -3,18 +3,23 @@
 // ("direct/<code>", "group/<id>", the keys of the composer's drafts): from the
 // pages the chats loaded and sent, and from the hub's "message.created"
 // events. The server's records carry no last message, so a conversation the
-// client heard nothing of has none. Forgotten when the session ends.
+// client heard nothing of has none. Kept in the local store across restarts;
+// forgotten when the session ends.
 #include "controller/controller_parts.h"
 #include "models/models.h"
 #include "realtime/realtime_records.h"
+#include "store/stored_records.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <optional>
 
 namespace velkari {
+
+class LocalStore;
 
 struct ConversationPreview {
     QString sender; // the sender's label ("" when not known)
@@ -42,7 +47,12 @@ signals:
 
 private:
     using QObject::QObject;
+    // What the local store kept: taken where nothing newer is known, not written back.
+    void noteStored(const QList<StoredPreview> &stored);
+    bool take(const QString &key, const ConversationPreview &preview);
+
     QHash<QString, ConversationPreview> m_previews;
+    QPointer<LocalStore> m_store;
 };
 
 // A message as one line: its text's first line, else "Fotoğraf" or the file's name.

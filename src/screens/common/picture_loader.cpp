@@ -2,6 +2,7 @@
 
 #include "api/api_client.h"
 #include "models/debug_log.h"
+#include "store/local_store.h"
 
 #include <QBuffer>
 #include <QCoroTask>
@@ -38,21 +39,37 @@ QImage decodeFitted(const QByteArray &bytes, QSize box)
     return reader.read();
 }
 
-QCoro::Task<void> fetch(QPointer<VelkariApi> api, QPointer<PictureLoader> loader, QString url,
-                        std::function<void(QByteArray, bool)> done)
+QCoro::Task<void> fetch(QPointer<VelkariApi> api, QPointer<PictureLoader> loader, QPointer<LocalStore> store,
+                        QString url, std::function<void(QByteArray, bool)> done)
 {
     QByteArray bytes;
     bool ok = false;
+    bool transportFailed = false;
     try {
         if (api) {
             QByteArray body = co_await api->bytes(url);
             bytes = std::move(body);
             ok = true;
         }
+    } catch (const ApiException &e) {
+        debugLog(QStringLiteral("Picture load skipped: ") + e.message());
+    } catch (const TransportException &e) {
+        // The server could not be reached: the copy kept when it last could serves.
+        transportFailed = true;
+        debugLog(QStringLiteral("Picture load skipped: ") + QString::fromUtf8(e.what()));
     } catch (const std::exception &e) {
         debugLog(QStringLiteral("Picture load skipped: ") + QString::fromUtf8(e.what()));
     } catch (...) {
         debugLog(QStringLiteral("Picture load skipped: unknown error"));
+    }
+    if (ok && store)
+        store->keepPicture(url, bytes);
+    if (transportFailed && store) {
+        std::optional<QByteArray> kept = co_await store->picture(url);
+        if (kept) {
+            bytes = std::move(*kept);
+            ok = true;
+        }
     }
     if (loader)
         done(std::move(bytes), ok);
@@ -83,6 +100,11 @@ void PictureLoader::setApi(VelkariApi *api)
             if (m_api && !m_api->hasSession())
                 clear();
         });
+}
+
+void PictureLoader::setLocalStore(LocalStore *store)
+{
+    m_store = store;
 }
 
 void PictureLoader::clear()
@@ -163,7 +185,7 @@ void PictureLoader::download(const QString &url)
         if (self)
             self->downloaded(url, generation, bytes, ok);
     };
-    fetch(m_api, self, url, std::move(done));
+    fetch(m_api, self, m_store, url, std::move(done));
 }
 
 void PictureLoader::downloaded(const QString &url, int generation, const QByteArray &bytes, bool ok)

@@ -3,7 +3,8 @@
 // the API client's pipeline (fresh token, sent only to the server's origin,
 // one retry after a 401, relative URLs resolved like downloads), decoded off
 // the GUI thread at the size it is shown, and kept in a memory-bounded cache
-// that sign-out empties. Scrolling back or a reload never fetches or decodes
+// that sign-out empties. The bytes fetched also go to the local store, which
+// serves them when the server cannot be reached. Scrolling back or a reload never fetches or decodes
 // the same picture again.
 #include <QCache>
 #include <QHash>
@@ -16,6 +17,7 @@
 
 namespace velkari {
 
+class LocalStore;
 class VelkariApi;
 
 // One wish for a picture; delivers exactly once unless deleted first.
@@ -35,6 +37,9 @@ public:
 
     // The API client pictures go through; sign-out (no session) empties the cache.
     void setApi(VelkariApi *api);
+    // Pictures fetched are kept there too, and come from there when the
+    // server cannot be reached (a conversation read offline).
+    void setLocalStore(LocalStore *store);
     // Forgets every decoded picture and drops results still on their way.
     void clear();
 
@@ -74,6 +79,7 @@ private:
     void decoded(const QString &url, QSize box, int generation, const QImage &image);
 
     QPointer<VelkariApi> m_api;
+    QPointer<LocalStore> m_store;
     QMetaObject::Connection m_sessionWatch;
     QCache<QString, QImage> m_cache;
     QHash<QString, QList<Waiter>> m_waiting; // by URL: downloads in flight
