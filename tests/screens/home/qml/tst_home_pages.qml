@@ -331,6 +331,56 @@ Item {
             tryCompare(findChild(firstRow(page, "contact"), "subtitleLabel"), "text", "Akşam konuşalım.")
         }
 
+        // Escape in the conversation beside the list closes it, as back leaves
+        // a pushed page: the draft stays, the keys go to its row. Not while the
+        // keys are in the list; with the group sheet open, the sheet goes first.
+        function test_escapeClosesThePane_data() {
+            return [
+                { tag: "direct", kind: "contact", sheet: false },
+                { tag: "group, its sheet open", kind: "group", sheet: true },
+            ]
+        }
+        function test_escapeClosesThePane(data) {
+            const window = open(demoController, 1180, 780)
+            const shell = window.shell
+            const page = shell.currentPage
+            const pane = findChild(shell, "conversationPane")
+            tryVerify(() => firstRow(page, data.kind) !== null)
+            mouseClick(firstRow(page, data.kind))
+            tryVerify(() => pane.page !== null && pane.page.chatState.hasThread, 10000)
+            const field = pane.page.composer.field
+            tryCompare(field, "activeFocus", true)
+            windowKeys.type(window, "Yarim kalan")
+            if (data.sheet) {
+                pane.page.sheet.open()
+                tryVerify(() => inside(window.activeFocusItem, findChild(pane.page.sheet, "sheetPanel")))
+                windowKeys.escape(window)
+                tryVerify(() => !pane.page.sheet.opened)
+                verify(pane.page !== null, "the sheet went, the conversation stays")
+                tryVerify(() => inside(window.activeFocusItem, pane.page))
+            } else {
+                // The keys in the list: Escape leaves the conversation open.
+                findChild(shell, "rail_Sohbetler").forceActiveFocus(Qt.TabFocusReason)
+                windowKeys.escape(window)
+                verify(pane.page !== null)
+                mouseClick(field)
+                tryCompare(field, "activeFocus", true)
+            }
+            windowKeys.escape(window)
+            tryVerify(() => pane.page === null)
+            verify(findChild(pane, "noConversation").visible)
+            const row = firstRow(page, data.kind)
+            tryVerify(() => inside(window.activeFocusItem, row), 3000, "the keys are on the row")
+            tryCompare(findChild(row, "subtitleLabel"), "text", "Taslak: Yarim kalan")
+            if (!data.sheet)
+                shoot(window, "two_panes_escape_closed")
+            windowKeys.enter(window)
+            tryVerify(() => pane.page !== null)
+            tryCompare(pane.page.composer.field, "text", "Yarim kalan")
+            pane.page.composer.field.clear()
+            pane.close()
+        }
+
         // Narrow, the conversation is a page pushed above the shell, as before;
         // narrowing with a conversation beside the list makes it that page.
         function test_narrowIsTheStack() {
@@ -616,6 +666,21 @@ Item {
             tryVerify(() => !!page.lastDialog && page.lastDialog.opened)
             page.lastDialog.close()
             tryVerify(() => !page.lastDialog || !page.lastDialog.visible)
+        }
+
+        // The bottom bar's destinations show the keyboard's focus, as the rail's do.
+        function test_bottomBarShowsTheFocus() {
+            const window = open(emptyController, 800, 600)
+            const shell = window.shell
+            const profil = findChild(shell, "bar_Profil")
+            tryVerify(() => profil.visible && profil.width > 0)
+            const ring = findChild(profil, "focusRing")
+            verify(!ring.visible)
+            for (let n = 0; n < 12 && window.activeFocusItem !== profil; ++n)
+                windowKeys.press(window, Qt.Key_Tab)
+            compare(window.activeFocusItem, profil, "Tab reaches the bar")
+            verify(ring.visible, "the ring shows the keyboard's focus")
+            shoot(window, "bottom_bar_focus")
         }
 
         // Ctrl+F from another page of the shell: "Ara" with the field taking
