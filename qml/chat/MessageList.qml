@@ -53,6 +53,8 @@ Item {
     property bool _snapshotTaken: false
     property bool _scrollPending: false
     property bool _toUnread: false
+    // The first page has been on screen (the list then builds rows ahead).
+    property bool _drawn: false
     // The row at the top of the view before a change, kept in place when nothing scrolls.
     property real _anchorId: 0
     property real _anchorOffset: 0
@@ -136,6 +138,7 @@ Item {
     }
     function _scrollToEnd() {
         _scrollPending = false
+        _drawn = true
         if (!view.visible)
             return
         view.forceLayout()
@@ -236,7 +239,9 @@ Item {
         topMargin: 12
         bottomMargin: 12
         boundsBehavior: Flickable.StopAtBounds
-        cacheBuffer: 800
+        // Nothing beyond the view until the first page has been drawn: the
+        // rows out of sight would be built for that first frame too.
+        cacheBuffer: list._drawn ? 800 : 0
         ScrollBar.vertical: ScrollBar { }
         activeFocusOnTab: true
         keyNavigationEnabled: true
