@@ -233,7 +233,9 @@ Figures measureApp(BenchServer &server, const Seed &seed)
         const qint64 start = FrameProbe::nowNs();
         QVariant pushed;
         const QVariant url = QUrl(QStringLiteral("qrc:/qt/qml/Velkari/chat/DirectChatPage.qml"));
-        const QVariant properties = QVariantMap{{QStringLiteral("user"), QVariant::fromValue(partner)}};
+        // As Navigation pushes a page: with the window's controller.
+        const QVariant properties = QVariantMap{{QStringLiteral("user"), QVariant::fromValue(partner)},
+                                                {QStringLiteral("controller"), QVariant::fromValue(app.controller())}};
         QMetaObject::invokeMethod(app.root(), "pushPage", Q_RETURN_ARG(QVariant, pushed), Q_ARG(QVariant, url),
                                   Q_ARG(QVariant, properties));
         const qint64 pushedNs = FrameProbe::nowNs();

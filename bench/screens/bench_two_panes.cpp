@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -86,6 +87,8 @@ QList<double> measureFloor()
 
 struct Figures {
     QList<double> first, again;
+    // Where a later visit goes: the page built, the answer in, the rows applied.
+    QList<double> built, answered, applied;
 };
 
 Figures measureApp(BenchServer &server, const Seed &seed)
@@ -106,6 +109,12 @@ Figures measureApp(BenchServer &server, const Seed &seed)
     QObject *shell = gate ? gate->property("currentScreen").value<QObject *>() : nullptr;
     if (!shell || !spinUntil([&] { return shell->property("twoPane").toBool(); }, 10000))
         qFatal("the home shell shows no two panes");
+    qint64 answerNs = -1;
+    app.onAnswer([&](QNetworkReply *reply) {
+        if (reply->url().path().contains(QLatin1String("/chats/direct/"))
+            && !reply->url().path().endsWith(QLatin1String("/read")))
+            answerNs = FrameProbe::nowNs();
+    });
     probe.setContinuous(true);
     probe.waitFrameAfter(probe.mark());
 
@@ -113,24 +122,34 @@ Figures measureApp(BenchServer &server, const Seed &seed)
     for (int run = 0; run < kSwitches; ++run) {
         const AppUser &partner = partners.at(run % 2);
         probe.waitFrameAfter(probe.mark());
+        answerNs = -1;
         const qint64 start = FrameProbe::nowNs();
         QVariant opened;
         const QVariant properties = QVariantMap{{QStringLiteral("user"), QVariant::fromValue(partner)}};
         // What a click on the row runs (Navigation finds the shell around the row).
         QMetaObject::invokeMethod(shell, "openConversation", Q_RETURN_ARG(QVariant, opened), Q_ARG(QVariant, url),
                                   Q_ARG(QVariant, properties));
+        const qint64 builtNs = FrameProbe::nowNs();
         QPointer<QObject> page = opened.value<QObject *>();
         if (!page)
             qFatal("the conversation did not open");
         auto *state = page->property("chatState").value<ConversationState *>();
         quint64 appliedMark = 0;
-        const auto count = QObject::connect(state->messages(), &ChatMessageModel::countChanged, state,
-                                            [&] { appliedMark = probe.mark(); });
+        qint64 appliedNs = -1;
+        const auto count = QObject::connect(state->messages(), &ChatMessageModel::countChanged, state, [&] {
+            appliedMark = probe.mark();
+            appliedNs = FrameProbe::nowNs();
+        });
         if (!spinUntil([&] { return state->messages()->count() >= kPage; }))
             qFatal("the messages did not arrive");
         QObject::disconnect(count);
         const FrameProbe::Frame frame = probe.waitFrameAfter(appliedMark);
         (run < 2 ? f.first : f.again) << ms(start, frame.swappedNs);
+        if (run >= 2) {
+            f.built << ms(start, builtNs);
+            f.answered << ms(start, answerNs);
+            f.applied << ms(start, appliedNs);
+        }
     }
     probe.setContinuous(false);
     return f;
@@ -155,5 +174,8 @@ int main(int argc, char **argv)
     printFigure("click to the first frame with the messages, visited before", medianOf(app.again), medianOf(floor));
     std::printf("  visited before: 95th percentile %.2f ms, slowest %.2f ms\n", spreadOf(app.again).p95,
                 spreadOf(app.again).max);
+    std::printf("  visited before, from the click: page built %.2f ms, answer in %.2f ms, rows applied %.2f ms, "
+                "frame %.2f ms\n",
+                medianOf(app.built), medianOf(app.answered), medianOf(app.applied), medianOf(app.again));
     return 0;
 }

@@ -3,15 +3,14 @@ import QtQuick.Controls
 import Velkari
 
 // A conversation's messages, oldest first, with the "Daha eski" row on top
-// while `canLoadMore`. Scrolling: growth at the end (a new newest message)
-// brings the end into view after the next frame, in 220 ms, easing out; when
-// the list did not grow (a full page replaced by a newer one) only if the
-// view was at the end already. Growth at the top ("Daha eski") keeps the rows
-// on screen where they are; a shrink does not move. Scrolled up more than a
-// screen from the end, a button takes the view back to the newest message
-// with the same scroll. A first page with the unread separator opens at it
-// instead (the first unread message at the top, or the end when the unread
-// ones fit below it); later growth scrolls to the end as ever.
+// while `canLoadMore`. Scrolling: a newer newest message brings the end into
+// view after the next frame, in 220 ms, easing out, when the view was at the
+// end or the message is the user's own; a reader scrolled up keeps the place
+// and the jump button shows, as it does more than a screen above the end, and
+// takes the view to the newest message with the same scroll. Growth at the top
+// ("Daha eski") keeps the rows on screen where they are; a shrink does not
+// move. A first page with the unread separator opens at it instead (the first
+// unread message at the top, or the end when the unread ones fit below it).
 // The list takes the keyboard focus (Tab) on one message at a time: the arrow
 // keys move it, the Menu key or Shift+F10 opens its menu, as a right click
 // on any message does.
@@ -37,6 +36,11 @@ Item {
     // More than one screen above the end: the jump button shows.
     readonly property bool farFromEnd: view.visible
                                        && view.originY + view.contentHeight - (view.contentY + view.height) > view.height
+    // Newer messages came below a reader scrolled up: the jump button shows too.
+    readonly property bool unseenBelow: _unseenBelow && view.visible && !atEnd
+    // The view shows the newest message's end (or everything).
+    readonly property bool atEnd: view.contentHeight <= view.height
+                                  || view.contentY + view.height >= view.originY + view.contentHeight - 4
     readonly property alias jumpButton: jumpButton
     readonly property alias timeToolTip: timeTip
     property MessageMenu menu: null     // built on the first use, shared by every message
@@ -49,9 +53,14 @@ Item {
     property bool _snapshotTaken: false
     property bool _scrollPending: false
     property bool _toUnread: false
+    // The first page has been on screen (the list then builds rows ahead).
+    property bool _drawn: false
     // The row at the top of the view before a change, kept in place when nothing scrolls.
     property real _anchorId: 0
     property real _anchorOffset: 0
+    // A newer message was left below the place kept; cleared at the end.
+    property bool _unseenBelow: false
+    onAtEndChanged: if (atEnd) _unseenBelow = false
 
     // Reads the model itself: inside onModelChanged the `count` binding may
     // still hold the previous model's value.
@@ -62,15 +71,15 @@ Item {
         const rows = _rows()
         return rows > 0 ? model.idAt(rows - 1) : 0
     }
-    function _atEnd() {
-        return view.contentHeight <= view.height
-                || view.contentY + view.height >= view.originY + view.contentHeight - 4
+    function _ownAt(row) {
+        return currentUserId !== null && currentUserId !== undefined && row >= 0
+                && Number(model.senderIdAt(row)) === Number(currentUserId)
     }
     function _snapshot() {
         if (_snapshotTaken)
             return
         _snapshotTaken = true
-        _wasAtEnd = _atEnd()
+        _wasAtEnd = atEnd
         const index = view.indexAt(view.width / 2, view.contentY + 1)
         const item = index >= 0 ? view.itemAtIndex(index) : null
         _anchorId = item ? model.idAt(index) : 0
@@ -80,15 +89,16 @@ Item {
     function _settle() {
         _snapshotTaken = false
         const newest = _newestId()
-        const grew = count > _lastCount
         const newer = newest > _lastNewestId
         const first = _lastCount === 0 && count > 0
-        if (first || (newer && (grew || _wasAtEnd))) {
+        if (first || (newer && (_wasAtEnd || _ownAt(count - 1)))) {
             _toUnread = first && model.unreadSeparatorId !== 0
             _scheduleScroll()
-        }
-        else
+        } else {
+            if (newer)
+                _unseenBelow = true
             _keepAnchor()
+        }
         _lastCount = count
         _lastNewestId = newest
     }
@@ -128,6 +138,7 @@ Item {
     }
     function _scrollToEnd() {
         _scrollPending = false
+        _drawn = true
         if (!view.visible)
             return
         view.forceLayout()
@@ -183,6 +194,7 @@ Item {
 
     // A model handed over with rows is a first display: it sets the baseline, nothing scrolls.
     onModelChanged: {
+        _unseenBelow = false
         _lastCount = _rows()
         _lastNewestId = _newestId()
     }
@@ -227,7 +239,9 @@ Item {
         topMargin: 12
         bottomMargin: 12
         boundsBehavior: Flickable.StopAtBounds
-        cacheBuffer: 800
+        // Nothing beyond the view until the first page has been drawn: the
+        // rows out of sight would be built for that first frame too.
+        cacheBuffer: list._drawn ? 800 : 0
         ScrollBar.vertical: ScrollBar { }
         activeFocusOnTab: true
         keyNavigationEnabled: true
@@ -347,7 +361,7 @@ Item {
             easing.type: Easing.OutCubic
             onFinished: {
                 // Rows measured during the animation may have moved the end.
-                if (!list._atEnd())
+                if (!list.atEnd)
                     view.positionViewAtEnd()
             }
         }
@@ -367,7 +381,7 @@ Item {
         anchors.bottomMargin: 16
         width: 48
         height: 48
-        visible: list.farFromEnd
+        visible: list.farFromEnd || list.unseenBelow
         Accessible.name: "En yeni mesaja git"
         ToolTip.visible: hovered
         ToolTip.text: "En yeni mesaja git"

@@ -20,6 +20,10 @@ TextField {
     bottomPadding: 10
     implicitHeight: label !== "" ? 58 : 48
     Accessible.name: label
+    // Qt 6.4 hands the screen reader no name at all for a field marked as a
+    // password, though the name is the label, never the text. The field is
+    // still announced as a password field: that follows its echo mode.
+    Accessible.onPasswordEditChanged: if (Accessible.passwordEdit) Accessible.passwordEdit = false
     readonly property alias contextMenu: contextMenu
 
     TextFieldMenu { id: contextMenu }

@@ -26,6 +26,14 @@ QtObject {
             window.popPage()
     }
 
+    // Closes the conversation shown beside the list around `page`; the keys
+    // go back to the list.
+    function closeConversation(page) {
+        const shell = paneShell(page)
+        if (shell)
+            shell.closeConversation()
+    }
+
     // Opens the direct chat with `user` (an AppUser or any object with its fields).
     function openDirect(context, user) {
         return _open(context, directChat, { user: user }, user && user.velkariCode ? "direct:" + user.velkariCode : "")

@@ -20,7 +20,7 @@ AppDialog {
         { keys: ["Enter"], action: "Seçili düğmeyi ya da satırı aç" },
         { keys: ["PgUp / PgDn"], action: "Mesajlarda yukarı / aşağı kaydır" },
         { keys: ["Home / End"], action: "En eski / en yeni mesaj" },
-        { keys: ["Esc"], action: "Pencereyi kapat / geri dön" },
+        { keys: ["Esc"], action: "Pencereyi kapat / geri dön / açık sohbeti kapat" },
         { keys: ["Ctrl", "Shift", "M"], action: "Mikrofonu aç/kapat" },
         { keys: ["Ctrl", "Enter"], action: "Mesajı gönder" },
         { keys: ["F1"], action: "Klavye kısayolları" },

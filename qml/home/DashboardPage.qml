@@ -44,6 +44,24 @@ Page {
         }
         return false
     }
+    // The keys to the row of conversation `key` ("direct/<code>", "group/<id>"). False when it has none.
+    function focusConversation(key) {
+        const rowKey = key.startsWith("direct/") ? "contact:" + key.slice(7)
+                     : key.startsWith("group/") ? "group:" + key.slice(6) : ""
+        const rows = pageState.rows
+        for (let i = 0; rowKey !== "" && i < rows.count; ++i) {
+            if (rows.data(rows.index(i, 0), DashboardRowModel.KeyRole) !== rowKey)
+                continue
+            list.positionViewAtIndex(i, ListView.Contain)
+            const row = list.itemAtIndex(i)
+            if (!row || !row.firstControl)
+                return false
+            list.currentIndex = i
+            row.firstControl.forceActiveFocus(Qt.ShortcutFocusReason)
+            return true
+        }
+        return false
+    }
     // Tab and Shift+Tab inside the list go by row index as well. Shortcuts,
     // not key handlers: the focused control itself would take Tab first.
     function _rowOf(item) {

@@ -61,6 +61,19 @@ Item {
         return conversationPane.open(url, properties)
     }
 
+    // Closes the conversation beside the list (Escape in it); the keys go to
+    // its row in the list, else to the destination shown.
+    function closeConversation() {
+        const key = conversationPane.conversationKey
+        conversationPane.close()
+        const page = currentPage
+        if (page && typeof page.focusConversation === "function" && page.focusConversation(key))
+            return
+        const button = rail.buttonAt(selectedIndex)
+        if (button)
+            button.forceActiveFocus(Qt.ShortcutFocusReason)
+    }
+
     onDestinationsChanged: _clamp()
     onSelectedIndexChanged: _clamp()
     Component.onCompleted: _clamp()

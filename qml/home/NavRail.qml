@@ -11,6 +11,11 @@ Rectangle {
     property int currentIndex: 0
     signal selected(int index)
 
+    // The button of destination `index`, or null.
+    function buttonAt(index) {
+        return buttons.itemAt(index)
+    }
+
     implicitWidth: 88
     color: Theme.background
 
@@ -26,6 +31,7 @@ Rectangle {
         }
 
         Repeater {
+            id: buttons
             model: rail.destinations
             delegate: NavButton {
                 required property var modelData

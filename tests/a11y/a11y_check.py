@@ -196,11 +196,6 @@ def check_screen(label, window, scope=None):
     for o in controls:
         if (o.name or "").strip():
             continue
-        if o.getRole() == pyatspi.ROLE_PASSWORD_TEXT:
-            # The view names it ("Şifre"), yet Qt 6.4 hands a password field to
-            # the bus without its name: listed, not failed, until that is solved.
-            known.append("%s: password field arrives without its name: %s" % (label, describe(o)))
-            continue
         unnamed.append(o)
     for o in unnamed:
         failures.append("%s: no name: %s" % (label, describe(o)))
@@ -239,6 +234,24 @@ def check_screen(label, window, scope=None):
     print("a11y: %-14s %3d controls, %3d named, %3d reached by keyboard"
           % (label, len(controls), len([o for o in controls if (o.name or "").strip()]),
              len(controls) - len(missing)))
+
+
+def check_password_field(window):
+    """The password field is read as one, by its label."""
+    field = find(window, pyatspi.ROLE_PASSWORD_TEXT, "Şifre")
+    if field is None:
+        failures.append("sign-in: no password field named 'Şifre' (found: %s)"
+                        % ", ".join(describe(o) for o in walk(window, []) if o.getRole() == pyatspi.ROLE_PASSWORD_TEXT))
+        return
+    field.queryComponent().grabFocus()
+    poll("focus on the password field", lambda: states(field).contains(pyatspi.STATE_FOCUSED))
+    for letter in "gizli":
+        press(ord(letter))
+    text = field.queryText()
+    poll("the typed password", lambda: text.characterCount == 5, 10)
+    if "gizli" in text.getText(0, -1):
+        # Qt 6.4's accessible text of a field is its text, whatever it shows.
+        known.append("sign-in: the password field's text reads out what is typed")
 
 
 def start_client(profile, *extra):
@@ -282,6 +295,7 @@ def main():
         poll("the challenge", lambda: find(window, pyatspi.ROLE_PUSH_BUTTON, "Giriş yap")
              or find(window, pyatspi.ROLE_PUSH_BUTTON, "Giriş", True))
         check_screen("sign-in", window)
+        check_password_field(window)
     finally:
         client.terminate()
         client.wait()

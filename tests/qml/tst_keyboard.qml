@@ -62,7 +62,7 @@ Item {
                 actions.push(entry.keys.join("+") + " " + entry.action)
             for (const wanted of ["Ctrl+K Sohbete git (kişi ya da grup adıyla)", "Ctrl+F Kullanıcı ara",
                                   "Alt+↑ / ↓ Önceki / sonraki sohbet", "Ctrl+Tab Sonraki sohbet (Shift ile önceki)",
-                                  "PgUp / PgDn Mesajlarda yukarı / aşağı kaydır", "Esc Pencereyi kapat / geri dön",
+                                  "PgUp / PgDn Mesajlarda yukarı / aşağı kaydır", "Esc Pencereyi kapat / geri dön / açık sohbeti kapat",
                                   "Ctrl+Shift+M Mikrofonu aç/kapat", "Ctrl+Enter Mesajı gönder",
                                   "F1 Klavye kısayolları", "Ctrl+/ Klavye kısayolları"])
                 verify(actions.indexOf(wanted) >= 0, wanted)

@@ -186,6 +186,11 @@ qint64 ChatMessageModel::idAt(int row) const
     return row >= 0 && row < rowCount() ? at(row).id() : 0;
 }
 
+qint64 ChatMessageModel::senderIdAt(int row) const
+{
+    return row >= 0 && row < rowCount() ? at(row).senderId() : 0;
+}
+
 QString ChatMessageModel::fullTimeTextAt(int row) const
 {
     return row >= 0 && row < rowCount() ? grouping::fullTimeText(at(row).sentAt()) : QString();

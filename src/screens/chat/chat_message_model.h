@@ -69,6 +69,8 @@ public:
 
     // The id of the message in `row`, or 0.
     Q_INVOKABLE qint64 idAt(int row) const;
+    // The sender's id of the message in `row`, or 0.
+    Q_INVOKABLE qint64 senderIdAt(int row) const;
     // The full date and time of the message in `row` (the time's tooltip), or "".
     Q_INVOKABLE QString fullTimeTextAt(int row) const;
 

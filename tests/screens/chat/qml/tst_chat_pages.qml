@@ -297,7 +297,7 @@ Item {
 
         // Thirty unread messages, more than a screen: the page opens at the
         // first of them with "Okunmamış mesajlar" in view; a new message then
-        // takes the list to its end as ever.
+        // leaves the reader there and shows the jump button.
         function test_opensAtTheFirstUnread() {
             const window = open()
             let page = Navigation.openDirect(window.contentItem, bora)
@@ -332,7 +332,10 @@ Item {
 
             boraDriver.says(["Bir tane daha"])
             tryCompare(model, "count", row + 31, 10000)
-            tryVerify(() => !list.scrolling && view.contentY + view.height >= view.originY + view.contentHeight - 4, 5000)
+            tryVerify(() => list.unseenBelow, 5000)
+            verify(!list.scrolling)
+            compare(separator.mapToItem(view, 0, 0).y, top)
+            verify(list.jumpButton.visible)
         }
 
         function test_groupChatAndSheetAsOwner() {

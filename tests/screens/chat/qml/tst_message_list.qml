@@ -98,17 +98,58 @@ Item {
             tryVerify(() => !button.visible && list.view.headerItem.height === 0)
         }
 
-        function test_firstPageAndGrowthAtTheEndScroll() {
+        // The row `index` shows whole at the bottom and nothing scrolls.
+        function showsNewest(list, index) {
+            const item = list.view.itemAtIndex(index)
+            return !!item && !list.scrolling && atEnd(list.view)
+                    && item.y + item.height <= list.view.contentY + list.view.height + 1
+        }
+
+        // A first page opens at its end. A newer message scrolls there when the
+        // view was at the end or it is the user's own; a reader scrolled up
+        // keeps the place, and the jump button shows (also less than a screen up).
+        function test_newMessageScrollsFromTheEndOrWhenOwn_data() {
+            return [
+                { tag: "at the end, another's", screensUp: 0, sender: 7, scrolls: true },
+                { tag: "half a screen up, another's", screensUp: 0.5, sender: 7, scrolls: false },
+                { tag: "at the top, another's", screensUp: -1, sender: 7, scrolls: false },
+                { tag: "half a screen up, own", screensUp: 0.5, sender: root.ownId, scrolls: true },
+                { tag: "at the top, own", screensUp: -1, sender: root.ownId, scrolls: true },
+            ]
+        }
+        function test_newMessageScrollsFromTheEndOrWhenOwn(data) {
             const window = open(0)
             const list = window.list
+            const view = list.view
             messageFactory.replaceAll(list.model, 1, 30, root.ownId)
-            tryVerify(() => atEnd(list.view), 3000)
+            tryVerify(() => showsNewest(list, 29), 3000)
+            const button = list.jumpButton
+            if (data.screensUp > 0)
+                view.contentY -= view.height * data.screensUp
+            else if (data.screensUp < 0)
+                view.contentY = view.originY
+            verify(data.screensUp === 0 || !atEnd(view))
+            compare(button.visible, data.screensUp < 0)
+            const seen = firstVisible(view)
 
-            // 30 → 31 scrolls to the new message, even from above.
-            list.view.contentY = list.view.originY
-            wait(50)
-            messageFactory.append(list.model, 31, 7, "yeni")
-            tryVerify(() => atEnd(list.view) && !list.scrolling, 3000)
+            messageFactory.append(list.model, 31, data.sender, "yeni")
+            if (data.scrolls) {
+                tryVerify(() => showsNewest(list, 30), 3000)
+                verify(!button.visible)
+                return
+            }
+            tryVerify(() => list.unseenBelow, 3000)
+            verify(!list.scrolling)
+            const now = firstVisible(view)
+            compare(now.id, seen.id)
+            verify(Math.abs(now.offset - seen.offset) < 2)
+            verify(button.visible)
+            if (data.screensUp > 0)
+                shoot(window, "message_list_new_message_below")
+            // The button takes the reader to the new message, and hides there.
+            mouseClick(button)
+            tryVerify(() => showsNewest(list, 30), 3000)
+            verify(!button.visible)
         }
 
         function test_threeToFour() {
@@ -135,8 +176,8 @@ Item {
                 wait(50)
             }
             const before = firstVisible(list.view)
-            // Fifty replaced by fifty, the newest one newer.
-            messageFactory.replaceAll(list.model, 2, 50, root.ownId)
+            // Fifty replaced by fifty, the newest one newer and another's (52, from 7).
+            messageFactory.replaceAll(list.model, 3, 50, root.ownId)
             wait(400)
             settle(list)
             if (data.atEnd) {
