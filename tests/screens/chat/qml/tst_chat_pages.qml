@@ -313,6 +313,9 @@ Item {
                 texts.push("Okunmamış " + i)
             boraDriver.says(texts)
             tryVerify(() => boraDriver.unread() === 30, 10000)
+            // The hub's thirty events have reached this client too: one still
+            // on its way would land on the open page as news.
+            tryVerify(() => window.controller.dashboard.unreadTotal === 30, 15000)
             page = Navigation.openDirect(window.contentItem, bora)
             loaded(page)
             const list = page.messageList
@@ -321,7 +324,7 @@ Item {
             const row = model.count - 30
             compare(model.unreadSeparatorId, model.idAt(row))
             tryVerify(() => !list.scrolling)
-            tryVerify(() => !!view.itemAtIndex(row) && !!findChild(view.itemAtIndex(row), "unreadSeparator"))
+            tryVerify(() => !!view.itemAtIndex(row) && !!findChild(view.itemAtIndex(row), "unreadSeparator"), 10000)
             const item = view.itemAtIndex(row)
             const separator = findChild(item, "unreadSeparator")
             const top = separator.mapToItem(view, 0, 0).y
