@@ -245,6 +245,11 @@ QCoro::Task<void> SessionState::syncRestoredSession()
     } else if (m_user) {
         // The server is unreachable, say: keep the hub connection trying.
         ignoreFuture(m_realtime->start(), QStringLiteral("Realtime start skipped"));
+        if (isServerUnreachable(failure)) {
+            // The connection bar says so beside what was kept; a generic error would only blur it.
+            debugLog(QStringLiteral("Session sync skipped: ") + failureLogText(failure));
+            co_return;
+        }
     }
     m_error = controllerErrorText(failure);
     m_turn->schedule();
