@@ -4,6 +4,7 @@
 #include "webrtc/detail/completion.h"
 #include "webrtc/detail/pipeline.h"
 #include "webrtc/detail/relay.h"
+#include "webrtc/detail/remote_decoder.h"
 #include "webrtc/detail/sdp_util.h"
 
 #include "webrtc/engine_error.h"
@@ -13,8 +14,6 @@
 #include "webrtc/webrtc_log.h"
 
 #include <QCoroSignal>
-#include <QHostAddress>
-#include <QHostInfo>
 #include <QMetaEnum>
 #include <QTimer>
 #include <atomic>
@@ -44,69 +43,6 @@ void connectSignal(GstElement *element, const char *signal, Callback callback,
     g_signal_connect_data(
         element, signal, G_CALLBACK(callback), new detail::SharedData<CallbackContext>{context},
         [](gpointer data, GClosure *) { detail::SharedData<CallbackContext>::destroy(data); }, GConnectFlags(0));
-}
-
-bool isOpusAudio(GstPad *pad)
-{
-    GstCaps *caps = gst_pad_get_current_caps(pad);
-    if (!caps)
-        caps = gst_pad_query_caps(pad, nullptr);
-    bool opus = false;
-    if (caps && gst_caps_get_size(caps) > 0) {
-        const GstStructure *s = gst_caps_get_structure(caps, 0);
-        const gchar *media = gst_structure_get_string(s, "media");
-        const gchar *encoding = gst_structure_get_string(s, "encoding-name");
-        opus = media && g_str_equal(media, "audio") && encoding && g_ascii_strcasecmp(encoding, "OPUS") == 0;
-    }
-    if (caps)
-        gst_caps_unref(caps);
-    return opus;
-}
-
-// Streaming thread: decodes a new remote RTP pad into a fanout that renderers read.
-std::shared_ptr<detail::AudioFanout> attachDecoder(GstElement *webrtc, GstPad *pad)
-{
-    detail::GstRef<GstElement> parent(GST_ELEMENT(gst_element_get_parent(webrtc)));
-    if (!parent)
-        return nullptr;
-    GstBin *bin = GST_BIN(parent.get());
-    if (!isOpusAudio(pad)) {
-        GstElement *sink = gst_element_factory_make("fakesink", nullptr);
-        gst_bin_add(bin, sink);
-        gst_element_sync_state_with_parent(sink);
-        detail::GstRef<GstPad> sinkPad(gst_element_get_static_pad(sink, "sink"));
-        gst_pad_link(pad, sinkPad.get());
-        return nullptr;
-    }
-    // No queue: the jitter buffer's thread pushes this pad, and decoding there
-    // spares a thread and a hand-off per track; the appsink never blocks it.
-    GstElement *depay = gst_element_factory_make("rtpopusdepay", nullptr);
-    GstElement *decoder = gst_element_factory_make("opusdec", nullptr);
-    GstElement *convert = gst_element_factory_make("audioconvert", nullptr);
-    GstElement *resample = gst_element_factory_make("audioresample", nullptr);
-    GstElement *caps = gst_element_factory_make("capsfilter", nullptr);
-    GstElement *sink = gst_element_factory_make("appsink", nullptr);
-    GstCaps *raw = detail::rawAudioCaps();
-    g_object_set(caps, "caps", raw, nullptr);
-    gst_caps_unref(raw);
-    // Packets with in-band FEC decode as they are. The decoder's own FEC
-    // recovery (use-inband-fec) stays off: with it, GStreamer 1.22's opusdec
-    // lost the tone of calls on a loaded machine (the call screen test failed
-    // under a parallel run every time, and never without it).
-    g_object_set(decoder, "plc", TRUE, nullptr);
-    g_object_set(sink, "sync", FALSE, "max-buffers", 20, "drop", TRUE, nullptr);
-    auto fanout = std::make_shared<detail::AudioFanout>();
-    fanout->attachTo(sink, fanout);
-    gst_bin_add_many(bin, depay, decoder, convert, resample, caps, sink, nullptr);
-    gst_element_link_many(depay, decoder, convert, resample, caps, sink, nullptr);
-    for (GstElement *e : {sink, caps, resample, convert, decoder, depay})
-        gst_element_sync_state_with_parent(e);
-    detail::GstRef<GstPad> depayPad(gst_element_get_static_pad(depay, "sink"));
-    if (gst_pad_link(pad, depayPad.get()) != GST_PAD_LINK_OK) {
-        qCWarning(lcWebrtc) << "remote audio pad could not be linked";
-        return nullptr;
-    }
-    return fanout;
 }
 
 PeerConnection::ConnectionState toConnectionState(int state)
@@ -209,7 +145,7 @@ PeerConnection::PeerConnection(const PeerConnectionConfig &config, QObject *pare
         +[](GstElement *webrtc, GstPad *pad, gpointer data) {
             if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
                 return;
-            auto fanout = attachDecoder(webrtc, pad);
+            auto fanout = detail::attachDecoder(webrtc, pad);
             if (!fanout)
                 return;
             auto *c = detail::SharedData<CallbackContext>::get(data);
@@ -421,77 +357,6 @@ QCoro::Task<void> PeerConnection::setRemoteDescription(SessionDescription descri
     co_await setDescription(false, std::move(description));
 }
 
-void PeerConnection::addIceCandidate(const IceCandidate &candidate)
-{
-    ensureOpen();
-    QString line = candidate.candidate.trimmed();
-    if (line.startsWith(QLatin1String("a=")))
-        line = line.mid(2);
-    if (line.isEmpty())
-        return; // end of candidates
-    if (!line.startsWith(QLatin1String("candidate:")))
-        throw EngineError(QStringLiteral("not an ICE candidate: %1").arg(line.left(80)));
-    IceCandidate normalized = candidate;
-    normalized.candidate = line;
-    // candidate:<foundation> <component> <transport> <priority> <address> <port> typ ...
-    const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (fields.size() < 8)
-        throw EngineError(QStringLiteral("not an ICE candidate: %1").arg(line.left(80)));
-    const QString host = fields.at(4);
-    if (QHostAddress(host).isNull()) {
-        resolveCandidate(normalized, host);
-        return;
-    }
-    takeCandidate(normalized);
-}
-
-void PeerConnection::takeCandidate(const IceCandidate &candidate)
-{
-    if (!m_remoteDescription) {
-        m_heldCandidates.append(candidate);
-        return;
-    }
-    applyCandidate(candidate);
-}
-
-void PeerConnection::resolveCandidate(IceCandidate candidate, const QString &host)
-{
-    // Only link-local multicast DNS names: a peer must not make us look up
-    // names of its choosing in the DNS.
-    if (!host.endsWith(QLatin1String(".local"), Qt::CaseInsensitive) || host.size() <= 6) {
-        qCDebug(lcWebrtc).noquote() << m_name << "candidate dropped: its host" << host.left(80) << "is not an address";
-        return;
-    }
-    QHostInfo::lookupHost(host, this, [this, candidate, host](const QHostInfo &info) mutable {
-        if (m_closed)
-            return;
-        const QList<QHostAddress> addresses = info.addresses();
-        if (info.error() != QHostInfo::NoError || addresses.isEmpty()) {
-            qCDebug(lcWebrtc).noquote() << m_name << "candidate dropped:" << host << "does not resolve";
-            return;
-        }
-        QStringList fields = candidate.candidate.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        fields[4] = addresses.first().toString();
-        candidate.candidate = fields.join(QLatin1Char(' '));
-        try {
-            takeCandidate(candidate);
-        } catch (const EngineError &error) {
-            qCDebug(lcWebrtc).noquote() << m_name << "resolved candidate dropped:" << error.message();
-        }
-    });
-}
-
-void PeerConnection::applyCandidate(const IceCandidate &candidate)
-{
-    int mline = candidate.sdpMid.isEmpty() ? -1 : int(m_remoteMids.indexOf(candidate.sdpMid));
-    if (mline < 0)
-        mline = candidate.sdpMLineIndex;
-    if (mline < 0 || mline >= m_remoteMids.size())
-        throw EngineError(QStringLiteral("the candidate names media line %1 that the remote description lacks")
-                              .arg(candidate.sdpMLineIndex));
-    g_signal_emit_by_name(m_webrtc, "add-ice-candidate", guint(mline), candidate.candidate.toUtf8().constData());
-}
-
 bool PeerConnection::hasSendCaps() const
 {
     if (m_closed || !m_micSource)
@@ -557,14 +422,6 @@ void PeerConnection::close()
             completion->failLater(QStringLiteral("the peer connection was closed"));
     m_pending.clear();
     qCDebug(lcWebrtc).noquote() << m_name << "closed";
-}
-
-void PeerConnection::onLocalCandidate(unsigned mline, const QString &candidate)
-{
-    if (candidate.isEmpty())
-        return;
-    const QString mid = mline < unsigned(m_localMids.size()) ? m_localMids.at(int(mline)) : QString();
-    Q_EMIT iceCandidate(IceCandidate{candidate, mid, int(mline)});
 }
 
 void PeerConnection::onRemoteTrack(const QString &padName, std::shared_ptr<detail::AudioFanout> fanout)
