@@ -6,6 +6,7 @@
 #include "webrtc/detail/relay.h"
 #include "webrtc/detail/remote_decoder.h"
 #include "webrtc/detail/sdp_util.h"
+#include "webrtc/detail/send_gate.h"
 
 #include "webrtc/engine_error.h"
 #include "webrtc/local_audio_stream.h"
@@ -34,6 +35,7 @@ using detail::opusStreamCaps;
 struct CallbackContext {
     std::shared_ptr<detail::Relay> relay;
     PeerConnection *owner;
+    std::shared_ptr<detail::SendGate> sendGate; // any thread
 };
 
 template <typename Callback>
@@ -68,6 +70,7 @@ PeerConnection::PeerConnection(const PeerConnectionConfig &config, QObject *pare
     : QObject(parent)
     , m_name(QStringLiteral("peer-%1").arg(++g_peerSerial))
     , m_relay(detail::Relay::create(this))
+    , m_sendGate(std::make_shared<detail::SendGate>())
     , m_noMediaTimeout(config.noMediaTimeout)
 {
     if (!config.sdpSemantics.isEmpty()
@@ -87,7 +90,7 @@ PeerConnection::PeerConnection(const PeerConnectionConfig &config, QObject *pare
         g_object_set(m_webrtc, "stun-server", stun.toUtf8().constData(), nullptr);
     gst_bin_add(m_pipeline->bin(), m_webrtc);
 
-    auto context = std::make_shared<CallbackContext>(CallbackContext{m_relay, this});
+    auto context = std::make_shared<CallbackContext>(CallbackContext{m_relay, this, m_sendGate});
     m_pipeline->setBusHandler([context](GstMessage *message) {
         if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR)
             return;
@@ -116,6 +119,10 @@ PeerConnection::PeerConnection(const PeerConnectionConfig &config, QObject *pare
             auto *c = detail::SharedData<CallbackContext>::get(data);
             GstWebRTCPeerConnectionState state;
             g_object_get(webrtc, "connection-state", &state, nullptr);
+            // Opened on the engine's thread, at once: every packet held back
+            // after the handshake is one the peer would count as lost.
+            if (state == GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED)
+                c->sendGate->open();
             c->relay->post([owner = c->owner, state] { owner->onConnectionState(int(state)); });
         },
         context);
@@ -132,6 +139,9 @@ PeerConnection::PeerConnection(const PeerConnectionConfig &config, QObject *pare
     // RTCP counts as well as RTP: a muted peer sends no audio but still reports.
     detail::GstRef<GstElement> rtpbin(gst_bin_get_by_name(GST_BIN(m_webrtc), "rtpbin"));
     if (rtpbin) {
+        // A second of packets missing at once is a path that came back: the
+        // jitter buffer starts over from the new packets (default: a minute).
+        g_object_set(rtpbin.get(), "max-dropout-time", guint(1000), nullptr);
         connectSignal(
             rtpbin.get(), "on-ssrc-active",
             +[](GstElement *, guint, guint, gpointer data) {
@@ -197,6 +207,7 @@ void PeerConnection::addTrack(LocalAudioStream *stream)
     detail::GstRef<GstPad> capsPad(gst_element_get_static_pad(rtpCaps, "src"));
     if (!gst_element_link(source, rtpCaps) || !sinkPad || gst_pad_link(capsPad.get(), sinkPad.get()) != GST_PAD_LINK_OK)
         throw EngineError(QStringLiteral("the microphone could not be linked to the connection"));
+    detail::SendGate::attach(m_sendGate, capsPad.get());
     // Until the first packet's caps reach the pad, webrtcbin describes the
     // line from these preferences alone; they are complete from the start
     // (see setCodecPreferences).

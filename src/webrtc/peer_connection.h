@@ -27,6 +27,7 @@ class AudioFanout;
 class Completion;
 class Pipeline;
 class Relay;
+class SendGate;
 } // namespace detail
 class LocalAudioStream;
 class RemoteAudioStream;
@@ -139,6 +140,7 @@ private:
     GstElement *m_micSource = nullptr;
     std::shared_ptr<detail::AudioFanout> m_localFanout;
     std::shared_ptr<detail::Relay> m_relay;
+    std::shared_ptr<detail::SendGate> m_sendGate; // the microphone's packets wait for the transport
     bool m_playing = false;
     bool m_receiverAdded = false;
     bool m_closed = false;

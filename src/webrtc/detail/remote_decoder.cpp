@@ -24,6 +24,27 @@ bool isOpusAudio(GstPad *pad)
         gst_caps_unref(caps);
     return opus;
 }
+
+// A loss report from the jitter buffer that spans more than this is a jump
+// (a path that came back, a sender's stale first packet), not loss: played
+// on from the next packet rather than concealed, which would be seconds of
+// the decoder guessing.
+constexpr GstClockTime kLongestConcealment = 200 * GST_MSECOND;
+
+GstPadProbeReturn dropLongLoss(GstPad *, GstPadProbeInfo *info, gpointer)
+{
+    GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (!event || GST_EVENT_TYPE(event) != GST_EVENT_CUSTOM_DOWNSTREAM)
+        return GST_PAD_PROBE_OK;
+    const GstStructure *s = gst_event_get_structure(event);
+    GstClockTime duration = GST_CLOCK_TIME_NONE;
+    if (!s || !gst_structure_has_name(s, "GstRTPPacketLost") || !gst_structure_get_clock_time(s, "duration", &duration)
+        || duration <= kLongestConcealment)
+        return GST_PAD_PROBE_OK;
+    qCDebug(lcWebrtc).noquote() << "remote audio:" << duration / GST_MSECOND
+                                << "ms lost at once, resynced rather than concealed";
+    return GST_PAD_PROBE_DROP;
+}
 } // namespace
 
 std::shared_ptr<AudioFanout> attachDecoder(GstElement *webrtc, GstPad *pad)
@@ -64,6 +85,7 @@ std::shared_ptr<AudioFanout> attachDecoder(GstElement *webrtc, GstPad *pad)
     for (GstElement *e : {sink, caps, resample, convert, decoder, depay})
         gst_element_sync_state_with_parent(e);
     GstRef<GstPad> depayPad(gst_element_get_static_pad(depay, "sink"));
+    gst_pad_add_probe(depayPad.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, dropLongLoss, nullptr, nullptr);
     if (gst_pad_link(pad, depayPad.get()) != GST_PAD_LINK_OK) {
         qCWarning(lcWebrtc) << "remote audio pad could not be linked";
         return nullptr;
