@@ -24,6 +24,12 @@ namespace velkari::webrtc {
 
 namespace {
 std::atomic<int> g_peerSerial{0};
+// The GUI thread's open connections, for the figures of a whole call.
+QList<PeerConnection *> &openList()
+{
+    static QList<PeerConnection *> list;
+    return list;
+}
 constexpr std::chrono::seconds kPromiseTimeout{15};
 using detail::kOpusPayload;
 using detail::opusOfferCaps;
@@ -155,21 +161,28 @@ PeerConnection::PeerConnection(const PeerConnectionConfig &config, QObject *pare
         +[](GstElement *webrtc, GstPad *pad, gpointer data) {
             if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
                 return;
-            auto fanout = detail::attachDecoder(webrtc, pad);
-            if (!fanout)
+            auto decoder = detail::RemoteDecoder::attach(webrtc, pad);
+            if (!decoder)
                 return;
             auto *c = detail::SharedData<CallbackContext>::get(data);
-            c->relay->post([owner = c->owner, name = QString::fromUtf8(GST_PAD_NAME(pad)), fanout] {
-                owner->onRemoteTrack(name, fanout);
+            c->relay->post([owner = c->owner, name = QString::fromUtf8(GST_PAD_NAME(pad)), decoder] {
+                owner->onRemoteTrack(name, decoder);
             });
         },
         context);
+    m_stats.connection = m_name;
+    openList().append(this);
     qCDebug(lcWebrtc).noquote() << m_name << "created" << (stun.isEmpty() ? QStringLiteral("without STUN") : stun);
 }
 
 PeerConnection::~PeerConnection()
 {
     close();
+}
+
+QList<PeerConnection *> PeerConnection::openConnections()
+{
+    return openList();
 }
 
 void PeerConnection::ensureOpen() const
@@ -417,6 +430,8 @@ void PeerConnection::close()
         return;
     m_closed = true;
     m_relay->detach(); // nothing from GStreamer reaches this object any more
+    stopStats();
+    openList().removeAll(this);
     if (m_localFanout && m_micSource)
         m_localFanout->removeTarget(m_micSource);
     m_localFanout.reset();
@@ -435,10 +450,11 @@ void PeerConnection::close()
     qCDebug(lcWebrtc).noquote() << m_name << "closed";
 }
 
-void PeerConnection::onRemoteTrack(const QString &padName, std::shared_ptr<detail::AudioFanout> fanout)
+void PeerConnection::onRemoteTrack(const QString &padName, std::shared_ptr<detail::RemoteDecoder> decoder)
 {
     onRemotePacket();
-    auto *stream = new RemoteAudioStream(m_name + QLatin1Char('-') + padName, std::move(fanout), this);
+    m_decoders.append(decoder);
+    auto *stream = new RemoteAudioStream(m_name + QLatin1Char('-') + padName, decoder->fanout(), this);
     m_remoteStreams.append(stream);
     qCDebug(lcWebrtc).noquote() << m_name << "receives" << stream->id();
     Q_EMIT remoteTrack(stream);
@@ -455,6 +471,8 @@ void PeerConnection::onConnectionState(int state)
     Q_EMIT connectionStateChanged(next);
     if (m_closed)
         return;
+    if (next == ConnectionState::Connected)
+        startStats();
     if (next == ConnectionState::Failed) {
         failMedia(MediaFailure::TransportFailed);
     } else if (next == ConnectionState::Connected && !m_remotePacket) {
