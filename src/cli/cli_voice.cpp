@@ -7,6 +7,9 @@
 #include "models/app_user.h"
 #include "voice/voice_call_service.h"
 #include "webrtc/audio_renderer.h"
+#include "webrtc/call_stats.h"
+#include "webrtc/peer_connection.h"
+#include "webrtc/remote_audio_stream.h"
 
 #include <QCoroSignal>
 #include <QCoroTimer>
@@ -53,11 +56,47 @@ QJsonObject levelLine(const VoiceCallSession &session)
     }
     return QJsonObject{{u"event"_s, u"levels"_s}, {u"levels"_s, levels}};
 }
+
+// One line per connection with what its media did in the last second, and
+// one for what was played, as --stats asks.
+void printStats(const VoiceCallSession &session)
+{
+    for (const webrtc::PeerConnection *connection : webrtc::PeerConnection::openConnections()) {
+        const webrtc::ConnectionStats &s = connection->stats();
+        // The participant is the one whose renderer plays this connection's stream.
+        QString participant;
+        for (webrtc::AudioRenderer *renderer : session.remoteRenderers())
+            if (renderer->source() && renderer->source()->id().startsWith(s.connection + u'-'))
+                participant = renderer->label();
+        printLine(QJsonObject{
+            {u"event"_s, u"stats"_s},
+            {u"participant"_s, participant},
+            {u"connection"_s, s.connection},
+            {u"packetsReceived"_s, qint64(s.packetsReceived)},
+            {u"packetsLost"_s, s.packetsLost},
+            {u"jitterMs"_s, qRound(s.jitterMs * 10) / 10.0},
+            {u"jitterBufferMs"_s, qRound(s.jitterBufferDelayMs * 10) / 10.0},
+            {u"concealedPackets"_s, qint64(s.concealedPackets)},
+            {u"concealedMs"_s, qRound(s.concealedMs)},
+            {u"peerLossPercent"_s, qRound(s.lossReportedByPeer * 1000) / 10.0},
+            {u"rttMs"_s, s.roundTripMs ? QJsonValue(qRound(*s.roundTripMs)) : QJsonValue(QJsonValue::Null)},
+            {u"localCandidate"_s, s.localCandidate},
+            {u"remoteCandidate"_s, s.remoteCandidate},
+        });
+    }
+    for (const webrtc::PlaybackStats &played : webrtc::playbackStats())
+        printLine(QJsonObject{{u"event"_s, u"played"_s},
+                              {u"output"_s, played.output},
+                              {u"slots"_s, qint64(played.slotCount)},
+                              {u"slotsWithAudio"_s, qint64(played.slotsWithAudio)},
+                              {u"audioPercent"_s, qRound(played.audioShare() * 1000) / 10.0},
+                              {u"longestSilenceMs"_s, qint64(played.longestSilentRun * 10)}});
+}
 } // namespace
 
 QCoro::Task<CliOutcome> CliRunner::voice(const QString &command)
 {
-    m_args.allowOnly({u"base-url"_s, u"profile"_s, u"verbose"_s, u"seconds"_s, u"tone"_s, u"sink"_s});
+    m_args.allowOnly({u"base-url"_s, u"profile"_s, u"verbose"_s, u"seconds"_s, u"tone"_s, u"sink"_s, u"stats"_s});
     QPointer<CliRunner> self(this);
     const qint64 seconds = m_args.integerOption(u"seconds"_s).value_or(10);
     if (seconds < 1)
@@ -103,7 +142,12 @@ QCoro::Task<CliOutcome> CliRunner::voice(const QString &command)
     });
     QTimer levels;
     levels.setInterval(1000);
-    QObject::connect(&levels, &QTimer::timeout, session.get(), [s = session.get()] { printLine(levelLine(*s)); });
+    const bool stats = m_args.option(u"stats"_s).value_or(QString()) == u"1"_s;
+    QObject::connect(&levels, &QTimer::timeout, session.get(), [s = session.get(), stats] {
+        printLine(levelLine(*s));
+        if (stats)
+            printStats(*s);
+    });
 
     if (command == u"call"_s) {
         const AppUser user = AppUser::fromJson(QJsonObject{{u"velkariCode"_s, peer}, {u"name"_s, peer}});
@@ -148,6 +192,8 @@ QCoro::Task<CliOutcome> CliRunner::voice(const QString &command)
     }
     levels.stop();
     printLine(levelLine(*session));
+    if (stats)
+        printStats(*session);
     co_await session->end();
     if (!self)
         co_return CliOutcome{};

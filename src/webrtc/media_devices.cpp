@@ -138,8 +138,13 @@ QCoro::Task<std::unique_ptr<LocalAudioStream>> MediaDevices::getUserMedia(MediaC
     // Encoded here, once, whatever the number of connections that send it.
     GstElement *encoder = detail::makeElement("opusenc");
     gst_util_set_object_arg(G_OBJECT(encoder), "audio-type", "voice");
-    // Our descriptions announce useinbandfec=1.
-    g_object_set(encoder, "inband-fec", TRUE, nullptr);
+    // Our descriptions announce useinbandfec=1. The encoder adds the
+    // redundancy only when told of a loss (packet-loss-percentage): with
+    // that set from the peers' reports, Opus moved to SILK and a call at
+    // 15 % loss kept the tone in 41-65 % of its seconds instead of 94-100 %
+    // (CELT's concealment), so it stays 0. No DTX: a silent stream must
+    // still show the peer it is alive.
+    g_object_set(encoder, "inband-fec", TRUE, "dtx", FALSE, nullptr);
     GstElement *payloader = detail::makeElement("rtpopuspay");
     g_object_set(payloader, "pt", detail::kOpusPayload, nullptr);
     // The payloader takes the ssrc from these caps.

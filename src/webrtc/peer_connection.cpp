@@ -4,7 +4,9 @@
 #include "webrtc/detail/completion.h"
 #include "webrtc/detail/pipeline.h"
 #include "webrtc/detail/relay.h"
+#include "webrtc/detail/remote_decoder.h"
 #include "webrtc/detail/sdp_util.h"
+#include "webrtc/detail/send_gate.h"
 
 #include "webrtc/engine_error.h"
 #include "webrtc/local_audio_stream.h"
@@ -13,8 +15,6 @@
 #include "webrtc/webrtc_log.h"
 
 #include <QCoroSignal>
-#include <QHostAddress>
-#include <QHostInfo>
 #include <QMetaEnum>
 #include <QTimer>
 #include <atomic>
@@ -24,6 +24,12 @@ namespace velkari::webrtc {
 
 namespace {
 std::atomic<int> g_peerSerial{0};
+// The GUI thread's open connections, for the figures of a whole call.
+QList<PeerConnection *> &openList()
+{
+    static QList<PeerConnection *> list;
+    return list;
+}
 constexpr std::chrono::seconds kPromiseTimeout{15};
 using detail::kOpusPayload;
 using detail::opusOfferCaps;
@@ -35,6 +41,7 @@ using detail::opusStreamCaps;
 struct CallbackContext {
     std::shared_ptr<detail::Relay> relay;
     PeerConnection *owner;
+    std::shared_ptr<detail::SendGate> sendGate; // any thread
 };
 
 template <typename Callback>
@@ -44,69 +51,6 @@ void connectSignal(GstElement *element, const char *signal, Callback callback,
     g_signal_connect_data(
         element, signal, G_CALLBACK(callback), new detail::SharedData<CallbackContext>{context},
         [](gpointer data, GClosure *) { detail::SharedData<CallbackContext>::destroy(data); }, GConnectFlags(0));
-}
-
-bool isOpusAudio(GstPad *pad)
-{
-    GstCaps *caps = gst_pad_get_current_caps(pad);
-    if (!caps)
-        caps = gst_pad_query_caps(pad, nullptr);
-    bool opus = false;
-    if (caps && gst_caps_get_size(caps) > 0) {
-        const GstStructure *s = gst_caps_get_structure(caps, 0);
-        const gchar *media = gst_structure_get_string(s, "media");
-        const gchar *encoding = gst_structure_get_string(s, "encoding-name");
-        opus = media && g_str_equal(media, "audio") && encoding && g_ascii_strcasecmp(encoding, "OPUS") == 0;
-    }
-    if (caps)
-        gst_caps_unref(caps);
-    return opus;
-}
-
-// Streaming thread: decodes a new remote RTP pad into a fanout that renderers read.
-std::shared_ptr<detail::AudioFanout> attachDecoder(GstElement *webrtc, GstPad *pad)
-{
-    detail::GstRef<GstElement> parent(GST_ELEMENT(gst_element_get_parent(webrtc)));
-    if (!parent)
-        return nullptr;
-    GstBin *bin = GST_BIN(parent.get());
-    if (!isOpusAudio(pad)) {
-        GstElement *sink = gst_element_factory_make("fakesink", nullptr);
-        gst_bin_add(bin, sink);
-        gst_element_sync_state_with_parent(sink);
-        detail::GstRef<GstPad> sinkPad(gst_element_get_static_pad(sink, "sink"));
-        gst_pad_link(pad, sinkPad.get());
-        return nullptr;
-    }
-    // No queue: the jitter buffer's thread pushes this pad, and decoding there
-    // spares a thread and a hand-off per track; the appsink never blocks it.
-    GstElement *depay = gst_element_factory_make("rtpopusdepay", nullptr);
-    GstElement *decoder = gst_element_factory_make("opusdec", nullptr);
-    GstElement *convert = gst_element_factory_make("audioconvert", nullptr);
-    GstElement *resample = gst_element_factory_make("audioresample", nullptr);
-    GstElement *caps = gst_element_factory_make("capsfilter", nullptr);
-    GstElement *sink = gst_element_factory_make("appsink", nullptr);
-    GstCaps *raw = detail::rawAudioCaps();
-    g_object_set(caps, "caps", raw, nullptr);
-    gst_caps_unref(raw);
-    // Packets with in-band FEC decode as they are. The decoder's own FEC
-    // recovery (use-inband-fec) stays off: with it, GStreamer 1.22's opusdec
-    // lost the tone of calls on a loaded machine (the call screen test failed
-    // under a parallel run every time, and never without it).
-    g_object_set(decoder, "plc", TRUE, nullptr);
-    g_object_set(sink, "sync", FALSE, "max-buffers", 20, "drop", TRUE, nullptr);
-    auto fanout = std::make_shared<detail::AudioFanout>();
-    fanout->attachTo(sink, fanout);
-    gst_bin_add_many(bin, depay, decoder, convert, resample, caps, sink, nullptr);
-    gst_element_link_many(depay, decoder, convert, resample, caps, sink, nullptr);
-    for (GstElement *e : {sink, caps, resample, convert, decoder, depay})
-        gst_element_sync_state_with_parent(e);
-    detail::GstRef<GstPad> depayPad(gst_element_get_static_pad(depay, "sink"));
-    if (gst_pad_link(pad, depayPad.get()) != GST_PAD_LINK_OK) {
-        qCWarning(lcWebrtc) << "remote audio pad could not be linked";
-        return nullptr;
-    }
-    return fanout;
 }
 
 PeerConnection::ConnectionState toConnectionState(int state)
@@ -132,6 +76,7 @@ PeerConnection::PeerConnection(const PeerConnectionConfig &config, QObject *pare
     : QObject(parent)
     , m_name(QStringLiteral("peer-%1").arg(++g_peerSerial))
     , m_relay(detail::Relay::create(this))
+    , m_sendGate(std::make_shared<detail::SendGate>())
     , m_noMediaTimeout(config.noMediaTimeout)
 {
     if (!config.sdpSemantics.isEmpty()
@@ -151,7 +96,7 @@ PeerConnection::PeerConnection(const PeerConnectionConfig &config, QObject *pare
         g_object_set(m_webrtc, "stun-server", stun.toUtf8().constData(), nullptr);
     gst_bin_add(m_pipeline->bin(), m_webrtc);
 
-    auto context = std::make_shared<CallbackContext>(CallbackContext{m_relay, this});
+    auto context = std::make_shared<CallbackContext>(CallbackContext{m_relay, this, m_sendGate});
     m_pipeline->setBusHandler([context](GstMessage *message) {
         if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR)
             return;
@@ -180,6 +125,10 @@ PeerConnection::PeerConnection(const PeerConnectionConfig &config, QObject *pare
             auto *c = detail::SharedData<CallbackContext>::get(data);
             GstWebRTCPeerConnectionState state;
             g_object_get(webrtc, "connection-state", &state, nullptr);
+            // Opened on the engine's thread, at once: every packet held back
+            // after the handshake is one the peer would count as lost.
+            if (state == GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED)
+                c->sendGate->open();
             c->relay->post([owner = c->owner, state] { owner->onConnectionState(int(state)); });
         },
         context);
@@ -196,6 +145,9 @@ PeerConnection::PeerConnection(const PeerConnectionConfig &config, QObject *pare
     // RTCP counts as well as RTP: a muted peer sends no audio but still reports.
     detail::GstRef<GstElement> rtpbin(gst_bin_get_by_name(GST_BIN(m_webrtc), "rtpbin"));
     if (rtpbin) {
+        // A second of packets missing at once is a path that came back: the
+        // jitter buffer starts over from the new packets (default: a minute).
+        g_object_set(rtpbin.get(), "max-dropout-time", guint(1000), nullptr);
         connectSignal(
             rtpbin.get(), "on-ssrc-active",
             +[](GstElement *, guint, guint, gpointer data) {
@@ -209,21 +161,28 @@ PeerConnection::PeerConnection(const PeerConnectionConfig &config, QObject *pare
         +[](GstElement *webrtc, GstPad *pad, gpointer data) {
             if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
                 return;
-            auto fanout = attachDecoder(webrtc, pad);
-            if (!fanout)
+            auto decoder = detail::RemoteDecoder::attach(webrtc, pad);
+            if (!decoder)
                 return;
             auto *c = detail::SharedData<CallbackContext>::get(data);
-            c->relay->post([owner = c->owner, name = QString::fromUtf8(GST_PAD_NAME(pad)), fanout] {
-                owner->onRemoteTrack(name, fanout);
+            c->relay->post([owner = c->owner, name = QString::fromUtf8(GST_PAD_NAME(pad)), decoder] {
+                owner->onRemoteTrack(name, decoder);
             });
         },
         context);
+    m_stats.connection = m_name;
+    openList().append(this);
     qCDebug(lcWebrtc).noquote() << m_name << "created" << (stun.isEmpty() ? QStringLiteral("without STUN") : stun);
 }
 
 PeerConnection::~PeerConnection()
 {
     close();
+}
+
+QList<PeerConnection *> PeerConnection::openConnections()
+{
+    return openList();
 }
 
 void PeerConnection::ensureOpen() const
@@ -261,6 +220,7 @@ void PeerConnection::addTrack(LocalAudioStream *stream)
     detail::GstRef<GstPad> capsPad(gst_element_get_static_pad(rtpCaps, "src"));
     if (!gst_element_link(source, rtpCaps) || !sinkPad || gst_pad_link(capsPad.get(), sinkPad.get()) != GST_PAD_LINK_OK)
         throw EngineError(QStringLiteral("the microphone could not be linked to the connection"));
+    detail::SendGate::attach(m_sendGate, capsPad.get());
     // Until the first packet's caps reach the pad, webrtcbin describes the
     // line from these preferences alone; they are complete from the start
     // (see setCodecPreferences).
@@ -421,77 +381,6 @@ QCoro::Task<void> PeerConnection::setRemoteDescription(SessionDescription descri
     co_await setDescription(false, std::move(description));
 }
 
-void PeerConnection::addIceCandidate(const IceCandidate &candidate)
-{
-    ensureOpen();
-    QString line = candidate.candidate.trimmed();
-    if (line.startsWith(QLatin1String("a=")))
-        line = line.mid(2);
-    if (line.isEmpty())
-        return; // end of candidates
-    if (!line.startsWith(QLatin1String("candidate:")))
-        throw EngineError(QStringLiteral("not an ICE candidate: %1").arg(line.left(80)));
-    IceCandidate normalized = candidate;
-    normalized.candidate = line;
-    // candidate:<foundation> <component> <transport> <priority> <address> <port> typ ...
-    const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (fields.size() < 8)
-        throw EngineError(QStringLiteral("not an ICE candidate: %1").arg(line.left(80)));
-    const QString host = fields.at(4);
-    if (QHostAddress(host).isNull()) {
-        resolveCandidate(normalized, host);
-        return;
-    }
-    takeCandidate(normalized);
-}
-
-void PeerConnection::takeCandidate(const IceCandidate &candidate)
-{
-    if (!m_remoteDescription) {
-        m_heldCandidates.append(candidate);
-        return;
-    }
-    applyCandidate(candidate);
-}
-
-void PeerConnection::resolveCandidate(IceCandidate candidate, const QString &host)
-{
-    // Only link-local multicast DNS names: a peer must not make us look up
-    // names of its choosing in the DNS.
-    if (!host.endsWith(QLatin1String(".local"), Qt::CaseInsensitive) || host.size() <= 6) {
-        qCDebug(lcWebrtc).noquote() << m_name << "candidate dropped: its host" << host.left(80) << "is not an address";
-        return;
-    }
-    QHostInfo::lookupHost(host, this, [this, candidate, host](const QHostInfo &info) mutable {
-        if (m_closed)
-            return;
-        const QList<QHostAddress> addresses = info.addresses();
-        if (info.error() != QHostInfo::NoError || addresses.isEmpty()) {
-            qCDebug(lcWebrtc).noquote() << m_name << "candidate dropped:" << host << "does not resolve";
-            return;
-        }
-        QStringList fields = candidate.candidate.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        fields[4] = addresses.first().toString();
-        candidate.candidate = fields.join(QLatin1Char(' '));
-        try {
-            takeCandidate(candidate);
-        } catch (const EngineError &error) {
-            qCDebug(lcWebrtc).noquote() << m_name << "resolved candidate dropped:" << error.message();
-        }
-    });
-}
-
-void PeerConnection::applyCandidate(const IceCandidate &candidate)
-{
-    int mline = candidate.sdpMid.isEmpty() ? -1 : int(m_remoteMids.indexOf(candidate.sdpMid));
-    if (mline < 0)
-        mline = candidate.sdpMLineIndex;
-    if (mline < 0 || mline >= m_remoteMids.size())
-        throw EngineError(QStringLiteral("the candidate names media line %1 that the remote description lacks")
-                              .arg(candidate.sdpMLineIndex));
-    g_signal_emit_by_name(m_webrtc, "add-ice-candidate", guint(mline), candidate.candidate.toUtf8().constData());
-}
-
 bool PeerConnection::hasSendCaps() const
 {
     if (m_closed || !m_micSource)
@@ -541,6 +430,8 @@ void PeerConnection::close()
         return;
     m_closed = true;
     m_relay->detach(); // nothing from GStreamer reaches this object any more
+    stopStats();
+    openList().removeAll(this);
     if (m_localFanout && m_micSource)
         m_localFanout->removeTarget(m_micSource);
     m_localFanout.reset();
@@ -559,18 +450,11 @@ void PeerConnection::close()
     qCDebug(lcWebrtc).noquote() << m_name << "closed";
 }
 
-void PeerConnection::onLocalCandidate(unsigned mline, const QString &candidate)
-{
-    if (candidate.isEmpty())
-        return;
-    const QString mid = mline < unsigned(m_localMids.size()) ? m_localMids.at(int(mline)) : QString();
-    Q_EMIT iceCandidate(IceCandidate{candidate, mid, int(mline)});
-}
-
-void PeerConnection::onRemoteTrack(const QString &padName, std::shared_ptr<detail::AudioFanout> fanout)
+void PeerConnection::onRemoteTrack(const QString &padName, std::shared_ptr<detail::RemoteDecoder> decoder)
 {
     onRemotePacket();
-    auto *stream = new RemoteAudioStream(m_name + QLatin1Char('-') + padName, std::move(fanout), this);
+    m_decoders.append(decoder);
+    auto *stream = new RemoteAudioStream(m_name + QLatin1Char('-') + padName, decoder->fanout(), this);
     m_remoteStreams.append(stream);
     qCDebug(lcWebrtc).noquote() << m_name << "receives" << stream->id();
     Q_EMIT remoteTrack(stream);
@@ -587,6 +471,8 @@ void PeerConnection::onConnectionState(int state)
     Q_EMIT connectionStateChanged(next);
     if (m_closed)
         return;
+    if (next == ConnectionState::Connected)
+        startStats();
     if (next == ConnectionState::Failed) {
         failMedia(MediaFailure::TransportFailed);
     } else if (next == ConnectionState::Connected && !m_remotePacket) {

@@ -2,6 +2,7 @@
 // One WebRTC peer connection (audio only) over a webrtcbin in its own pipeline.
 // The asynchronous steps are tasks; engine events are Qt signals delivered on
 // the thread that owns the object, never on a GStreamer thread.
+#include "webrtc/call_stats.h"
 #include "webrtc/peer_connection_config.h"
 #include "webrtc/session_description.h"
 
@@ -10,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -27,6 +29,8 @@ class AudioFanout;
 class Completion;
 class Pipeline;
 class Relay;
+class RemoteDecoder;
+class SendGate;
 } // namespace detail
 class LocalAudioStream;
 class RemoteAudioStream;
@@ -94,6 +98,12 @@ public:
     SignalingState signalingState() const;
     QList<RemoteAudioStream *> remoteStreams() const;
 
+    // The figures of the last second (read once a second while connected;
+    // all zero before), named after the connection.
+    const ConnectionStats &stats() const { return m_stats; }
+    // Every connection of the process that is not closed, oldest first.
+    static QList<PeerConnection *> openConnections();
+
     // Releases the connection and its pipeline. Idempotent; no signal follows.
     void close();
     bool isClosed() const { return m_closed; }
@@ -127,7 +137,11 @@ private:
     QCoro::Task<void> setDescription(bool local, SessionDescription description);
 
     void onLocalCandidate(unsigned mline, const QString &candidate);
-    void onRemoteTrack(const QString &padName, std::shared_ptr<detail::AudioFanout> fanout);
+    void onRemoteTrack(const QString &padName, std::shared_ptr<detail::RemoteDecoder> decoder);
+    void startStats();
+    void stopStats();
+    void requestStats();
+    void onStats(const GstStructure *reply);
     void onConnectionState(int state);
     void onPipelineError(const QString &error);
     void onRemotePacket();
@@ -139,6 +153,7 @@ private:
     GstElement *m_micSource = nullptr;
     std::shared_ptr<detail::AudioFanout> m_localFanout;
     std::shared_ptr<detail::Relay> m_relay;
+    std::shared_ptr<detail::SendGate> m_sendGate; // the microphone's packets wait for the transport
     bool m_playing = false;
     bool m_receiverAdded = false;
     bool m_closed = false;
@@ -155,6 +170,10 @@ private:
     std::chrono::milliseconds m_noMediaTimeout;
     bool m_remotePacket = false; // RTP or RTCP from the other side has arrived
     std::optional<MediaFailure> m_mediaFailure;
+    QList<std::shared_ptr<detail::RemoteDecoder>> m_decoders;
+    QTimer *m_statsTimer = nullptr;
+    bool m_statsPending = false;
+    ConnectionStats m_stats;
 };
 
 } // namespace velkari::webrtc

@@ -41,6 +41,8 @@ struct Run {
 struct VoiceOutput {
     QStringList statuses;
     QList<QJsonObject> levels;
+    QList<QJsonObject> stats; // --stats
+    QList<QJsonObject> played;
 
     explicit VoiceOutput(const QByteArray &out)
     {
@@ -50,6 +52,10 @@ struct VoiceOutput {
                 statuses.append(line.value("status"_L1).toString());
             if (line.contains("levels"_L1))
                 levels.append(line.value("levels"_L1).toObject());
+            if (line.value("event"_L1).toString() == u"stats"_s)
+                stats.append(line);
+            if (line.value("event"_L1).toString() == u"played"_s)
+                played.append(line);
         }
     }
 
@@ -149,10 +155,10 @@ private slots:
         // B answers from the command line with an 880 Hz tone; A calls from here with 440 Hz.
         Settings::setCurrent(Settings::current().withStunServers(u"stun:127.0.0.1:19302"_s, u"stun:127.0.0.1:19303"_s));
         QProcess answer;
-        answer.start(
-            QStringLiteral(VELKARI_CLI_PATH),
-            common(u"b"_s)
-                + QStringList{u"answer"_s, u"--seconds"_s, u"4"_s, u"--tone"_s, u"880"_s, u"--sink"_s, u"measure"_s});
+        answer.start(QStringLiteral(VELKARI_CLI_PATH),
+                     common(u"b"_s)
+                         + QStringList{u"answer"_s, u"--seconds"_s, u"4"_s, u"--tone"_s, u"880"_s, u"--sink"_s,
+                                       u"measure"_s, u"--stats"_s, u"1"_s});
         QByteArray out;
         QTRY_VERIFY_WITH_TIMEOUT((out += answer.readAllStandardOutput()).contains("\"waiting\""), 30000);
 
@@ -179,6 +185,18 @@ private slots:
                      || printed.statuses.contains(u"Ses bağlantısı aktif"_s),
                  qPrintable(statuses));
         QVERIFY2(printed.heard(m_codeA, 440), out.constData());
+        // --stats: the caller's connection named, with what arrived and the
+        // pair it came over, and what was played.
+        QVERIFY2(std::any_of(printed.stats.cbegin(), printed.stats.cend(),
+                             [&](const QJsonObject &s) {
+                                 return s.value("participant"_L1).toString() == m_codeA
+                                     && s.value("packetsReceived"_L1).toInteger() > 0
+                                     && s.value("localCandidate"_L1).toString().startsWith(u"host "_s);
+                             }),
+                 out.constData());
+        QVERIFY2(std::any_of(printed.played.cbegin(), printed.played.cend(),
+                             [](const QJsonObject &p) { return p.value("slotsWithAudio"_L1).toInteger() > 0; }),
+                 out.constData());
         call.dispose();
         runTask(realtime.stop());
     }

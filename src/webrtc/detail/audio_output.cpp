@@ -6,6 +6,7 @@
 #include "webrtc/webrtc_log.h"
 
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 namespace velkari::webrtc::detail {
@@ -13,6 +14,9 @@ namespace velkari::webrtc::detail {
 namespace {
 std::atomic<int> g_outputSerial{0};
 std::atomic<int> g_branchSerial{0};
+
+std::mutex g_runningMutex;
+std::vector<std::weak_ptr<AudioOutput>> g_running;
 
 // GStreamer 1.22 and later: an audiomixer that produces output with no source.
 bool mixerCanRunAlone()
@@ -89,9 +93,28 @@ std::shared_ptr<AudioOutput> AudioOutput::start(const AudioConfig &config)
     for (size_t i = 1; i < chain.size(); ++i)
         if (!gst_element_link(chain[i - 1], chain[i]))
             throw EngineError(QStringLiteral("the audio output could not be linked"));
+    {
+        GstRef<GstPad> mixed(gst_element_get_static_pad(mixCaps, "src"));
+        output->m_playback = PlaybackMeter::watch(mixed.get());
+    }
     output->m_pipeline->play();
+    {
+        std::lock_guard lock(g_runningMutex);
+        std::erase_if(g_running, [](const std::weak_ptr<AudioOutput> &o) { return o.expired(); });
+        g_running.push_back(output);
+    }
     qCDebug(lcWebrtc).noquote() << name << "started";
     return output;
+}
+
+std::vector<std::shared_ptr<AudioOutput>> AudioOutput::running()
+{
+    std::lock_guard lock(g_runningMutex);
+    std::vector<std::shared_ptr<AudioOutput>> outputs;
+    for (const auto &weak : g_running)
+        if (auto output = weak.lock())
+            outputs.push_back(std::move(output));
+    return outputs;
 }
 
 QStringList AudioOutput::elementFactories() const

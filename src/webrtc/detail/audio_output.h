@@ -13,8 +13,10 @@
 #include "webrtc/audio_config.h"
 #include "webrtc/detail/level_meter.h"
 #include "webrtc/detail/pipeline.h"
+#include "webrtc/detail/playback_meter.h"
 
 #include <memory>
+#include <vector>
 
 namespace velkari::webrtc::detail {
 
@@ -53,11 +55,17 @@ public:
     std::unique_ptr<OutputBranch> addBranch(const QString &label);
     void removeBranch(GstElement *bin);
 
+    QString name() const { return m_pipeline->name(); }
+    PlaybackStats playback() const { return m_playback ? m_playback->stats() : PlaybackStats{}; }
+    // The outputs that play now, oldest first. Any thread.
+    static std::vector<std::shared_ptr<AudioOutput>> running();
+
 private:
     AudioOutput() = default;
     std::unique_ptr<Pipeline> m_pipeline;
     GstElement *m_mixer = nullptr;
     QString m_probeName;
+    std::shared_ptr<PlaybackMeter> m_playback; // what the mix hands the sink
 };
 
 } // namespace velkari::webrtc::detail
