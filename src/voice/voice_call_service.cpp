@@ -94,8 +94,7 @@ VoiceCallSession::~VoiceCallSession()
     for (const QMetaObject::Connection &subscription : std::as_const(m_subscriptions))
         QObject::disconnect(subscription);
     // Peers and renderers go before the stream and the devices they use.
-    m_directPeer.reset();
-    m_groupPeers.clear();
+    m_peers.clear();
     m_renderers.clear();
     m_localStream.reset();
 }
@@ -254,7 +253,7 @@ QCoro::Task<void> VoiceCallSession::_ensureLocalStream()
     _applyMicrophone();
 }
 
-webrtc::PeerConnection *VoiceCallSession::_createPeer(CandidateHandler onCandidate, const QString &code)
+webrtc::PeerConnection *VoiceCallSession::_createPeer(const QString &code)
 {
     if (!m_localStream)
         throw ApiException(u"Mikrofon hazır değil."_s);
@@ -283,13 +282,13 @@ webrtc::PeerConnection *VoiceCallSession::_createPeer(CandidateHandler onCandida
         throw ApiException(u"Mikrofon sesi aramaya eklenemedi."_s);
     }
     webrtc::PeerConnection *raw = peer.get();
-    connect(raw, &webrtc::PeerConnection::iceCandidate, this,
-            [onCandidate = std::move(onCandidate)](const webrtc::IceCandidate &candidate) {
-                if (candidate.candidate.isEmpty())
-                    return;
-                QCoro::Task<void> send = onCandidate(candidate);
-                sendCandidateDetached(std::move(send));
-            });
+    connect(raw, &webrtc::PeerConnection::iceCandidate, this, [this, code, raw](const webrtc::IceCandidate &candidate) {
+        // A connection replaced meanwhile has nothing more to say.
+        if (candidate.candidate.isEmpty() || _peer(code) != raw)
+            return;
+        QCoro::Task<void> send = _sendOrHoldCandidate(code, candidate);
+        sendCandidateDetached(std::move(send));
+    });
     connect(raw, &webrtc::PeerConnection::mediaFailed, this,
             [this, code, raw](webrtc::PeerConnection::MediaFailure reason) {
                 QCoro::Task<void> handling = _handleMediaFailure(code, raw, int(reason));
@@ -451,7 +450,7 @@ QCoro::Task<void> VoiceCallSession::_handleMediaFailure(QString code, QPointer<w
         co_return;
     const QString text = voice_detail::mediaFailureText(webrtc::PeerConnection::MediaFailure(reason));
     debugLog(u"Voice connection carries no audio: "_s + code);
-    if (m_directPeer && m_directPeer.get() == peer.data()) {
+    if (!m_roomId && _peer(code) == peer.data()) {
         // Never left showing "connected": the call ends as an ended call does.
         m_error = text;
         m_status = u"Ses bağlantısı kurulamadı"_s;
@@ -459,13 +458,13 @@ QCoro::Task<void> VoiceCallSession::_handleMediaFailure(QString code, QPointer<w
         co_await end();
         co_return;
     }
-    if (_groupPeer(code) != peer.data())
+    if (_peer(code) != peer.data())
         co_return;
     QString name = code;
     for (const auto &entry : m_participantsByCode)
         if (entry.first == code)
             name = entry.second.name();
-    _closePeer(_takeGroupPeer(code), u"Failed group peer close skipped: "_s);
+    _closePeer(_takePeer(code), u"Failed group peer close skipped: "_s);
     m_error = text;
     m_status = name + u" ile ses bağlantısı kurulamadı"_s;
     _notify();
@@ -491,7 +490,7 @@ QCoro::Task<void> VoiceCallSession::disposeSession()
     // second call during the first cannot see a half-released session.
     if (m_closed)
         co_return;
-    if (!m_active && !m_localStream && !m_directPeer && m_groupPeers.empty() && m_subscriptions.isEmpty()) {
+    if (!m_active && !m_localStream && m_peers.empty() && m_subscriptions.isEmpty()) {
         m_closed = true;
         co_return;
     }
@@ -502,17 +501,14 @@ QCoro::Task<void> VoiceCallSession::disposeSession()
             debugLog(u"Voice subscription cancel skipped: already cancelled"_s);
     }
     m_subscriptions.clear();
-    _closePeer(std::move(m_directPeer), u"Direct peer close skipped: "_s);
-    while (!m_groupPeers.empty()) {
-        PeerPtr peer = std::move(m_groupPeers.begin()->second);
-        m_groupPeers.erase(m_groupPeers.begin());
-        _closePeer(std::move(peer), u"Group peer close skipped: "_s);
+    const QString closeLine = m_roomId ? u"Group peer close skipped: "_s : u"Direct peer close skipped: "_s;
+    while (!m_peers.empty()) {
+        PeerPtr peer = std::move(m_peers.begin()->second.connection);
+        m_peers.erase(m_peers.begin());
+        _closePeer(std::move(peer), closeLine);
     }
-    m_pendingLocalCandidates.clear();
-    m_pendingRemoteCandidates.clear();
-    m_pendingGroupCandidates.clear();
+    m_heldRemoteCandidates.clear();
     m_offersInFlight.clear();
-    m_directCandidatesReady = false;
     for (auto &entry : m_renderers) {
         try {
             entry.second->setSource(nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 // VoiceCallSession: one voice conversation, either a direct call with one user
-// or a group voice room held as a full mesh of peer connections. A change
+// or a group voice room held as a full mesh of peer connections (a direct
+// call is a mesh of one). A change
 // notifier: screens and the controller rebuild from its properties, which all
 // notify through one `changed` per event-loop turn.
 #include "realtime/realtime_records.h"
@@ -101,12 +102,11 @@ signals:
     void changed();
 
 private:
-    using CandidateHandler = std::function<QCoro::Task<void>(webrtc::IceCandidate)>;
     using PeerPtr = std::unique_ptr<webrtc::PeerConnection>;
 
     // Session core.
     QCoro::Task<void> _ensureLocalStream();
-    webrtc::PeerConnection *_createPeer(CandidateHandler onCandidate, const QString &code);
+    webrtc::PeerConnection *_createPeer(const QString &code);
     void _attachRemoteStream(const QString &code, webrtc::RemoteAudioStream *stream);
     void _applyRemoteVolume(const QString &code);
     void _applyMicrophone();
@@ -118,21 +118,32 @@ private:
     // A connection that cannot carry audio: a direct call ends, a room drops that participant's connection.
     QCoro::Task<void> _handleMediaFailure(QString code, QPointer<webrtc::PeerConnection> peer, int reason);
 
+    // The mesh: one connection per other participant (a direct call is a
+    // mesh of one), with its candidate queues and its negotiation.
+    webrtc::PeerConnection *_peer(const QString &code) const;
+    webrtc::PeerConnection *_addPeer(const QString &code, bool sendsCandidates);
+    PeerPtr _takePeer(const QString &code);
+    // "Direct" or "Group", for the log lines.
+    QString _kindLabel() const;
+    QCoro::Task<void> _sendSignal(QString code, QString kind, QString payload);
+    QCoro::Task<void> _sendOrHoldCandidate(QString code, webrtc::IceCandidate candidate);
+    QCoro::Task<void> _releaseHeldCandidates(QString code);
+    void _addRemoteCandidate(const QString &code, const webrtc::IceCandidate &candidate);
+    void _flushRemoteCandidates(const QString &code);
+    // Creates and sets our offer; nothing when the peer was replaced meanwhile.
+    QCoro::Task<std::optional<webrtc::SessionDescription>> _makeOffer(QString code,
+                                                                      QPointer<webrtc::PeerConnection> peer);
+    // Answers an offer from the participant, recovering from colliding offers.
+    QCoro::Task<void> _handleRemoteOffer(QString code, webrtc::SessionDescription offer);
+    QCoro::Task<void> _handleRemoteAnswer(QString code, webrtc::SessionDescription answer);
+
     // Direct calls.
     QCoro::Task<void> _handleDirectSignal(DirectCallSignal signal);
-    QCoro::Task<void> _sendOrQueueDirectCandidate(QString code, webrtc::IceCandidate candidate);
-    QCoro::Task<void> _flushDirectLocalCandidates(QString code);
-    void _addDirectCandidate(const webrtc::IceCandidate &candidate);
-    void _flushDirectCandidates();
 
     // Rooms.
     QCoro::Task<void> _handleRoomEvent(GroupVoiceRoomEvent event);
     QCoro::Task<void> _handleGroupSignal(GroupVoiceSignal signal);
     QCoro::Task<webrtc::PeerConnection *> _connectToParticipant(VoiceRoomParticipant participant, bool offer);
-    webrtc::PeerConnection *_groupPeer(const QString &code) const;
-    PeerPtr _takeGroupPeer(const QString &code);
-    void _addGroupCandidate(const QString &code, const webrtc::IceCandidate &candidate);
-    void _flushGroupCandidates(const QString &code);
 
     QVariant errorValue() const;
     QVariant peerCodeValue() const;
@@ -156,20 +167,24 @@ private:
     // The configured STUN servers, those that answered first; empty until known.
     QStringList m_stunServers;
     std::unique_ptr<webrtc::StunProbe> m_stunProbe;
-    PeerPtr m_directPeer;
-    std::map<QString, PeerPtr> m_groupPeers;
+    struct MeshPeer {
+        PeerPtr connection;
+        // Own candidates held until the other side may take them (a direct
+        // caller's, until the answer).
+        QList<webrtc::IceCandidate> heldLocal;
+        bool sendsCandidates = true;
+    };
+    std::map<QString, MeshPeer> m_peers;
     // Insertion-ordered, as the screens list them.
     std::vector<std::pair<QString, VoiceRoomParticipant>> m_participantsByCode;
     QHash<QString, double> m_volumes;
     std::vector<std::pair<QString, std::unique_ptr<webrtc::AudioRenderer>>> m_renderers;
     QHash<QString, QPointer<webrtc::RemoteAudioStream>> m_remoteStreams;
-    QList<webrtc::IceCandidate> m_pendingLocalCandidates;
-    QList<webrtc::IceCandidate> m_pendingRemoteCandidates;
-    QHash<QString, QList<webrtc::IceCandidate>> m_pendingGroupCandidates;
+    // The other side's candidates that its connection cannot take yet, per code.
+    QHash<QString, QList<webrtc::IceCandidate>> m_heldRemoteCandidates;
     // The peer whose own offer is being created and set, per code: it is not
     // in "have-local-offer" yet, but an offer from that participant collides.
     QHash<QString, QPointer<webrtc::PeerConnection>> m_offersInFlight;
-    bool m_directCandidatesReady = false;
     QList<QMetaObject::Connection> m_subscriptions;
 
     bool m_disposed = false;
