@@ -86,6 +86,7 @@ VoiceCallSession::VoiceCallSession(RealtimeService *realtime, webrtc::AudioConfi
     , m_devices(std::make_unique<webrtc::MediaDevices>(audio))
     , m_status(u"Hazırlanıyor"_s)
 {
+    m_published = _published();
 }
 
 VoiceCallSession::~VoiceCallSession()
@@ -181,9 +182,42 @@ void VoiceCallSession::_notify()
         [this] {
             m_notifyScheduled = false;
             if (!m_disposed)
-                emit changed();
+                _publish();
         },
         Qt::QueuedConnection);
+}
+
+VoiceCallSession::Published VoiceCallSession::_published() const
+{
+    return Published{m_status, m_error,    m_muted,  m_pushToTalk,   m_talking,        microphoneOpen(),
+                     m_active, m_peerCode, m_roomId, participants(), remoteRenderers()};
+}
+
+void VoiceCallSession::_publish()
+{
+    const Published before = std::exchange(m_published, _published());
+    const Published &now = m_published;
+    // A listener may close the call and let the session go: stop then.
+    QPointer<VoiceCallSession> self(this);
+    const auto emitIf = [this, &self](bool differs, void (VoiceCallSession::*signal)()) {
+        if (differs && self && !m_disposed)
+            (this->*signal)();
+    };
+    emitIf(before.status != now.status, &VoiceCallSession::statusChanged);
+    emitIf(before.error != now.error, &VoiceCallSession::errorChanged);
+    emitIf(before.muted != now.muted, &VoiceCallSession::mutedChanged);
+    emitIf(before.pushToTalk != now.pushToTalk, &VoiceCallSession::pushToTalkChanged);
+    emitIf(before.talking != now.talking, &VoiceCallSession::talkingChanged);
+    emitIf(before.microphoneOpen != now.microphoneOpen, &VoiceCallSession::microphoneOpenChanged);
+    emitIf(before.active != now.active, &VoiceCallSession::activeChanged);
+    emitIf(before.peerCode != now.peerCode, &VoiceCallSession::peerCodeChanged);
+    emitIf(before.roomId != now.roomId, &VoiceCallSession::roomIdChanged);
+    emitIf(before.participants != now.participants, &VoiceCallSession::participantsChanged);
+    emitIf(before.renderers != now.renderers, &VoiceCallSession::remoteRenderersChanged);
+    // Every turn that asked for a notification gets one, as listeners of the
+    // whole session (volumes, levels) expect.
+    if (self && !m_disposed)
+        emit changed();
 }
 
 void VoiceCallSession::_setError(std::exception_ptr error)

@@ -1,9 +1,9 @@
 #pragma once
 // VoiceCallSession: one voice conversation, either a direct call with one user
 // or a group voice room held as a full mesh of peer connections (a direct
-// call is a mesh of one). A change
-// notifier: screens and the controller rebuild from its properties, which all
-// notify through one `changed` per event-loop turn.
+// call is a mesh of one). A change notifier: after an event-loop turn that
+// changed anything, each property that differs notifies on its own signal,
+// then `changed` once for those that rebuild from the whole session.
 #include "realtime/realtime_records.h"
 #include "webrtc/audio_config.h"
 #include "webrtc/session_description.h"
@@ -15,7 +15,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 #include <exception>
 #include <functional>
 #include <map>
@@ -40,21 +39,19 @@ class RemoteAudioStream;
 
 class VoiceCallSession : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Created by the controller for each call")
-    Q_PROPERTY(QString status READ status NOTIFY changed)
-    Q_PROPERTY(QVariant error READ errorValue NOTIFY changed) // text or null
-    Q_PROPERTY(bool muted READ muted NOTIFY changed)
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    Q_PROPERTY(QVariant error READ errorValue NOTIFY errorChanged) // text or null
+    Q_PROPERTY(bool muted READ muted NOTIFY mutedChanged)
     // Push to talk: the microphone sends only while `talking` (the key is held).
-    Q_PROPERTY(bool pushToTalk READ pushToTalk NOTIFY changed)
-    Q_PROPERTY(bool talking READ talking NOTIFY changed)
+    Q_PROPERTY(bool pushToTalk READ pushToTalk NOTIFY pushToTalkChanged)
+    Q_PROPERTY(bool talking READ talking NOTIFY talkingChanged)
     // The microphone sends now: open, not muted, and talking where push to talk is on.
-    Q_PROPERTY(bool microphoneOpen READ microphoneOpen NOTIFY changed)
-    Q_PROPERTY(bool active READ active NOTIFY changed)
-    Q_PROPERTY(QVariant peerCode READ peerCodeValue NOTIFY changed) // text or null
-    Q_PROPERTY(QVariant roomId READ roomIdValue NOTIFY changed) // integer or null
-    Q_PROPERTY(QVariantList participants READ participantsValue NOTIFY changed)
-    Q_PROPERTY(QList<QObject *> remoteRenderers READ remoteRendererObjects NOTIFY changed)
+    Q_PROPERTY(bool microphoneOpen READ microphoneOpen NOTIFY microphoneOpenChanged)
+    Q_PROPERTY(bool active READ active NOTIFY activeChanged)
+    Q_PROPERTY(QVariant peerCode READ peerCodeValue NOTIFY peerCodeChanged) // text or null
+    Q_PROPERTY(QVariant roomId READ roomIdValue NOTIFY roomIdChanged) // integer or null
+    Q_PROPERTY(QVariantList participants READ participantsValue NOTIFY participantsChanged)
+    Q_PROPERTY(QList<QObject *> remoteRenderers READ remoteRendererObjects NOTIFY remoteRenderersChanged)
 
 public:
     // `audio` chooses the microphone and the playback: the system devices by
@@ -99,6 +96,18 @@ public:
     QCoro::Task<void> joinGroupRoom(qint64 roomId);
 
 signals:
+    void statusChanged();
+    void errorChanged();
+    void mutedChanged();
+    void pushToTalkChanged();
+    void talkingChanged();
+    void microphoneOpenChanged();
+    void activeChanged();
+    void peerCodeChanged();
+    void roomIdChanged();
+    void participantsChanged();
+    void remoteRenderersChanged();
+    // After the property signals of a turn that changed anything.
     void changed();
 
 private:
@@ -191,6 +200,24 @@ private:
     bool m_ending = false;
     bool m_closed = false;
     bool m_notifyScheduled = false;
+
+    // What the property signals last published.
+    struct Published {
+        QString status;
+        std::optional<QString> error;
+        bool muted = false;
+        bool pushToTalk = false;
+        bool talking = false;
+        bool microphoneOpen = false;
+        bool active = false;
+        std::optional<QString> peerCode;
+        std::optional<qint64> roomId;
+        QList<VoiceRoomParticipant> participants;
+        QList<webrtc::AudioRenderer *> renderers;
+    };
+    Published _published() const;
+    void _publish();
+    Published m_published;
 };
 
 } // namespace velkari
