@@ -52,7 +52,7 @@ QString mediaFailureText(webrtc::PeerConnection::MediaFailure reason)
     case webrtc::PeerConnection::MediaFailure::Refused:
         return u"Karşı taraf ses bağlantısını kabul etmedi."_s;
     case webrtc::PeerConnection::MediaFailure::TransportFailed:
-        return u"Karşı tarafa ses bağlantısı kurulamadı. İnternet bağlantını kontrol et."_s;
+        return u"Ses bağlantısı kurulamadı: ağ doğrudan bağlantıya izin vermiyor."_s;
     case webrtc::PeerConnection::MediaFailure::NoMedia:
         return u"Karşı taraftan ses gelmedi."_s;
     }
@@ -87,6 +87,7 @@ VoiceCallSession::VoiceCallSession(RealtimeService *realtime, webrtc::AudioConfi
     , m_status(u"Hazırlanıyor"_s)
 {
     m_published = _published();
+    connect(&m_watchTimer, &QTimer::timeout, this, &VoiceCallSession::_checkPeers);
 }
 
 VoiceCallSession::~VoiceCallSession()
@@ -328,12 +329,21 @@ webrtc::PeerConnection *VoiceCallSession::_createPeer(const QString &code)
                 QCoro::Task<void> handling = _handleMediaFailure(code, raw, int(reason));
                 Q_UNUSED(handling);
             });
-    connect(raw, &webrtc::PeerConnection::remoteTrack, this, [this, code](webrtc::RemoteAudioStream *stream) {
-        if (m_closed)
+    connect(raw, &webrtc::PeerConnection::remoteTrack, this, [this, code, raw](webrtc::RemoteAudioStream *stream) {
+        if (m_closed || _peer(code) != raw)
             return; // the last status (an end, a failure) stays
         _attachRemoteStream(code, stream);
-        m_status = u"Ses bağlantısı aktif"_s;
+        // A track comes with its first packets: audio arrived. A direct call
+        // says so once its connection is up as well (the watch decides).
+        _noteMedia(code);
+        if (m_roomId)
+            m_status = u"Ses bağlantısı aktif"_s;
         _notify();
+        _checkPeer(code);
+    });
+    connect(raw, &webrtc::PeerConnection::connectionStateChanged, this, [this, code, raw] {
+        if (!m_closed && _peer(code) == raw)
+            _checkPeer(code);
     });
     peer.release();
     return raw;
@@ -480,9 +490,19 @@ QCoro::Task<void> VoiceCallSession::end()
 
 QCoro::Task<void> VoiceCallSession::_handleMediaFailure(QString code, QPointer<webrtc::PeerConnection> peer, int reason)
 {
-    if (!peer || m_closed)
+    if (!peer || m_closed || _peer(code) != peer.data())
         co_return;
-    const QString text = voice_detail::mediaFailureText(webrtc::PeerConnection::MediaFailure(reason));
+    const auto reasonCode = webrtc::PeerConnection::MediaFailure(reason);
+    const auto health = m_health.find(code);
+    if (reasonCode != webrtc::PeerConnection::MediaFailure::Refused && health != m_health.end()
+        && health->second.phase != PeerHealth::Phase::Connecting) {
+        // A connection that carried audio restarts rather than ends; its
+        // own limits end it if it does not come back.
+        _enterWeak(code);
+        co_return;
+    }
+    m_health.erase(code);
+    const QString text = voice_detail::mediaFailureText(reasonCode);
     debugLog(u"Voice connection carries no audio: "_s + code);
     if (!m_roomId && _peer(code) == peer.data()) {
         // Never left showing "connected": the call ends as an ended call does.
@@ -535,6 +555,8 @@ QCoro::Task<void> VoiceCallSession::disposeSession()
             debugLog(u"Voice subscription cancel skipped: already cancelled"_s);
     }
     m_subscriptions.clear();
+    m_watchTimer.stop();
+    m_health.clear();
     const QString closeLine = m_roomId ? u"Group peer close skipped: "_s : u"Direct peer close skipped: "_s;
     while (!m_peers.empty()) {
         PeerPtr peer = std::move(m_peers.begin()->second.connection);

@@ -9,12 +9,16 @@
 #include "webrtc/session_description.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QVariant>
+#include <chrono>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <map>
@@ -36,6 +40,18 @@ class MediaDevices;
 class PeerConnection;
 class RemoteAudioStream;
 } // namespace webrtc
+
+// How long a call waits for its connection, and for media that stopped.
+struct VoiceCallLimits {
+    // From the answer to ICE and DTLS connected with media flowing.
+    std::chrono::milliseconds connect{15000};
+    // No media this long mid-call: the connection is weak and restarts.
+    std::chrono::milliseconds mediaGap{3000};
+    // From the restart's offer (sent or answered) to media flowing again.
+    std::chrono::milliseconds restart{15000};
+    // The whole weak spell, a hub that is away included.
+    std::chrono::milliseconds reconnect{60000};
+};
 
 class VoiceCallSession : public QObject {
     Q_OBJECT
@@ -73,6 +89,8 @@ public:
     // The renderer playing the participant with this code, or null.
     webrtc::AudioRenderer *rendererFor(const QString &code) const;
     bool isClosed() const { return m_closed; }
+    // Tests shorten these; a call uses the defaults.
+    void setLimits(VoiceCallLimits limits) { m_limits = limits; }
     bool isDisposed() const { return m_disposed; }
 
     Q_INVOKABLE double volumeFor(const QString &code) const;
@@ -146,6 +164,19 @@ private:
     QCoro::Task<void> _handleRemoteOffer(QString code, webrtc::SessionDescription offer);
     QCoro::Task<void> _handleRemoteAnswer(QString code, webrtc::SessionDescription answer);
 
+    // Whether each connection tells the truth: connecting until ICE and DTLS
+    // are up and audio flows, weak (and restarting) when audio stops, ended
+    // or dropped when the limits pass (voice_connection_watch.cpp).
+    void _watchConnecting(const QString &code);
+    void _checkPeers();
+    void _checkPeer(const QString &code);
+    void _noteMedia(const QString &code);
+    void _enterWeak(const QString &code);
+    QCoro::Task<void> _restartPeer(QString code);
+    void _noteRestartAnswered(const QString &code);
+    QCoro::Task<void> _dropConnection(QString code, QString status, QString error);
+    QString _participantName(const QString &code) const;
+
     // Direct calls.
     QCoro::Task<void> _handleDirectSignal(DirectCallSignal signal);
 
@@ -191,6 +222,19 @@ private:
     QHash<QString, QPointer<webrtc::RemoteAudioStream>> m_remoteStreams;
     // The other side's candidates that its connection cannot take yet, per code.
     QHash<QString, QList<webrtc::IceCandidate>> m_heldRemoteCandidates;
+    struct PeerHealth {
+        enum class Phase { Connecting, Up, Weak };
+        Phase phase = Phase::Connecting;
+        QElapsedTimer phaseClock; // since this phase began
+        QElapsedTimer restartClock; // since the restart's offer went out or was answered
+        QElapsedTimer sinceMedia; // since audio last arrived
+        QHash<const void *, std::uint64_t> counts; // buffers per remote stream at the last look
+        bool restartRunning = false;
+        bool restartFailed = false; // the last offer could not be sent: again once the hub is back
+    };
+    std::map<QString, PeerHealth> m_health;
+    VoiceCallLimits m_limits;
+    QTimer m_watchTimer;
     // The peer whose own offer is being created and set, per code: it is not
     // in "have-local-offer" yet, but an offer from that participant collides.
     QHash<QString, QPointer<webrtc::PeerConnection>> m_offersInFlight;

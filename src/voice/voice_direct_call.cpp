@@ -96,8 +96,7 @@ QCoro::Task<void> VoiceCallSession::answerDirect(DirectCallSignal signal)
         ensureRunning(self);
         if (!peer || peer->mediaFailure())
             co_return;
-        m_status = u"Bağlantı kuruldu"_s;
-        _notify();
+        _watchConnecting(code);
     } catch (const SessionGone &) {
         co_return;
     } catch (...) {
@@ -127,10 +126,20 @@ QCoro::Task<void> VoiceCallSession::_handleDirectSignal(DirectCallSignal signal)
                 ensureRunning(self);
                 if (!peer || peer->mediaFailure())
                     co_return;
-                m_status = u"Bağlantı kuruldu"_s;
+                _watchConnecting(code);
             }
         } else if (type == u"IceCandidate"_s && signal.payload()) {
-            _addRemoteCandidate(code, _decodeCandidate(signal.payload()));
+            // A description in a candidate's place renegotiates the call (a restart).
+            const std::optional<webrtc::SessionDescription> description = _renegotiation(*signal.payload());
+            if (description && description->type == u"offer"_s) {
+                co_await _handleRemoteOffer(code, *description);
+                ensureRunning(self);
+            } else if (description && description->type == u"answer"_s) {
+                co_await _handleRemoteAnswer(code, *description);
+                ensureRunning(self);
+            } else {
+                _addRemoteCandidate(code, _decodeCandidate(signal.payload()));
+            }
         } else if (type == u"CallRejected"_s) {
             m_status = u"Arama reddedildi"_s;
         } else if (type == u"CallEnded"_s) {

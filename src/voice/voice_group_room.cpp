@@ -168,10 +168,12 @@ QCoro::Task<void> VoiceCallSession::_handleGroupSignal(GroupVoiceSignal signal)
             const webrtc::SessionDescription offer = _decodeDescription(signal.payload(), u"offer"_s);
             co_await _handleRemoteOffer(code, offer);
             ensureRunning(self);
+            _watchConnecting(code);
         } else if (kind == u"answer"_s) {
             const webrtc::SessionDescription answer = _decodeDescription(signal.payload(), u"answer"_s);
             co_await _handleRemoteAnswer(code, answer);
             ensureRunning(self);
+            _watchConnecting(code);
         } else if (kind == u"candidate"_s) {
             _addRemoteCandidate(code, _decodeCandidate(signal.payload()));
         }

@@ -197,9 +197,21 @@ QCoro::Task<void> VoiceCallSession::_handleRemoteOffer(QString code, webrtc::Ses
         debugLog(kind + u" offer collision: own offer kept"_s);
         co_return;
     }
+    // An offer on a connection that is up: the other side restarts it.
+    // webrtcbin cannot restart ICE in place, so a fresh connection answers
+    // (the other side's credentials and certificate are new as well).
+    const bool restart = !offering && peer->hasRemoteDescription()
+        && peer->signalingState() == webrtc::PeerConnection::SignalingState::Stable;
     std::exception_ptr collision;
     if (offering) {
         collision = std::make_exception_ptr(ApiException(u"both sides offered"_s));
+    } else if (restart) {
+        debugLog(kind + u" connection restarted by the other side: "_s + code);
+        m_heldRemoteCandidates.remove(code);
+        peer = _addPeer(code, true);
+        co_await peer->setRemoteDescription(offer);
+        ensureRunning(self);
+        _noteRestartAnswered(code);
     } else {
         try {
             co_await peer->setRemoteDescription(offer);
@@ -217,6 +229,7 @@ QCoro::Task<void> VoiceCallSession::_handleRemoteOffer(QString code, webrtc::Ses
         peer = _addPeer(code, true);
         co_await peer->setRemoteDescription(offer);
         ensureRunning(self);
+        _noteRestartAnswered(code); // both restarted at once: ours gave way
     }
     if (!peer)
         throw SessionGone{};

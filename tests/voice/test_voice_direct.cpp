@@ -160,10 +160,10 @@ private slots:
         caller->setPushToTalk(true);
         connectCall(*caller, *callee);
         VOICE_HEARS(*caller, b.code, b.toneHz, 20000);
-        // Audio the other way would have come as fast; nothing was sent, so
-        // the callee may not even have a track of the caller yet.
+        // A closed microphone sends silence (so the other side tells it from
+        // a dead path): the callee hears the caller, and hears nothing.
         QVERIFY(!caller->microphoneOpen());
-        QVERIFY2(!callee->rendererFor(a.code) || silent(*callee, a.code), qPrintable(describe(*callee, a.code)));
+        VOICE_SILENT(*callee, a.code, 10000);
 
         caller->setTalking(true);
         QVERIFY(caller->microphoneOpen());
@@ -243,6 +243,42 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(caller->isClosed(), 10000);
         QCOMPARE(caller->status(), QStringLiteral("Ses bağlantısı kurulamadı"));
         QCOMPARE(caller->error(), std::optional<QString>(QStringLiteral("Karşı taraf ses bağlantısını kabul etmedi.")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_world.server->hubInvocations(QStringLiteral("EndCall")), endCalls + 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(b.lastOfType(QStringLiteral("CallEnded")).has_value(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(MediaDevices::livePipelineCount(), 0, 10000); // the microphone too
+        caller->dispose();
+    }
+
+    // An answer whose side never sends a candidate: ICE cannot connect. The
+    // call says "Bağlanıyor…" until the limit, then ends with the reason,
+    // releases the microphone and tells the other side.
+    void callThatNeverConnectsEndsWithTheReason()
+    {
+        User &a = m_world[0];
+        User &b = m_world[1];
+        auto caller = a.session();
+        caller->setLimits({.connect = 1500ms});
+        QStringList statuses;
+        connect(caller.get(), &VoiceCallSession::statusChanged, caller.get(),
+                [&statuses, s = caller.get()] { statuses.append(s->status()); });
+        b.direct.clear();
+        runTask(caller->startDirect(b.asAppUser()), 30s);
+        QTRY_VERIFY_WITH_TIMEOUT(b.lastOfType(QStringLiteral("IncomingCall")).has_value(), 10000);
+        const webrtc::SessionDescription offer
+            = _decodeDescription(b.lastOfType(QStringLiteral("IncomingCall"))->payload(), QStringLiteral("offer"));
+        QString silentAnswer = offer.sdp;
+        silentAnswer.replace(QStringLiteral("a=setup:actpass"), QStringLiteral("a=setup:active"));
+        const int endCalls = m_world.server->hubInvocations(QStringLiteral("EndCall"));
+        runTask(b.realtime->answerCall(a.code, _encodeDescription({QStringLiteral("answer"), silentAnswer})));
+        QTRY_VERIFY_WITH_TIMEOUT(caller->isClosed(), 10000);
+        QCOMPARE(caller->status(), QStringLiteral("Ses bağlantısı kurulamadı"));
+        QCOMPARE(
+            caller->error(),
+            std::optional<QString>(QStringLiteral("Ses bağlantısı kurulamadı: ağ doğrudan bağlantıya izin vermiyor.")));
+        QVERIFY2(statuses.contains(QStringLiteral("Bağlanıyor…")), qPrintable(statuses.join(" > ")));
+        QVERIFY2(!statuses.contains(QStringLiteral("Bağlantı kuruldu"))
+                     && !statuses.contains(QStringLiteral("Ses bağlantısı aktif")),
+                 qPrintable(statuses.join(" > ")));
         QTRY_COMPARE_WITH_TIMEOUT(m_world.server->hubInvocations(QStringLiteral("EndCall")), endCalls + 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(b.lastOfType(QStringLiteral("CallEnded")).has_value(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(MediaDevices::livePipelineCount(), 0, 10000); // the microphone too

@@ -5,6 +5,7 @@
 #include "webrtc/detail/gst_util.h"
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -25,6 +26,8 @@ public:
     // The callbacks that make an appsink feed this fanout (the sink keeps it alive).
     void attachTo(GstElement *appsink, const std::shared_ptr<AudioFanout> &self);
     bool hasReceived() const { return m_received; }
+    // Buffers the producer has handed in so far, enabled or not.
+    std::uint64_t receivedCount() const { return m_receivedCount; }
 
 private:
     std::mutex m_mutex;
@@ -32,6 +35,7 @@ private:
     GstCaps *m_caps = nullptr; // of the last buffer, for consumers added later
     std::atomic<bool> m_enabled{true};
     std::atomic<bool> m_received{false};
+    std::atomic<std::uint64_t> m_receivedCount{0};
 };
 
 // The latency a fanout appsrc declares: buffers are stamped on arrival, so
