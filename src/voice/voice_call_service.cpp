@@ -97,6 +97,7 @@ VoiceCallSession::~VoiceCallSession()
         QObject::disconnect(subscription);
     // Peers and renderers go before the stream and the devices they use.
     m_peers.clear();
+    m_retiring.clear();
     m_renderers.clear();
     m_localStream.reset();
 }
@@ -561,6 +562,11 @@ QCoro::Task<void> VoiceCallSession::disposeSession()
     while (!m_peers.empty()) {
         PeerPtr peer = std::move(m_peers.begin()->second.connection);
         m_peers.erase(m_peers.begin());
+        _closePeer(std::move(peer), closeLine);
+    }
+    while (!m_retiring.empty()) {
+        PeerPtr peer = std::move(m_retiring.begin()->second);
+        m_retiring.erase(m_retiring.begin());
         _closePeer(std::move(peer), closeLine);
     }
     m_heldRemoteCandidates.clear();

@@ -46,7 +46,7 @@ struct VoiceCallLimits {
     // From the answer to ICE and DTLS connected with media flowing.
     std::chrono::milliseconds connect{15000};
     // No media this long mid-call: the connection is weak and restarts.
-    std::chrono::milliseconds mediaGap{3000};
+    std::chrono::milliseconds mediaGap{2500};
     // From the restart's offer (sent or answered) to media flowing again.
     std::chrono::milliseconds restart{15000};
     // The whole weak spell, a hub that is away included.
@@ -148,7 +148,9 @@ private:
     // The mesh: one connection per other participant (a direct call is a
     // mesh of one), with its candidate queues and its negotiation.
     webrtc::PeerConnection *_peer(const QString &code) const;
-    webrtc::PeerConnection *_addPeer(const QString &code, bool sendsCandidates);
+    // A restart keeps the connection it replaces playing until the new one
+    // carries audio (`retire`); otherwise the old one closes.
+    webrtc::PeerConnection *_addPeer(const QString &code, bool sendsCandidates, bool retire = false);
     PeerPtr _takePeer(const QString &code);
     // "Direct" or "Group", for the log lines.
     QString _kindLabel() const;
@@ -215,6 +217,9 @@ private:
         bool sendsCandidates = true;
     };
     std::map<QString, MeshPeer> m_peers;
+    // Per code, the connection a restart replaces, kept while it may still
+    // carry audio (a short outage heals it before the new one is up).
+    std::map<QString, PeerPtr> m_retiring;
     // Insertion-ordered, as the screens list them.
     std::vector<std::pair<QString, VoiceRoomParticipant>> m_participantsByCode;
     QHash<QString, double> m_volumes;
@@ -231,6 +236,9 @@ private:
         QHash<const void *, std::uint64_t> counts; // buffers per remote stream at the last look
         bool restartRunning = false;
         bool restartFailed = false; // the last offer could not be sent: again once the hub is back
+        // This side was the DTLS server of the connection that carried audio:
+        // a restart keeps the role (libwebrtc refuses to swap it).
+        std::optional<bool> dtlsServer;
     };
     std::map<QString, PeerHealth> m_health;
     VoiceCallLimits m_limits;

@@ -30,6 +30,38 @@ bool isConnected(const webrtc::PeerConnection *peer)
 {
     return peer && peer->connectionState() == webrtc::PeerConnection::ConnectionState::Connected;
 }
+
+// The first "a=setup:" value of a description, or empty.
+QString setupOf(const std::optional<webrtc::SessionDescription> &description)
+{
+    if (!description)
+        return {};
+    const qsizetype at = description->sdp.indexOf(u"a=setup:"_s);
+    if (at < 0)
+        return {};
+    const qsizetype start = at + 8;
+    qsizetype end = start;
+    while (end < description->sdp.size() && description->sdp.at(end).isLetter())
+        ++end;
+    return description->sdp.mid(start, end - start);
+}
+
+std::optional<bool> isDtlsServer(const webrtc::PeerConnection &peer)
+{
+    const QString local = setupOf(peer.localDescription());
+    if (local == u"passive"_s)
+        return true;
+    if (local == u"active"_s)
+        return false;
+    if (local == u"actpass"_s) {
+        const QString remote = setupOf(peer.remoteDescription());
+        if (remote == u"active"_s)
+            return true;
+        if (remote == u"passive"_s)
+            return false;
+    }
+    return std::nullopt;
+}
 } // namespace
 
 QString VoiceCallSession::_participantName(const QString &code) const
@@ -98,25 +130,43 @@ void VoiceCallSession::_checkPeer(const QString &code)
         m_health.erase(found);
         return;
     }
-    // Audio flows while some remote stream of the connection keeps growing.
+    // Audio flows while some remote stream of the connection keeps growing
+    // (or of the one a restart replaces, while it is kept).
+    const auto retiringSlot = m_retiring.find(code);
+    webrtc::PeerConnection *retiring = retiringSlot == m_retiring.end() ? nullptr : retiringSlot->second.get();
     QHash<const void *, std::uint64_t> counts;
     bool grew = false;
-    for (webrtc::RemoteAudioStream *stream : peer->remoteStreams()) {
-        const std::uint64_t now = stream->receivedCount();
-        grew = grew || now > health.counts.value(stream, 0);
-        counts.insert(stream, now);
+    bool freshGrew = false;
+    for (webrtc::PeerConnection *connection : {peer, retiring}) {
+        if (!connection)
+            continue;
+        for (webrtc::RemoteAudioStream *stream : connection->remoteStreams()) {
+            const std::uint64_t now = stream->receivedCount();
+            const bool more = now > health.counts.value(stream, 0);
+            grew = grew || more;
+            freshGrew = freshGrew || (more && connection == peer);
+            counts.insert(stream, now);
+        }
     }
     health.counts = counts;
     if (grew)
         health.sinceMedia.start();
+    // The new connection carries audio: the one it replaced goes.
+    if (retiring && freshGrew && isConnected(peer)) {
+        debugLog(u"Voice connection replaced: "_s + code);
+        _closePeer(std::move(retiringSlot->second), _kindLabel() + u" peer close skipped: "_s);
+        m_retiring.erase(retiringSlot);
+        retiring = nullptr;
+    }
     const bool flowing = health.sinceMedia.isValid() && health.sinceMedia.elapsed() < m_limits.mediaGap.count();
-    const bool up = isConnected(peer) && flowing;
+    const bool up = (isConnected(peer) || isConnected(retiring)) && flowing;
 
     switch (health.phase) {
     case PeerHealth::Phase::Connecting:
         if (up) {
             health.phase = PeerHealth::Phase::Up;
             health.phaseClock.start();
+            health.dtlsServer = isDtlsServer(*peer);
             m_status = kAudioActive;
             _notify();
         } else if (health.phaseClock.elapsed() >= m_limits.connect.count()) {
@@ -193,7 +243,7 @@ QCoro::Task<void> VoiceCallSession::_restartPeer(QString code)
         // A fresh connection, its own candidates held until the offer is out:
         // the other side answers on a fresh connection of its own.
         m_heldRemoteCandidates.remove(code);
-        QPointer<webrtc::PeerConnection> peer(_addPeer(code, false));
+        QPointer<webrtc::PeerConnection> peer(_addPeer(code, false, true));
         const std::optional<webrtc::SessionDescription> offer = co_await _makeOffer(code, peer);
         ensureRunning(self);
         if (offer) {

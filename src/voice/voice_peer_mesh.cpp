@@ -36,10 +36,15 @@ webrtc::PeerConnection *VoiceCallSession::_peer(const QString &code) const
     return found == m_peers.end() ? nullptr : found->second.connection.get();
 }
 
-webrtc::PeerConnection *VoiceCallSession::_addPeer(const QString &code, bool sendsCandidates)
+webrtc::PeerConnection *VoiceCallSession::_addPeer(const QString &code, bool sendsCandidates, bool retire)
 {
     webrtc::PeerConnection *created = _createPeer(code);
     MeshPeer &entry = m_peers[code];
+    if (retire && entry.connection) {
+        PeerPtr &slot = m_retiring[code];
+        _closePeer(std::move(slot), _kindLabel() + u" peer close skipped: "_s);
+        slot = std::move(entry.connection);
+    }
     _closePeer(std::move(entry.connection), _kindLabel() + u" peer close skipped: "_s);
     entry.connection.reset(created);
     entry.heldLocal.clear();
@@ -54,6 +59,11 @@ VoiceCallSession::PeerPtr VoiceCallSession::_takePeer(const QString &code)
         return nullptr;
     PeerPtr peer = std::move(found->second.connection);
     m_peers.erase(found);
+    const auto retiring = m_retiring.find(code);
+    if (retiring != m_retiring.end()) {
+        _closePeer(std::move(retiring->second), _kindLabel() + u" peer close skipped: "_s);
+        m_retiring.erase(retiring);
+    }
     return peer;
 }
 
@@ -208,7 +218,9 @@ QCoro::Task<void> VoiceCallSession::_handleRemoteOffer(QString code, webrtc::Ses
     } else if (restart) {
         debugLog(kind + u" connection restarted by the other side: "_s + code);
         m_heldRemoteCandidates.remove(code);
-        peer = _addPeer(code, true);
+        // Our candidates wait for the answer: before it, the other side
+        // would add them to the connection it is leaving.
+        peer = _addPeer(code, false, true);
         co_await peer->setRemoteDescription(offer);
         ensureRunning(self);
         _noteRestartAnswered(code);
@@ -224,8 +236,8 @@ QCoro::Task<void> VoiceCallSession::_handleRemoteOffer(QString code, webrtc::Ses
         // This side drops its own offer and answers the other's with a new peer.
         debugLog(kind + u" offer collision recovered: "_s + voice_detail::describe(collision));
         m_offersInFlight.remove(code);
-        if (peer && _peer(code) == peer.data())
-            _closePeer(_takePeer(code), u"Colliding "_s + kind.toLower() + u" peer close skipped: "_s);
+        // The new peer takes the colliding one's place (a connection a
+        // restart keeps playing stays).
         peer = _addPeer(code, true);
         co_await peer->setRemoteDescription(offer);
         ensureRunning(self);
@@ -234,14 +246,22 @@ QCoro::Task<void> VoiceCallSession::_handleRemoteOffer(QString code, webrtc::Ses
     if (!peer)
         throw SessionGone{};
     _flushRemoteCandidates(code);
-    const webrtc::SessionDescription answer = co_await peer->createAnswer(audioOnly());
+    webrtc::SessionDescription answer = co_await peer->createAnswer(audioOnly());
     ensureRunning(self);
     if (!peer)
         throw SessionGone{};
+    // webrtcbin answers "active" to an "actpass" offer; a restart keeps the
+    // role the call had, since libwebrtc refuses to swap it on a running
+    // connection ("Failed to set SSL role").
+    const auto health = m_health.find(code);
+    if (health != m_health.end() && health->second.dtlsServer.value_or(false))
+        answer.sdp.replace(u"a=setup:active"_s, u"a=setup:passive"_s);
     co_await peer->setLocalDescription(answer);
     ensureRunning(self);
     const QString payload = _encodeDescription(answer);
     co_await _sendSignal(code, u"answer"_s, payload);
+    ensureRunning(self);
+    co_await _releaseHeldCandidates(code);
     ensureRunning(self);
 }
 

@@ -135,8 +135,12 @@
           await conn.invoke('SendIceCandidate', from, toPayload(entry.pc.localDescription));
           events.push({ name: 'reoffer-answered', code: from, offer: parsed.sdp, answer: entry.pc.localDescription.sdp });
         } else if (parsed.sdp && parsed.type === 'answer') {
-          await entry.pc.setRemoteDescription(parsed);
-          events.push({ name: 'restart-answered', code: from, answer: parsed.sdp });
+          try {
+            await entry.pc.setRemoteDescription(parsed);
+            events.push({ name: 'restart-answered', code: from, answer: parsed.sdp });
+          } catch (e) {
+            events.push({ name: 'renegotiation-error', error: String(e), answer: parsed.sdp });
+          }
         } else {
           await addCandidate(entry, payload);
         }
