@@ -263,6 +263,15 @@ QCoro::Task<void> VoiceCallSession::_restartPeer(QString code)
         if (!self)
             co_return;
         debugLog(u"Voice connection restart offer skipped: "_s + voice_detail::describe(std::current_exception()));
+        // A hub that is there and refuses the offer knows no call any more.
+        if (m_realtime && m_realtime->connected()) {
+            QCoro::Task<void> drop = _dropConnection(
+                code, m_roomId ? _participantName(code) + u" ile ses bağlantısı koptu"_s : u"Ses bağlantısı koptu"_s,
+                u"Ses bağlantısı koptu ve yeniden kurulamadı. İnternet "
+                u"bağlantını kontrol et."_s);
+            Q_UNUSED(drop);
+            co_return;
+        }
     }
     const auto health = m_health.find(code);
     if (health == m_health.end())
