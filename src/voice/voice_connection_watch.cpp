@@ -236,7 +236,6 @@ QCoro::Task<void> VoiceCallSession::_restartPeer(QString code)
         co_return;
     found->second.restartRunning = true;
     found->second.restartFailed = false;
-    found->second.counts.clear(); // the fresh connection's streams start from nothing
     QPointer<VoiceCallSession> self(this);
     bool sent = false;
     try {
@@ -292,12 +291,13 @@ void VoiceCallSession::_noteRestartAnswered(const QString &code)
         // fresh connection carries audio.
         health.phase = PeerHealth::Phase::Weak;
         health.phaseClock.start();
+        // Only audio from now on counts as back.
+        health.sinceMedia.invalidate();
         m_status = m_roomId ? _participantName(code) + u": "_s + kWeak : kWeak;
         _notify();
     }
     health.restartFailed = false;
     health.restartClock.start();
-    health.counts.clear();
 }
 
 QCoro::Task<void> VoiceCallSession::_dropConnection(QString code, QString status, QString error)

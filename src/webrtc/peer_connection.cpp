@@ -102,6 +102,16 @@ std::shared_ptr<detail::AudioFanout> attachDecoder(GstElement *webrtc, GstPad *p
     for (GstElement *e : {sink, caps, resample, convert, decoder, depay})
         gst_element_sync_state_with_parent(e);
     detail::GstRef<GstPad> depayPad(gst_element_get_static_pad(depay, "sink"));
+    // Every packet counts as audio arriving, also the few-byte frames of a
+    // muted microphone's silence (the depayloader turns them into gaps).
+    gst_pad_add_probe(
+        depayPad.get(), GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad *, GstPadProbeInfo *, gpointer data) -> GstPadProbeReturn {
+            detail::SharedData<detail::AudioFanout>::get(data)->notePacket();
+            return GST_PAD_PROBE_OK;
+        },
+        new detail::SharedData<detail::AudioFanout>{fanout},
+        [](gpointer data) { detail::SharedData<detail::AudioFanout>::destroy(data); });
     if (gst_pad_link(pad, depayPad.get()) != GST_PAD_LINK_OK) {
         qCWarning(lcWebrtc) << "remote audio pad could not be linked";
         return nullptr;

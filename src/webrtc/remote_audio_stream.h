@@ -23,8 +23,8 @@ public:
     void setEnabled(bool enabled);
 
     std::shared_ptr<detail::AudioFanout> fanout() const { return m_fanout; }
-    // Decoded buffers received so far, also while disabled: audio flows
-    // while this grows.
+    // RTP packets received so far, also while disabled: audio flows while
+    // this grows (a muted microphone's silence too).
     quint64 receivedCount() const;
 
 private:

@@ -4,6 +4,7 @@
 #include "../realtime/log_capture.h"
 #include "voice/voice_payload.h"
 #include "voice_fixture.h"
+#include "webrtc/remote_audio_stream.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -283,6 +284,38 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(b.lastOfType(QStringLiteral("CallEnded")).has_value(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(MediaDevices::livePipelineCount(), 0, 10000); // the microphone too
         caller->dispose();
+    }
+
+    // A muted microphone still sends (silence): the other side does not take
+    // it for a dead path, however long the mute lasts.
+    void mutedMicrophoneIsNoDeadPath()
+    {
+        User &a = m_world[0];
+        User &b = m_world[1];
+        auto caller = a.session();
+        auto callee = b.session();
+        callee->setLimits({.mediaGap = 1000ms});
+        connectCall(*caller, *callee);
+        VOICE_HEARS(*callee, a.code, a.toneHz, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(callee->status(), QStringLiteral("Ses bağlantısı aktif"), 5000);
+        QStringList statuses;
+        connect(callee.get(), &VoiceCallSession::statusChanged, callee.get(),
+                [&statuses, s = callee.get()] { statuses.append(s->status()); });
+        runTask(caller->toggleMute());
+        VOICE_SILENT(*callee, a.code, 5000);
+        // Three times the gap's worth of packets (50 a second) while muted.
+        webrtc::RemoteAudioStream *stream = callee->rendererFor(a.code)->source();
+        QVERIFY(stream);
+        const quint64 muted = stream->receivedCount();
+        QTRY_VERIFY_WITH_TIMEOUT(stream->receivedCount() > muted + 150, 10000);
+        QCoreApplication::processEvents();
+        QVERIFY2(statuses.isEmpty(), qPrintable(statuses.join(" > ")));
+        QCOMPARE(callee->status(), QStringLiteral("Ses bağlantısı aktif"));
+        runTask(caller->end(), 20s);
+        QTRY_VERIFY_WITH_TIMEOUT(callee->isClosed(), 10000);
+        caller->dispose();
+        callee->dispose();
+        QTRY_COMPARE_WITH_TIMEOUT(MediaDevices::livePipelineCount(), 0, 10000);
     }
 
     void earlyAndBareSdpAreHandled()

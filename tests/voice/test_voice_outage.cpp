@@ -98,6 +98,16 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(caller->status(), kWeak, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(callee->status(), kWeak, 10000);
         QVERIFY(caller->active() && callee->active());
+        // The restart's offer and answer cross the hub while the path is
+        // still dark: nothing may count as back before audio is.
+        QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("Direct connection restarted by the other side"))
+                                         + log.count(QStringLiteral("Direct offer collision recovered"))
+                                     >= 1,
+                                 10000);
+        QCoreApplication::processEvents();
+        QCOMPARE(log.count(QStringLiteral("Voice connection back")), 0);
+        QCOMPARE(caller->status(), kWeak);
+        QCOMPARE(callee->status(), kWeak);
         QVERIFY(mendMedia());
         // Both sides restarted; one fresh connection pair carries the call.
         VOICE_HEARS(*callee, a.code, a.toneHz, 20000);

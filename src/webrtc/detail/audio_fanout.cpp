@@ -46,7 +46,6 @@ void AudioFanout::removeTarget(GstElement *appsrc)
 void AudioFanout::push(GstBuffer *buffer, GstCaps *caps)
 {
     m_received = true;
-    ++m_receivedCount;
     if (!m_enabled)
         return;
     std::lock_guard lock(m_mutex);

@@ -26,7 +26,9 @@ public:
     // The callbacks that make an appsink feed this fanout (the sink keeps it alive).
     void attachTo(GstElement *appsink, const std::shared_ptr<AudioFanout> &self);
     bool hasReceived() const { return m_received; }
-    // Buffers the producer has handed in so far, enabled or not.
+    // Packets of the producer counted so far (a remote track counts its RTP
+    // packets), enabled or not.
+    void notePacket() { ++m_receivedCount; }
     std::uint64_t receivedCount() const { return m_receivedCount; }
 
 private:
