@@ -26,6 +26,19 @@ const QString kConnecting = u"Bağlanıyor…"_s;
 const QString kAudioActive = u"Ses bağlantısı aktif"_s;
 const QString kWeak = u"Bağlantı zayıf, yeniden bağlanılıyor…"_s;
 
+QString mediaFailureText(webrtc::PeerConnection::MediaFailure reason)
+{
+    switch (reason) {
+    case webrtc::PeerConnection::MediaFailure::Refused:
+        return u"Karşı taraf ses bağlantısını kabul etmedi."_s;
+    case webrtc::PeerConnection::MediaFailure::TransportFailed:
+        return u"Ses bağlantısı kurulamadı: ağ doğrudan bağlantıya izin vermiyor."_s;
+    case webrtc::PeerConnection::MediaFailure::NoMedia:
+        return u"Karşı taraftan ses gelmedi."_s;
+    }
+    return u"Ses bağlantısı kurulamadı."_s;
+}
+
 bool isConnected(const webrtc::PeerConnection *peer)
 {
     return peer && peer->connectionState() == webrtc::PeerConnection::ConnectionState::Connected;
@@ -298,6 +311,42 @@ void VoiceCallSession::_noteRestartAnswered(const QString &code)
     }
     health.restartFailed = false;
     health.restartClock.start();
+}
+
+QCoro::Task<void> VoiceCallSession::_handleMediaFailure(QString code, QPointer<webrtc::PeerConnection> peer, int reason)
+{
+    if (!peer || m_closed || _peer(code) != peer.data())
+        co_return;
+    const auto reasonCode = webrtc::PeerConnection::MediaFailure(reason);
+    const auto health = m_health.find(code);
+    if (reasonCode != webrtc::PeerConnection::MediaFailure::Refused && health != m_health.end()
+        && health->second.phase != PeerHealth::Phase::Connecting) {
+        // A connection that carried audio restarts rather than ends; its
+        // own limits end it if it does not come back.
+        _enterWeak(code);
+        co_return;
+    }
+    m_health.erase(code);
+    const QString text = mediaFailureText(reasonCode);
+    debugLog(u"Voice connection carries no audio: "_s + code);
+    if (!m_roomId && _peer(code) == peer.data()) {
+        // Never left showing "connected": the call ends as an ended call does.
+        m_error = text;
+        m_status = u"Ses bağlantısı kurulamadı"_s;
+        _notify();
+        co_await end();
+        co_return;
+    }
+    if (_peer(code) != peer.data())
+        co_return;
+    QString name = code;
+    for (const auto &entry : m_participantsByCode)
+        if (entry.first == code)
+            name = entry.second.name();
+    _closePeer(_takePeer(code), u"Failed group peer close skipped: "_s);
+    m_error = text;
+    m_status = name + u" ile ses bağlantısı kurulamadı"_s;
+    _notify();
 }
 
 QCoro::Task<void> VoiceCallSession::_dropConnection(QString code, QString status, QString error)
