@@ -45,7 +45,8 @@ class RemoteAudioStream;
 struct VoiceCallLimits {
     // From the answer to ICE and DTLS connected with media flowing.
     std::chrono::milliseconds connect{15000};
-    // No media this long mid-call: the connection is weak and restarts.
+    // No media this long mid-call: the connection is weak; as long again
+    // without it, and it restarts.
     std::chrono::milliseconds mediaGap{2500};
     // From the restart's offer (sent or answered) to media flowing again.
     std::chrono::milliseconds restart{15000};
@@ -235,6 +236,7 @@ private:
         QElapsedTimer sinceMedia; // since audio last arrived
         QHash<const void *, std::uint64_t> counts; // buffers per remote stream at the last look
         bool restartRunning = false;
+        bool restartAttempted = false; // in this weak spell
         bool restartFailed = false; // the last offer could not be sent: again once the hub is back
         // This side was the DTLS server of the connection that carried audio:
         // a restart keeps the role (libwebrtc refuses to swap it).

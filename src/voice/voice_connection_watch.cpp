@@ -216,8 +216,13 @@ void VoiceCallSession::_checkPeer(const QString &code)
             Q_UNUSED(drop);
             break;
         }
-        // An offer the hub could not take goes again once the hub is back.
-        if (health.restartFailed && !health.restartRunning && m_realtime && m_realtime->connected()) {
+        // The old path gets a gap's time more to heal by itself (a short
+        // outage does, and a libwebrtc peer keeps its connection then);
+        // after that a restart. An offer the hub could not take goes again
+        // once the hub is back.
+        const bool due = !health.restartAttempted && health.phaseClock.elapsed() >= m_limits.mediaGap.count();
+        if ((due || health.restartFailed) && !health.restartRunning && m_realtime && m_realtime->connected()) {
+            health.restartAttempted = true;
             QCoro::Task<void> restart = _restartPeer(code);
             Q_UNUSED(restart);
         }
@@ -236,10 +241,9 @@ void VoiceCallSession::_enterWeak(const QString &code)
     health.phase = PeerHealth::Phase::Weak;
     health.phaseClock.start();
     health.restartClock.invalidate();
+    health.restartAttempted = false;
     m_status = m_roomId ? _participantName(code) + u": "_s + kWeak : kWeak;
     _notify();
-    QCoro::Task<void> restart = _restartPeer(code);
-    Q_UNUSED(restart);
 }
 
 QCoro::Task<void> VoiceCallSession::_restartPeer(QString code)
@@ -310,6 +314,7 @@ void VoiceCallSession::_noteRestartAnswered(const QString &code)
         _notify();
     }
     health.restartFailed = false;
+    health.restartAttempted = true; // the other side's restart is this one too
     health.restartClock.start();
 }
 
