@@ -9,6 +9,7 @@
 #include "models/settings.h"
 #include "realtime/realtime_service.h"
 #include "voice/voice_session_guard.h"
+#include "webrtc/call_stats.h"
 #include "webrtc/audio_renderer.h"
 #include "webrtc/engine_error.h"
 #include "webrtc/local_audio_stream.h"
@@ -46,18 +47,6 @@ RealtimeService *requireRealtime(const QPointer<RealtimeService> &realtime)
     return realtime.data();
 }
 
-QString mediaFailureText(webrtc::PeerConnection::MediaFailure reason)
-{
-    switch (reason) {
-    case webrtc::PeerConnection::MediaFailure::Refused:
-        return u"Karşı taraf ses bağlantısını kabul etmedi."_s;
-    case webrtc::PeerConnection::MediaFailure::TransportFailed:
-        return u"Karşı tarafa ses bağlantısı kurulamadı. İnternet bağlantını kontrol et."_s;
-    case webrtc::PeerConnection::MediaFailure::NoMedia:
-        return u"Karşı taraftan ses gelmedi."_s;
-    }
-    return u"Ses bağlantısı kurulamadı."_s;
-}
 } // namespace voice_detail
 
 namespace {
@@ -86,6 +75,8 @@ VoiceCallSession::VoiceCallSession(RealtimeService *realtime, webrtc::AudioConfi
     , m_devices(std::make_unique<webrtc::MediaDevices>(audio))
     , m_status(u"Hazırlanıyor"_s)
 {
+    m_published = _published();
+    connect(&m_watchTimer, &QTimer::timeout, this, &VoiceCallSession::_checkPeers);
 }
 
 VoiceCallSession::~VoiceCallSession()
@@ -94,8 +85,8 @@ VoiceCallSession::~VoiceCallSession()
     for (const QMetaObject::Connection &subscription : std::as_const(m_subscriptions))
         QObject::disconnect(subscription);
     // Peers and renderers go before the stream and the devices they use.
-    m_directPeer.reset();
-    m_groupPeers.clear();
+    m_peers.clear();
+    m_retiring.clear();
     m_renderers.clear();
     m_localStream.reset();
 }
@@ -182,9 +173,42 @@ void VoiceCallSession::_notify()
         [this] {
             m_notifyScheduled = false;
             if (!m_disposed)
-                emit changed();
+                _publish();
         },
         Qt::QueuedConnection);
+}
+
+VoiceCallSession::Published VoiceCallSession::_published() const
+{
+    return Published{m_status, m_error,    m_muted,  m_pushToTalk,   m_talking,        microphoneOpen(),
+                     m_active, m_peerCode, m_roomId, participants(), remoteRenderers()};
+}
+
+void VoiceCallSession::_publish()
+{
+    const Published before = std::exchange(m_published, _published());
+    const Published &now = m_published;
+    // A listener may close the call and let the session go: stop then.
+    QPointer<VoiceCallSession> self(this);
+    const auto emitIf = [this, &self](bool differs, void (VoiceCallSession::*signal)()) {
+        if (differs && self && !m_disposed)
+            (this->*signal)();
+    };
+    emitIf(before.status != now.status, &VoiceCallSession::statusChanged);
+    emitIf(before.error != now.error, &VoiceCallSession::errorChanged);
+    emitIf(before.muted != now.muted, &VoiceCallSession::mutedChanged);
+    emitIf(before.pushToTalk != now.pushToTalk, &VoiceCallSession::pushToTalkChanged);
+    emitIf(before.talking != now.talking, &VoiceCallSession::talkingChanged);
+    emitIf(before.microphoneOpen != now.microphoneOpen, &VoiceCallSession::microphoneOpenChanged);
+    emitIf(before.active != now.active, &VoiceCallSession::activeChanged);
+    emitIf(before.peerCode != now.peerCode, &VoiceCallSession::peerCodeChanged);
+    emitIf(before.roomId != now.roomId, &VoiceCallSession::roomIdChanged);
+    emitIf(before.participants != now.participants, &VoiceCallSession::participantsChanged);
+    emitIf(before.renderers != now.renderers, &VoiceCallSession::remoteRenderersChanged);
+    // Every turn that asked for a notification gets one, as listeners of the
+    // whole session (volumes, levels) expect.
+    if (self && !m_disposed)
+        emit changed();
 }
 
 void VoiceCallSession::_setError(std::exception_ptr error)
@@ -254,7 +278,7 @@ QCoro::Task<void> VoiceCallSession::_ensureLocalStream()
     _applyMicrophone();
 }
 
-webrtc::PeerConnection *VoiceCallSession::_createPeer(CandidateHandler onCandidate, const QString &code)
+webrtc::PeerConnection *VoiceCallSession::_createPeer(const QString &code)
 {
     if (!m_localStream)
         throw ApiException(u"Mikrofon hazır değil."_s);
@@ -283,24 +307,33 @@ webrtc::PeerConnection *VoiceCallSession::_createPeer(CandidateHandler onCandida
         throw ApiException(u"Mikrofon sesi aramaya eklenemedi."_s);
     }
     webrtc::PeerConnection *raw = peer.get();
-    connect(raw, &webrtc::PeerConnection::iceCandidate, this,
-            [onCandidate = std::move(onCandidate)](const webrtc::IceCandidate &candidate) {
-                if (candidate.candidate.isEmpty())
-                    return;
-                QCoro::Task<void> send = onCandidate(candidate);
-                sendCandidateDetached(std::move(send));
-            });
+    connect(raw, &webrtc::PeerConnection::iceCandidate, this, [this, code, raw](const webrtc::IceCandidate &candidate) {
+        // A connection replaced meanwhile has nothing more to say.
+        if (candidate.candidate.isEmpty() || _peer(code) != raw)
+            return;
+        QCoro::Task<void> send = _sendOrHoldCandidate(code, candidate);
+        sendCandidateDetached(std::move(send));
+    });
     connect(raw, &webrtc::PeerConnection::mediaFailed, this,
             [this, code, raw](webrtc::PeerConnection::MediaFailure reason) {
                 QCoro::Task<void> handling = _handleMediaFailure(code, raw, int(reason));
                 Q_UNUSED(handling);
             });
-    connect(raw, &webrtc::PeerConnection::remoteTrack, this, [this, code](webrtc::RemoteAudioStream *stream) {
-        if (m_closed)
+    connect(raw, &webrtc::PeerConnection::remoteTrack, this, [this, code, raw](webrtc::RemoteAudioStream *stream) {
+        if (m_closed || _peer(code) != raw)
             return; // the last status (an end, a failure) stays
         _attachRemoteStream(code, stream);
-        m_status = u"Ses bağlantısı aktif"_s;
+        // A track comes with its first packets: audio arrived. A direct call
+        // says so once its connection is up as well (the watch decides).
+        _noteMedia(code);
+        if (m_roomId)
+            m_status = u"Ses bağlantısı aktif"_s;
         _notify();
+        _checkPeer(code);
+    });
+    connect(raw, &webrtc::PeerConnection::connectionStateChanged, this, [this, code, raw] {
+        if (!m_closed && _peer(code) == raw)
+            _checkPeer(code);
     });
     peer.release();
     return raw;
@@ -449,32 +482,6 @@ QCoro::Task<void> VoiceCallSession::end()
     m_ending = false;
 }
 
-QCoro::Task<void> VoiceCallSession::_handleMediaFailure(QString code, QPointer<webrtc::PeerConnection> peer, int reason)
-{
-    if (!peer || m_closed)
-        co_return;
-    const QString text = voice_detail::mediaFailureText(webrtc::PeerConnection::MediaFailure(reason));
-    debugLog(u"Voice connection carries no audio: "_s + code);
-    if (m_directPeer && m_directPeer.get() == peer.data()) {
-        // Never left showing "connected": the call ends as an ended call does.
-        m_error = text;
-        m_status = u"Ses bağlantısı kurulamadı"_s;
-        _notify();
-        co_await end();
-        co_return;
-    }
-    if (_groupPeer(code) != peer.data())
-        co_return;
-    QString name = code;
-    for (const auto &entry : m_participantsByCode)
-        if (entry.first == code)
-            name = entry.second.name();
-    _closePeer(_takeGroupPeer(code), u"Failed group peer close skipped: "_s);
-    m_error = text;
-    m_status = name + u" ile ses bağlantısı kurulamadı"_s;
-    _notify();
-}
-
 void VoiceCallSession::_closePeer(PeerPtr peer, const QString &failureLine)
 {
     if (!peer)
@@ -495,7 +502,7 @@ QCoro::Task<void> VoiceCallSession::disposeSession()
     // second call during the first cannot see a half-released session.
     if (m_closed)
         co_return;
-    if (!m_active && !m_localStream && !m_directPeer && m_groupPeers.empty() && m_subscriptions.isEmpty()) {
+    if (!m_active && !m_localStream && m_peers.empty() && m_subscriptions.isEmpty()) {
         m_closed = true;
         co_return;
     }
@@ -506,17 +513,24 @@ QCoro::Task<void> VoiceCallSession::disposeSession()
             debugLog(u"Voice subscription cancel skipped: already cancelled"_s);
     }
     m_subscriptions.clear();
-    _closePeer(std::move(m_directPeer), u"Direct peer close skipped: "_s);
-    while (!m_groupPeers.empty()) {
-        PeerPtr peer = std::move(m_groupPeers.begin()->second);
-        m_groupPeers.erase(m_groupPeers.begin());
-        _closePeer(std::move(peer), u"Group peer close skipped: "_s);
+    m_watchTimer.stop();
+    m_health.clear();
+    const QString closeLine = m_roomId ? u"Group peer close skipped: "_s : u"Direct peer close skipped: "_s;
+    // What the call's media did, for the log, while the connections still know.
+    if (!m_peers.empty())
+        webrtc::logCallSummary();
+    while (!m_peers.empty()) {
+        PeerPtr peer = std::move(m_peers.begin()->second.connection);
+        m_peers.erase(m_peers.begin());
+        _closePeer(std::move(peer), closeLine);
     }
-    m_pendingLocalCandidates.clear();
-    m_pendingRemoteCandidates.clear();
-    m_pendingGroupCandidates.clear();
+    while (!m_retiring.empty()) {
+        PeerPtr peer = std::move(m_retiring.begin()->second);
+        m_retiring.erase(m_retiring.begin());
+        _closePeer(std::move(peer), closeLine);
+    }
+    m_heldRemoteCandidates.clear();
     m_offersInFlight.clear();
-    m_directCandidatesReady = false;
     for (auto &entry : m_renderers) {
         try {
             entry.second->setSource(nullptr);

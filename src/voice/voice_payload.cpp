@@ -60,6 +60,18 @@ webrtc::SessionDescription _decodeDescription(const std::optional<QString> &text
     return description;
 }
 
+std::optional<webrtc::SessionDescription> _renegotiation(const QString &text)
+{
+    const QJsonObject map = _decodePayload(text);
+    if (map.contains("candidate"_L1))
+        return std::nullopt;
+    const std::optional<QString> sdp = stringOf(map.value("sdp"_L1));
+    const std::optional<QString> type = stringOf(map.value("type"_L1));
+    if (!sdp || sdp->isEmpty() || !type || (*type != "offer"_L1 && *type != "answer"_L1))
+        return std::nullopt;
+    return webrtc::SessionDescription{*type, *sdp};
+}
+
 webrtc::IceCandidate _decodeCandidate(const std::optional<QString> &text)
 {
     const QJsonObject map = _decodePayload(text);

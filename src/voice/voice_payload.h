@@ -19,6 +19,10 @@ QString _encodeCandidate(const webrtc::IceCandidate &candidate);
 QJsonObject _decodePayload(const std::optional<QString> &text);
 webrtc::SessionDescription _decodeDescription(const std::optional<QString> &text, const QString &defaultType);
 webrtc::IceCandidate _decodeCandidate(const std::optional<QString> &text);
+// A direct call renegotiates (an ICE restart) with a description where a
+// candidate would go: a JSON object with "sdp" and the type "offer" or
+// "answer", no "candidate". Anything else is a candidate, or nothing.
+std::optional<webrtc::SessionDescription> _renegotiation(const QString &text);
 // The text itself; throws ApiException "Gelen arama verisi eksik." when missing or empty.
 QString _requirePayload(const std::optional<QString> &text);
 

@@ -31,8 +31,8 @@ void LocalAudioStream::setEnabled(bool enabled)
     if (enabled == m_enabled)
         return;
     m_enabled = enabled;
-    if (m_valve)
-        g_object_set(m_valve, "drop", gboolean(!enabled), nullptr);
+    if (m_muter)
+        g_object_set(m_muter, "mute", gboolean(!enabled), nullptr);
     qCDebug(lcWebrtc).noquote() << m_id << (enabled ? "enabled" : "disabled");
     Q_EMIT enabledChanged(enabled);
 }
@@ -46,7 +46,7 @@ void LocalAudioStream::stop()
 {
     if (!m_pipeline)
         return;
-    m_valve = nullptr;
+    m_muter = nullptr;
     m_pipeline.reset();
     m_output.reset();
     qCDebug(lcWebrtc).noquote() << m_id << "stopped";

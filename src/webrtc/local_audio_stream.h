@@ -60,7 +60,9 @@ private:
     bool m_enabled = true;
     bool m_processed = false;
     std::unique_ptr<detail::Pipeline> m_pipeline;
-    GstElement *m_valve = nullptr;
+    // Muting sends silence, not nothing: the other side tells a muted
+    // microphone from a dead path by the packets that keep coming.
+    GstElement *m_muter = nullptr;
     std::shared_ptr<detail::AudioFanout> m_fanout;
     std::shared_ptr<detail::AudioOutput> m_output; // the echo probe's pipeline, when processed
     std::shared_ptr<detail::Relay> m_relay;

@@ -134,7 +134,7 @@ QCoro::Task<std::unique_ptr<LocalAudioStream>> MediaDevices::getUserMedia(MediaC
         gst_bin_add(pipeline.bin(), dsp);
         last = dsp;
     }
-    stream->m_valve = detail::makeElement("valve");
+    stream->m_muter = detail::makeElement("volume");
     // Encoded here, once, whatever the number of connections that send it.
     GstElement *encoder = detail::makeElement("opusenc");
     gst_util_set_object_arg(G_OBJECT(encoder), "audio-type", "voice");
@@ -154,16 +154,16 @@ QCoro::Task<std::unique_ptr<LocalAudioStream>> MediaDevices::getUserMedia(MediaC
     gst_caps_unref(rtp);
     GstElement *sink = detail::makeElement("appsink");
     g_object_set(sink, "sync", FALSE, "max-buffers", 20, "drop", TRUE, nullptr);
-    gst_bin_add_many(pipeline.bin(), stream->m_valve, encoder, payloader, rtpCaps, sink, nullptr);
+    gst_bin_add_many(pipeline.bin(), stream->m_muter, encoder, payloader, rtpCaps, sink, nullptr);
     if (!gst_element_link_many(source, convert, resample, caps, nullptr)
         || (last != caps && !gst_element_link(caps, last))
-        || !gst_element_link_many(last, stream->m_valve, encoder, payloader, rtpCaps, sink, nullptr))
+        || !gst_element_link_many(last, stream->m_muter, encoder, payloader, rtpCaps, sink, nullptr))
         throw EngineError(QStringLiteral("the microphone pipeline could not be linked"));
     stream->m_fanout->attachTo(sink, stream->m_fanout);
 
     // The first buffer proves that the device delivers audio.
     {
-        detail::GstRef<GstPad> pad(gst_element_get_static_pad(stream->m_valve, "sink"));
+        detail::GstRef<GstPad> pad(gst_element_get_static_pad(stream->m_muter, "sink"));
         struct FirstAudio {
             std::shared_ptr<detail::Relay> relay;
             LocalAudioStream *target; // used only by functions the relay runs

@@ -16,6 +16,11 @@ bool RemoteAudioStream::isEnabled() const
     return m_fanout->enabled();
 }
 
+quint64 RemoteAudioStream::receivedCount() const
+{
+    return m_fanout->receivedCount();
+}
+
 void RemoteAudioStream::setEnabled(bool enabled)
 {
     m_fanout->setEnabled(enabled);

@@ -23,6 +23,9 @@ public:
     void setEnabled(bool enabled);
 
     std::shared_ptr<detail::AudioFanout> fanout() const { return m_fanout; }
+    // RTP packets received so far, also while disabled: audio flows while
+    // this grows (a muted microphone's silence too).
+    quint64 receivedCount() const;
 
 private:
     QString m_id;

@@ -375,9 +375,9 @@ private slots:
         VoiceCallSession *session = c.activeCall();
         QVERIFY(session->pushToTalk() && !session->microphoneOpen());
         CALL_HEARS(session, w.peer->account.code, kPeerTone);
-        // Audio the other way would have come as fast: nothing was sent.
-        QVERIFY2(!callee->rendererFor(w.me.code) || silent(callee.get(), w.me.code),
-                 qPrintable(heard(callee.get(), w.me.code)));
+        // The closed microphone sends silence: the callee hears nothing.
+        QTRY_VERIFY2_WITH_TIMEOUT(!callee->rendererFor(w.me.code) || silent(callee.get(), w.me.code),
+                                  qPrintable(heard(callee.get(), w.me.code)), 10000);
         // The switch counts during the call too.
         preferences.setPushToTalk(false);
         QVERIFY(!session->pushToTalk() && session->microphoneOpen());

@@ -6,12 +6,17 @@
 // - a room of two of ours and one Chromium, all six directions heard;
 // - Chromium announcing its host addresses as "<uuid>.local" names (which
 //   nothing resolves here): our side drops them and the calls still connect;
-// - Chromium refusing our audio line ends our session with its error.
+// - Chromium refusing our audio line ends our session with its error;
+// - restarts: Chromium restarts ICE on a running call (its own re-offer, new
+//   credentials) and we answer on a fresh connection; our side restarts after
+//   a few seconds with every packet but the hub's dropped, and Chromium answers our
+//   re-offer (new credentials and certificate) on its running connection.
 //
 // node chromium_interop.cjs VELKARI_CLI VELKARI_DEVSERVER [CALLS_EACH_WAY]
 'use strict';
 
 const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
 const { World, waitUntil } = require('./interop_world.cjs');
 
 const [cliBinary, serverBinary, callsArg] = process.argv.slice(2);
@@ -99,6 +104,58 @@ async function phoneRefuses(world, phone) {
   log('ok - ' + label + ': our session ended with its error');
 }
 
+// Every packet of the test's namespace dropped but the hub's (media, ICE over
+// UDP and TCP, DTLS): the media path is dead, the signalling is not.
+function cutMedia(hubPort) {
+  execFileSync('nft', ['add', 'table', 'inet', 'outage']);
+  execFileSync('nft', ['add', 'chain', 'inet', 'outage', 'out', '{ type filter hook output priority 0; }']);
+  for (const dir of ['sport', 'dport']) execFileSync('nft', ['add', 'rule', 'inet', 'outage', 'out', 'tcp', dir, hubPort, 'accept']);
+  execFileSync('nft', ['add', 'rule', 'inet', 'outage', 'out', 'drop']);
+}
+function mendMedia() { execFileSync('nft', ['delete', 'table', 'inet', 'outage']); }
+
+// Open: against Chromium 156 the fresh connection's ICE connects after either
+// side's restart, but the DTLS handshake on it (our webrtcbin the server,
+// Chromium's client restarted for our new certificate) never completes.
+async function restarts(world, phone, me) {
+  const weak = 'Bağlantı zayıf, yeniden bağlanılıyor…';
+  for (const who of ['we', 'Chromium']) {
+    const label = who + ' restart' + (who === 'we' ? ' after an outage' : 's a running call');
+    await phone.eval(() => window.phone.takeEvents());
+    const ours = world.voice('a', ['--verbose', '1', 'call', phone.user.velkariCode, '--tone', String(OURS_HZ), '--sink', 'measure', '--seconds', CALL_LIMIT_S]);
+    await waitUntil(label + ': the call reaches Chromium', () => phone.eval(() => window.phone.hasIncoming()), 20000);
+    await phone.eval(() => window.phone.answer(false));
+    await expectHeardBothWays(ours, phone, me.velkariCode, phone.user.velkariCode, label);
+    if (who === 'Chromium') {
+      const reoffer = await phone.eval((code) => window.phone.restart(code), me.velkariCode);
+      log('Chromium\'s re-offer:\n' + reoffer);
+      const seen = [];
+      const answered = await waitUntil(() => label + ': our answer to the re-offer ' + JSON.stringify(seen) + ours.stderr.slice(-3000), async () => {
+        seen.push(...(await phone.eval(() => window.phone.takeEvents())));
+        return seen.find((e) => e.name === 'restart-answered');
+      }, 20000);
+      log('our answer to it:\n' + answered.answer);
+      await waitUntil(label + ': answered on a fresh connection', () => /connection restarted by the other side/.test(ours.stderr), 5000);
+    } else {
+      cutMedia(new URL(world.base).port);
+      try {
+        await waitUntil(() => label + ': weak shown ' + ours.describe(), () => ours.statuses().includes(weak), 15000);
+      } finally {
+        mendMedia();
+      }
+      const reoffered = await waitUntil(label + ': Chromium answers our re-offer', async () =>
+        (await phone.eval(() => window.phone.takeEvents())).find((e) => e.name === 'reoffer-answered'), 30000);
+      log('our re-offer:\n' + reoffered.offer + '\nChromium\'s answer to it:\n' + reoffered.answer);
+    }
+    // Heard again after the restart: the levels are measured from now on.
+    await phone.eval(() => window.phone.resetHearing());
+    await expectHeardBothWays(ours, phone, me.velkariCode, phone.user.velkariCode, label + ', after it');
+    await waitUntil(() => label + ': active again ' + ours.describe(), () => ours.lines.filter((l) => l.event === 'status').slice(-1)[0]?.status === 'Ses bağlantısı aktif', 20000);
+    await endCall(ours, phone, me.velkariCode, phone.user.velkariCode, true, label);
+    log('ok - ' + label + ': heard both ways again');
+  }
+}
+
 async function room(world, phone, a, z) {
   const label = 'room of three';
   const group = world.cli('a', 'group', 'create', 'Birlikte Konuşanlar').data.id;
@@ -148,6 +205,9 @@ async function main() {
     }
     if (!only || only === 'hidden') await hiddenAddresses(world, phone, a);
     if (!only || only === 'refuse') await phoneRefuses(world, phone);
+    // Not in the default run yet: the fresh connection's ICE comes up
+    // against Chromium, but its DTLS handshake never completes (see restarts).
+    if (only === 'restart') await restarts(world, phone, a);
     if (!only || only === 'room') await room(world, phone, a, z);
   } finally {
     await world.stop();

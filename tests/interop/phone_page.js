@@ -124,7 +124,26 @@
       });
       conn.on('IceCandidate', async (from, payload) => {
         const entry = peers.get(from);
-        if (entry) await addCandidate(entry, payload);
+        if (!entry) return;
+        // A description where a candidate would go renegotiates the call:
+        // the other side restarts it (our client's ICE restart).
+        const parsed = JSON.parse(payload);
+        if (parsed.sdp && parsed.type === 'offer') {
+          await entry.pc.setRemoteDescription(parsed);
+          const answer = await entry.pc.createAnswer();
+          await entry.pc.setLocalDescription(answer);
+          await conn.invoke('SendIceCandidate', from, toPayload(entry.pc.localDescription));
+          events.push({ name: 'reoffer-answered', code: from, offer: parsed.sdp, answer: entry.pc.localDescription.sdp });
+        } else if (parsed.sdp && parsed.type === 'answer') {
+          try {
+            await entry.pc.setRemoteDescription(parsed);
+            events.push({ name: 'restart-answered', code: from, answer: parsed.sdp });
+          } catch (e) {
+            events.push({ name: 'renegotiation-error', error: String(e), answer: parsed.sdp });
+          }
+        } else {
+          await addCandidate(entry, payload);
+        }
       });
       conn.on('CallEnded', (from) => {
         events.push({ name: 'ended', code: from });
@@ -186,6 +205,23 @@
     },
 
     hasIncoming() { return incoming.length > 0; },
+
+    // libwebrtc's own ICE restart of a running direct call: a fresh offer
+    // with new credentials, sent where a candidate would go.
+    async restart(code) {
+      const entry = peers.get(code);
+      if (!entry) return null;
+      entry.pc.restartIce();
+      const offer = await entry.pc.createOffer({ iceRestart: true });
+      await entry.pc.setLocalDescription(offer);
+      await conn.invoke('SendIceCandidate', code, toPayload(entry.pc.localDescription));
+      return entry.pc.localDescription.sdp;
+    },
+
+    // Forgets what each connection heard, so hearing again proves audio after now.
+    resetHearing() {
+      for (const entry of peers.values()) entry.firstAudioAt = null;
+    },
 
     setHideAddresses(on) { hideAddresses = on; },
 

@@ -4,6 +4,7 @@
 #include "../realtime/log_capture.h"
 #include "voice/voice_payload.h"
 #include "voice_fixture.h"
+#include "webrtc/remote_audio_stream.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -160,10 +161,10 @@ private slots:
         caller->setPushToTalk(true);
         connectCall(*caller, *callee);
         VOICE_HEARS(*caller, b.code, b.toneHz, 20000);
-        // Audio the other way would have come as fast; nothing was sent, so
-        // the callee may not even have a track of the caller yet.
+        // A closed microphone sends silence (so the other side tells it from
+        // a dead path): the callee hears the caller, and hears nothing.
         QVERIFY(!caller->microphoneOpen());
-        QVERIFY2(!callee->rendererFor(a.code) || silent(*callee, a.code), qPrintable(describe(*callee, a.code)));
+        VOICE_SILENT(*callee, a.code, 10000);
 
         caller->setTalking(true);
         QVERIFY(caller->microphoneOpen());
@@ -249,6 +250,74 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(b.lastOfType(QStringLiteral("CallEnded")).has_value(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(MediaDevices::livePipelineCount(), 0, 10000); // the microphone too
         caller->dispose();
+    }
+
+    // An answer whose side never sends a candidate: ICE cannot connect. The
+    // call says "Bağlanıyor…" until the limit, then ends with the reason,
+    // releases the microphone and tells the other side.
+    void callThatNeverConnectsEndsWithTheReason()
+    {
+        User &a = m_world[0];
+        User &b = m_world[1];
+        auto caller = a.session();
+        caller->setLimits({.connect = 1500ms});
+        QStringList statuses;
+        connect(caller.get(), &VoiceCallSession::statusChanged, caller.get(),
+                [&statuses, s = caller.get()] { statuses.append(s->status()); });
+        b.direct.clear();
+        runTask(caller->startDirect(b.asAppUser()), 30s);
+        QTRY_VERIFY_WITH_TIMEOUT(b.lastOfType(QStringLiteral("IncomingCall")).has_value(), 10000);
+        const webrtc::SessionDescription offer
+            = _decodeDescription(b.lastOfType(QStringLiteral("IncomingCall"))->payload(), QStringLiteral("offer"));
+        QString silentAnswer = offer.sdp;
+        silentAnswer.replace(QStringLiteral("a=setup:actpass"), QStringLiteral("a=setup:active"));
+        const int endCalls = m_world.server->hubInvocations(QStringLiteral("EndCall"));
+        runTask(b.realtime->answerCall(a.code, _encodeDescription({QStringLiteral("answer"), silentAnswer})));
+        QTRY_VERIFY_WITH_TIMEOUT(caller->isClosed(), 10000);
+        QCOMPARE(caller->status(), QStringLiteral("Ses bağlantısı kurulamadı"));
+        QCOMPARE(
+            caller->error(),
+            std::optional<QString>(QStringLiteral("Ses bağlantısı kurulamadı: ağ doğrudan bağlantıya izin vermiyor.")));
+        QVERIFY2(statuses.contains(QStringLiteral("Bağlanıyor…")), qPrintable(statuses.join(" > ")));
+        QVERIFY2(!statuses.contains(QStringLiteral("Bağlantı kuruldu"))
+                     && !statuses.contains(QStringLiteral("Ses bağlantısı aktif")),
+                 qPrintable(statuses.join(" > ")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_world.server->hubInvocations(QStringLiteral("EndCall")), endCalls + 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(b.lastOfType(QStringLiteral("CallEnded")).has_value(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(MediaDevices::livePipelineCount(), 0, 10000); // the microphone too
+        caller->dispose();
+    }
+
+    // A muted microphone still sends (silence): the other side does not take
+    // it for a dead path, however long the mute lasts.
+    void mutedMicrophoneIsNoDeadPath()
+    {
+        User &a = m_world[0];
+        User &b = m_world[1];
+        auto caller = a.session();
+        auto callee = b.session();
+        callee->setLimits({.mediaGap = 1000ms});
+        connectCall(*caller, *callee);
+        VOICE_HEARS(*callee, a.code, a.toneHz, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(callee->status(), QStringLiteral("Ses bağlantısı aktif"), 5000);
+        QStringList statuses;
+        connect(callee.get(), &VoiceCallSession::statusChanged, callee.get(),
+                [&statuses, s = callee.get()] { statuses.append(s->status()); });
+        runTask(caller->toggleMute());
+        VOICE_SILENT(*callee, a.code, 5000);
+        // Three times the gap's worth of packets (50 a second) while muted.
+        webrtc::RemoteAudioStream *stream = callee->rendererFor(a.code)->source();
+        QVERIFY(stream);
+        const quint64 muted = stream->receivedCount();
+        QTRY_VERIFY_WITH_TIMEOUT(stream->receivedCount() > muted + 150, 10000);
+        QCoreApplication::processEvents();
+        QVERIFY2(statuses.isEmpty(), qPrintable(statuses.join(" > ")));
+        QCOMPARE(callee->status(), QStringLiteral("Ses bağlantısı aktif"));
+        runTask(caller->end(), 20s);
+        QTRY_VERIFY_WITH_TIMEOUT(callee->isClosed(), 10000);
+        caller->dispose();
+        callee->dispose();
+        QTRY_COMPARE_WITH_TIMEOUT(MediaDevices::livePipelineCount(), 0, 10000);
     }
 
     void earlyAndBareSdpAreHandled()

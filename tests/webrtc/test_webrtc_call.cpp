@@ -45,10 +45,10 @@ private Q_SLOTS:
             QCOMPARE(b.peers["a"]->connectionState(), PeerConnection::ConnectionState::Connected);
             QCOMPARE(a.peers["b"]->signalingState(), PeerConnection::SignalingState::Stable);
 
-            // A disabled track sends nothing; the other direction keeps playing.
+            // A disabled track sends silence (so the other side tells it from a
+            // dead path); the other direction keeps playing.
             a.mic->setEnabled(false);
             QTRY_VERIFY2_WITH_TIMEOUT(silent(atB), qPrintable(describe(atB)), 5000);
-            QTRY_VERIFY_WITH_TIMEOUT(!atB->level().receiving, 5000);
             // "Keeps playing" is checked with a grace period: a loaded machine
             // can stall a streaming thread for longer than the meter's window.
             QTRY_VERIFY2_WITH_TIMEOUT(hears(atA, 880), qPrintable(describe(atA)), 5000);

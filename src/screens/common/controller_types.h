@@ -1,9 +1,10 @@
 #pragma once
-// The controller and its parts as QML types of Velkari.Screens, so views
+// The controller, its parts and the call session as QML types of Velkari.Screens, so views
 // declare `required property VelkariController controller` (or the part they
 // use) rather than an untyped object. The controller library is no QML module
 // of its own: its types are registered here, where the views import them.
 #include "controller/app_controller.h"
+#include "voice/voice_call_service.h"
 
 #include <QtQml/qqml.h>
 
@@ -41,6 +42,14 @@ struct CallCoordinatorForeign {
     QML_FOREIGN(velkari::CallCoordinator)
     QML_NAMED_ELEMENT(CallCoordinator)
     QML_UNCREATABLE("Owned by the controller")
+};
+
+// A call, so call views can declare `required property VoiceCallSession call`.
+struct VoiceCallSessionForeign {
+    Q_GADGET
+    QML_FOREIGN(velkari::VoiceCallSession)
+    QML_NAMED_ELEMENT(VoiceCallSession)
+    QML_UNCREATABLE("Created by the controller for each call")
 };
 
 struct ScreenServicesForeign {

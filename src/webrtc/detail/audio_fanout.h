@@ -5,6 +5,7 @@
 #include "webrtc/detail/gst_util.h"
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -25,6 +26,10 @@ public:
     // The callbacks that make an appsink feed this fanout (the sink keeps it alive).
     void attachTo(GstElement *appsink, const std::shared_ptr<AudioFanout> &self);
     bool hasReceived() const { return m_received; }
+    // Packets of the producer counted so far (a remote track counts its RTP
+    // packets), enabled or not.
+    void notePacket() { ++m_receivedCount; }
+    std::uint64_t receivedCount() const { return m_receivedCount; }
 
 private:
     std::mutex m_mutex;
@@ -32,6 +37,7 @@ private:
     GstCaps *m_caps = nullptr; // of the last buffer, for consumers added later
     std::atomic<bool> m_enabled{true};
     std::atomic<bool> m_received{false};
+    std::atomic<std::uint64_t> m_receivedCount{0};
 };
 
 // The latency a fanout appsrc declares: buffers are stamped on arrival, so

@@ -64,6 +64,10 @@ GstPadProbeReturn watchInput(GstPad *pad, GstPadProbeInfo *info, gpointer data)
 {
     auto &input = *static_cast<DecoderInput *>(data);
     if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
+        // Every packet counts as audio arriving, also the few-byte frames of a
+        // muted microphone's silence (the depayloader turns them into gaps).
+        if (const std::shared_ptr<RemoteDecoder> decoder = input.decoder.lock())
+            decoder->fanout()->notePacket();
         measureWait(pad, GST_PAD_PROBE_INFO_BUFFER(info), input);
         return GST_PAD_PROBE_OK;
     }
