@@ -44,6 +44,14 @@ bool isConnected(const webrtc::PeerConnection *peer)
     return peer && peer->connectionState() == webrtc::PeerConnection::ConnectionState::Connected;
 }
 
+// A path that ICE found gets twice the time for DTLS and the first audio: at
+// heavy loss the handshake's flights are resent for many seconds, and the
+// call then works; a path that was never found ends at the plain limit.
+std::chrono::milliseconds connectLimit(const VoiceCallLimits &limits, const webrtc::PeerConnection *peer)
+{
+    return peer && peer->iceConnected() ? 2 * limits.connect : limits.connect;
+}
+
 // The first "a=setup:" value of a description, or empty.
 QString setupOf(const std::optional<webrtc::SessionDescription> &description)
 {
@@ -182,7 +190,7 @@ void VoiceCallSession::_checkPeer(const QString &code)
             health.dtlsServer = isDtlsServer(*peer);
             m_status = kAudioActive;
             _notify();
-        } else if (health.phaseClock.elapsed() >= m_limits.connect.count()) {
+        } else if (health.phaseClock.elapsed() >= connectLimit(m_limits, peer).count()) {
             debugLog(u"Voice connection not up in time: "_s + code);
             QCoro::Task<void> drop
                 = _dropConnection(code,

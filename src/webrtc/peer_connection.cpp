@@ -393,6 +393,15 @@ bool PeerConnection::hasSendCaps() const
     return true;
 }
 
+bool PeerConnection::iceConnected() const
+{
+    if (m_closed)
+        return false;
+    GstWebRTCICEConnectionState state;
+    g_object_get(m_webrtc, "ice-connection-state", &state, nullptr);
+    return state == GST_WEBRTC_ICE_CONNECTION_STATE_CONNECTED || state == GST_WEBRTC_ICE_CONNECTION_STATE_COMPLETED;
+}
+
 PeerConnection::SignalingState PeerConnection::signalingState() const
 {
     if (m_closed)

@@ -96,6 +96,8 @@ public:
 
     ConnectionState connectionState() const { return m_connectionState; }
     SignalingState signalingState() const;
+    // ICE has a working pair (DTLS may still be on its way).
+    bool iceConnected() const;
     QList<RemoteAudioStream *> remoteStreams() const;
 
     // The figures of the last second (read once a second while connected;
