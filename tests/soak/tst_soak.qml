@@ -134,6 +134,8 @@ Item {
 
         function signOut(shell) {
             soak.hangUp()
+            // A sign-out pressed while the sign-in still loads is refused as busy.
+            tryVerify(() => !soak.controller.busy, 20000, "the sign-in has settled")
             rail(shell, "Profil")
             let button = null
             tryVerify(() => shell.currentPage && (button = findChild(shell.currentPage, "logoutButton")) !== null,
@@ -177,10 +179,13 @@ Item {
 
         function adminVisit(round) {
             soak.note("round " + round + ": the administrator")
-            signInByKeyboard("admin@velkari.test", "yanlis-" + round)
             const panel = loginPanel()
-            tryCompare(app.snackHost, "message", "E-posta veya şifre hatalı.", 20000)
-            tryVerify(() => findChild(panel, "controllerError").visible, 10000)
+            const code = panel.panelState.security.codeText
+            signInByKeyboard("admin@velkari.test", "yanlis-" + round)
+            // The refusal brings a new code and says why under the buttons.
+            tryVerify(() => panel.panelState.security.codeText !== code && !soak.controller.busy, 20000)
+            compare(findChild(panel, "controllerError").text, "E-posta veya şifre hatalı.")
+            verify(findChild(panel, "controllerError").visible)
             const shell = signIn("admin@velkari.test", soak.password)
             rail(shell, "Admin")
             const admin = shell.currentPage
@@ -312,7 +317,8 @@ Item {
             tryVerify(() => !soak.controller.hasActiveCall, 20000)
             tryVerify(() => soak.memoCallStatus() === "Arama sonlandı", 20000)
             soak.hangUp()
-            tryVerify(() => app.router.depth === 1, 10000)
+            // The stack takes no clicks while the call page slides away.
+            tryVerify(() => app.router.depth === 1 && !app.router.busy, 10000)
             signOut(shell)
         }
 
