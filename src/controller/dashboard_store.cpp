@@ -35,6 +35,7 @@ DashboardStore::DashboardStore(VelkariApi *api, SessionState *session, Notificat
     , m_notifications(notifications)
     , m_realtime(realtime)
     , m_turn(turn)
+    , m_ownActions(realtime, session)
 {
     m_turn->addPart([this] { m_before = std::exchange(m_published, m_dashboard); },
                     [this] {
@@ -169,7 +170,7 @@ void DashboardStore::handleRealtime(const RealtimeMessageChange &change)
     const bool concernsOpenGroup = m_activeGroupId && change.matchesGroup(*m_activeGroupId);
     // Decided before any wait, in this order, so a change that is not shown
     // does not use up its key and two equal changes never both notify.
-    if (!concernsOpenDirect && !concernsOpenGroup && isUserFacingNotification(change)
+    if (!concernsOpenDirect && !concernsOpenGroup && isUserFacingNotification(change) && !m_ownActions.isOwn(change)
         && rememberNotification(change.notificationKey())) {
         const QString title
             = nonEmpty(change.notificationTitle())
