@@ -276,9 +276,10 @@ QCoro::Task<RawResponse> VelkariApi::transmit(const ApiRequest &request, bool au
     // fetches it and the others wait for it: two sent without it would be
     // handed two, and the one kept would not be the one a security code shown
     // meanwhile was issued for.
+    // A fetch that ended without one (aborted, failed) lets the next waiter fetch it, one at a time.
     CookieFetchEnd fetching;
     if (!m_cookieHeader && isBaseOrigin(url)) {
-        if (m_cookieFetch && !m_cookieFetch->isSettled()) {
+        while (!m_cookieHeader && m_cookieFetch && !m_cookieFetch->isSettled()) {
             detail::SharedOutcome<bool>::Awaiter arrived{m_cookieFetch};
             co_await arrived;
             if (!self)
