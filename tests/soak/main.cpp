@@ -23,12 +23,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <QtQuickTest>
 #include <glib.h>
+#include <vector>
 
 namespace {
 
@@ -265,9 +267,19 @@ private:
 int main(int argc, char **argv)
 {
     velkari::VelkariApplication app(argc, argv);
+    // An hour of rounds says a lot: every line is kept (Qt Test stops at 2000
+    // otherwise, the last "figure:" with them), the hub's and the engine's chatter is not.
+    QLoggingCategory::setFilterRules(QStringLiteral("velkari.signalr.info=false\nvelkari.webrtc.debug=false"));
+    std::vector<char *> arguments(argv, argv + argc);
+    char maxWarnings[] = "-maxwarnings";
+    char unlimited[] = "0";
+    arguments.push_back(maxWarnings);
+    arguments.push_back(unlimited);
+    const int count = int(arguments.size());
+    arguments.push_back(nullptr);
     QTEST_SET_MAIN_SOURCE_PATH
     Setup setup;
-    return quick_test_main_with_setup(argc, argv, "velkari_soak", QUICK_TEST_SOURCE_DIR, &setup);
+    return quick_test_main_with_setup(count, arguments.data(), "velkari_soak", QUICK_TEST_SOURCE_DIR, &setup);
 }
 
 #include "main.moc"
