@@ -110,9 +110,10 @@ QCoro::Task<void> DashboardStore::refreshDashboard(bool silent)
         }
         bool refused = false;
         // Of a session that has ended, only a refusal that ended it, with
-        // nobody signed in since, still counts.
-        const bool stale
-            = m_session->sessionEnded(generation) && !(failure && isSessionRefusal(failure) && !m_api->hasSession());
+        // nobody signed in since, still counts; never one after the user signed out.
+        const bool stale = m_session->sessionEnded(generation)
+            && (m_session->signedOutByUser(generation)
+                || !(failure && isSessionRefusal(failure) && !m_api->hasSession()));
         if (failure && !stale) {
             m_session->setFailure(failure);
             refused = isSessionRefusal(failure);
