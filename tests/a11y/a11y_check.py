@@ -337,6 +337,8 @@ def main():
         activate(window, pyatspi.ROLE_PUSH_BUTTON, "Sesli ara")
         poll("the call page", lambda: find(window, pyatspi.ROLE_PUSH_BUTTON, "Kapat")
              and find(window, pyatspi.ROLE_PUSH_BUTTON, "Geri"))
+        # On a loaded machine the page is still sliding in over the chat for a while.
+        poll("the chat covered", lambda: find(window, pyatspi.ROLE_PUSH_BUTTON, "Menü: Ayşe") is None)
         check_screen("call page", window)
         activate(window, pyatspi.ROLE_PUSH_BUTTON, "Kapat")
 
