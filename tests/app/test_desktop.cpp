@@ -338,6 +338,7 @@ private slots:
         for (qsizetype i = 1; i < server.calls.size(); ++i)
             QCOMPARE(server.calls.at(i).replacesId, first);
         QCOMPARE(server.openCount(), 1);
+        qInfo().noquote() << QStringLiteral("Notify calls for %1 messages: %2").arg(kBurst).arg(server.calls.size());
         // Each send waited for the answer before it: far fewer than the messages.
         QVERIFY2(server.calls.size() < kBurst, qPrintable(QString::number(server.calls.size())));
         QVERIFY(attention.size() >= 1);
