@@ -89,6 +89,24 @@ ApplicationWindow {
         sourceComponent: RealtimeCallListener { controller: app.controller; prompts: app.prompts }
     }
 
+    // "Masaüstü bildirimleri açılsın mı?", once on this machine, after a sign-in.
+    // Decided as the home shell comes, so the answer does not take the dialog away under its own press.
+    Loader {
+        id: offerLoader
+        objectName: "notificationOfferLoader"
+        property bool asking: false
+        function decide() {
+            asking = gate.screen === "home" && !!app.controller && app.controller.preferences.offerDesktopNotifications
+        }
+        active: asking
+        Component.onCompleted: decide()
+        Connections { target: gate; function onScreenChanged() { offerLoader.decide() } }
+        sourceComponent: NotificationOfferDialog {
+            preferences: app.controller.preferences
+            Component.onCompleted: open()
+        }
+    }
+
     // Pages pushed for a session must not outlive it.
     Connections {
         target: gate

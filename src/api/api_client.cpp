@@ -88,6 +88,15 @@ QCoro::Task<void> VelkariApi::loadSession()
 
 void VelkariApi::clearSession()
 {
+    // Signed out already (a refusal of a request of the session that ended
+    // arrives late): the cookie the sign-in screen has fetched since stays,
+    // and so do the answers under way for it.
+    if (!m_accessToken && !m_refreshToken && !m_currentUser) {
+        for (const QString &key : {sessionKeys::access, sessionKeys::refresh, sessionKeys::accessExpire,
+                                   sessionKeys::refreshExpire, sessionKeys::user})
+            m_session->remove(key);
+        return;
+    }
     ++m_sessionGeneration;
     m_accessToken.reset();
     m_refreshToken.reset();

@@ -212,6 +212,8 @@ private:
 
     // The refresh in flight, if any.
     std::shared_ptr<detail::SharedOutcome<bool>> m_refreshRun;
+    // Without the server's cookie, the request that went to fetch it; the others wait for its answer.
+    std::shared_ptr<detail::SharedOutcome<bool>> m_cookieFetch;
     // Counts clearSession(): an answer to a request sent before the session
     // was cleared stores neither tokens nor cookies.
     quint64 m_sessionGeneration = 0;

@@ -255,11 +255,42 @@ void VelkariApi::captureCookies(const RawResponse &response)
     m_session->writeSecret(sessionKeys::cookies, *merged);
 }
 
+namespace {
+// Settles a cookie fetch that ended without an answer (a failure, the caller
+// gone), from the event loop: never from inside the frame that is unwinding.
+struct CookieFetchEnd {
+    std::shared_ptr<detail::SharedOutcome<bool>> fetch;
+    ~CookieFetchEnd()
+    {
+        if (fetch && !fetch->isSettled())
+            QTimer::singleShot(0, [fetch = fetch] { fetch->settle(true); });
+    }
+};
+} // namespace
+
 QCoro::Task<RawResponse> VelkariApi::transmit(const ApiRequest &request, bool auth, bool mobileHeader)
 {
     QPointer<VelkariApi> self(this);
-    const quint64 generation = m_sessionGeneration;
     QUrl url = request.url;
+    // Without the server's cookie yet (a first start, a sign-out), one request
+    // fetches it and the others wait for it: two sent without it would be
+    // handed two, and the one kept would not be the one a security code shown
+    // meanwhile was issued for.
+    // A fetch that ended without one (aborted, failed) lets the next waiter fetch it, one at a time.
+    CookieFetchEnd fetching;
+    if (!m_cookieHeader && isBaseOrigin(url)) {
+        while (!m_cookieHeader && m_cookieFetch && !m_cookieFetch->isSettled()) {
+            detail::SharedOutcome<bool>::Awaiter arrived{m_cookieFetch};
+            co_await arrived;
+            if (!self)
+                throw destroyedError();
+        }
+        if (!m_cookieHeader) {
+            fetching.fetch = std::make_shared<detail::SharedOutcome<bool>>();
+            m_cookieFetch = fetching.fetch;
+        }
+    }
+    const quint64 generation = m_sessionGeneration;
     for (int hop = 0;; ++hop) {
         if (!m_client)
             throw TransportException(u"HTTP client is gone"_s, QNetworkReply::OperationCanceledError);
@@ -315,6 +346,8 @@ QCoro::Task<RawResponse> VelkariApi::transmit(const ApiRequest &request, bool au
         }
         if (generation == m_sessionGeneration)
             captureCookies(response);
+        if (const auto fetched = std::exchange(fetching.fetch, nullptr))
+            fetched->settle(true);
         // The status line came, but the body may have been cut short: Qt still
         // gives the status then, and only the error tells it apart.
         const QNetworkReply::NetworkError error = reply->error();

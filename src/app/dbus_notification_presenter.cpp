@@ -46,6 +46,15 @@ void DBusNotificationPresenter::present(const DesktopNotice &notice)
         sendNotice(notice, *m_markup);
         return;
     }
+    // A conversation's newer notice takes the place of the one waiting.
+    if (!notice.thread.isEmpty()) {
+        for (DesktopNotice &waiting : m_waiting) {
+            if (waiting.thread == notice.thread) {
+                waiting = notice;
+                return;
+            }
+        }
+    }
     if (m_waiting.size() >= kMaxWaiting) {
         debugLog(QStringLiteral("System notification skipped: the notification server does not answer"));
         return;
@@ -86,27 +95,62 @@ void DBusNotificationPresenter::askCapabilities()
 
 void DBusNotificationPresenter::sendNotice(const DesktopNotice &notice, bool serverReadsMarkup)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(service(), path(), interface(), QStringLiteral("Notify"));
-    // app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout (-1: the server's choice)
-    call << QStringLiteral("Velkari") << uint(0) << QString() << notice.title << bodyFor(notice.body, serverReadsMarkup)
-         << QStringList{QStringLiteral("default"), QStringLiteral("Sohbeti aç")} << QVariantMap() << int(-1);
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
-    const quint64 noticeId = notice.id;
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, noticeId](QDBusPendingCallWatcher *finished) {
-        finished->deleteLater();
-        const QDBusPendingReply<uint> reply = *finished;
-        if (reply.isError()) {
-            // The server may have gone: ask again what it reads next time.
-            m_markup.reset();
-            debugLog(QStringLiteral("System notification skipped: ") + reply.error().message());
+    uint replaces = 0;
+    if (!notice.thread.isEmpty()) {
+        if (m_threads.size() >= kMaxShown && !m_threads.contains(notice.thread)) {
+            // The oldest conversations' notifications are long put away; forget the idle ones.
+            for (auto it = m_threads.begin(); it != m_threads.end();)
+                it = it->sending ? std::next(it) : m_threads.erase(it);
+        }
+        Thread &thread = m_threads[notice.thread];
+        // Its id comes with the answer: until then the newest notice waits.
+        if (thread.sending) {
+            thread.next = notice;
             return;
         }
-        const uint serverId = reply.value();
-        m_shown.insert(serverId, noticeId);
-        m_shownOrder.append(serverId);
-        if (m_shownOrder.size() > kMaxShown)
-            m_shown.remove(m_shownOrder.takeFirst());
+        thread.sending = true;
+        replaces = thread.serverId;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(service(), path(), interface(), QStringLiteral("Notify"));
+    // app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout (-1: the server's choice)
+    call << QStringLiteral("Velkari") << replaces << QString() << notice.title
+         << bodyFor(notice.body, serverReadsMarkup)
+         << QStringList{QStringLiteral("default"), QStringLiteral("Sohbeti aç")} << QVariantMap() << int(-1);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, notice](QDBusPendingCallWatcher *finished) {
+        finished->deleteLater();
+        sent(notice, *finished);
     });
+}
+
+void DBusNotificationPresenter::sent(const DesktopNotice &notice, const QDBusPendingReply<uint> &reply)
+{
+    std::optional<DesktopNotice> next;
+    Thread *thread = notice.thread.isEmpty() ? nullptr : &m_threads[notice.thread];
+    if (thread) {
+        thread->sending = false;
+        next = std::exchange(thread->next, std::nullopt);
+    }
+    if (reply.isError()) {
+        // The server may have gone: ask again what it reads next time.
+        m_markup.reset();
+        if (thread)
+            thread->serverId = 0;
+        debugLog(QStringLiteral("System notification skipped: ") + reply.error().message());
+        if (next)
+            present(*next);
+        return;
+    }
+    const uint serverId = reply.value();
+    if (thread)
+        thread->serverId = serverId;
+    if (!m_shown.contains(serverId))
+        m_shownOrder.append(serverId);
+    m_shown.insert(serverId, notice.id); // a replaced notification opens its newest notice
+    if (m_shownOrder.size() > kMaxShown)
+        m_shown.remove(m_shownOrder.takeFirst());
+    if (next)
+        present(*next);
 }
 
 void DBusNotificationPresenter::onActionInvoked(uint serverId, const QString &action)
@@ -123,8 +167,23 @@ void DBusNotificationPresenter::onClosed(uint serverId, uint)
 {
     // Servers close a notification after its action too; ours are keyed by
     // id, so a click that arrives first has been handled already.
-    m_shown.remove(serverId);
+    const auto it = m_shown.constFind(serverId);
+    if (it == m_shown.constEnd())
+        return; // another application's notification
+    const quint64 noticeId = it.value();
+    m_shown.erase(it);
     m_shownOrder.removeOne(serverId);
+    // The conversation's next message makes a new notification.
+    for (auto thread = m_threads.begin(); thread != m_threads.end();) {
+        if (thread->serverId == serverId && !thread->sending && !thread->next)
+            thread = m_threads.erase(thread);
+        else
+            ++thread;
+    }
+    for (Thread &thread : m_threads)
+        if (thread.serverId == serverId)
+            thread.serverId = 0;
+    emit closed(noticeId);
 }
 
 } // namespace velkari

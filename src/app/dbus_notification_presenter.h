@@ -4,9 +4,12 @@
 // than through the tray, which reaches the server only in some setups. Every
 // call is asynchronous: the server may live in this very process (tests) and
 // a slow one must never stall the window. Clicks arrive as the "default"
-// action, and only from the server's own connection.
+// action, and only from the server's own connection. A conversation keeps
+// one notification: each notice of its thread replaces the one shown
+// (replaces_id), and a burst sends only the newest once the server answered.
 #include <QDBusConnection>
 #include <QDBusError>
+#include <QDBusPendingReply>
 #include <QHash>
 #include <QList>
 #include <optional>
@@ -36,6 +39,14 @@ private slots:
 private:
     void askCapabilities();
     void sendNotice(const DesktopNotice &notice, bool serverReadsMarkup);
+    void sent(const DesktopNotice &notice, const QDBusPendingReply<uint> &reply);
+
+    // One conversation's notification on the server.
+    struct Thread {
+        uint serverId = 0; // 0 until the server named it, and after it closed it
+        bool sending = false; // a Notify for it is out
+        std::optional<DesktopNotice> next; // the newest notice that came meanwhile
+    };
 
     QDBusConnection m_bus;
     std::optional<bool> m_markup; // known once the server answered GetCapabilities
@@ -43,6 +54,7 @@ private:
     QList<DesktopNotice> m_waiting; // until that answer
     QHash<uint, quint64> m_shown; // the server's id to the notice's
     QList<uint> m_shownOrder; // oldest first
+    QHash<QString, Thread> m_threads;
 };
 
 } // namespace velkari

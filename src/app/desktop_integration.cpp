@@ -31,15 +31,22 @@ DesktopIntegration::DesktopIntegration(VelkariController *controller, Notificati
         debugLog(QStringLiteral("Quit from the tray"));
         QCoreApplication::quit();
     });
-    if (window)
+    if (window) {
         window->installEventFilter(this);
+        connect(window, &QWindow::activeChanged, this, &DesktopIntegration::followWindowActive);
+    }
+    followWindowActive();
+    if (notifications)
+        connect(notifications, &NotificationService::attentionWanted, this, &DesktopIntegration::askAttention);
     if (controller) {
         UserPreferences *preferences = controller->preferences();
         connect(preferences, &UserPreferences::desktopNotificationsChanged, this,
                 &DesktopIntegration::followPreferences);
         connect(preferences, &UserPreferences::closeToTrayChanged, this, &DesktopIntegration::followPreferences);
+        connect(controller, &VelkariController::dashboardChanged, this, &DesktopIntegration::followUnread);
     }
     followPreferences();
+    followUnread();
 }
 
 DesktopIntegration::~DesktopIntegration()
@@ -69,6 +76,33 @@ void DesktopIntegration::raiseWindow(QWindow *window)
     window->show();
     window->raise();
     window->requestActivate();
+}
+
+QString DesktopIntegration::titleFor(qint64 unread)
+{
+    return unread > 0 ? QStringLiteral("Velkari (%1)").arg(unread) : QStringLiteral("Velkari");
+}
+
+void DesktopIntegration::followUnread()
+{
+    if (!m_window)
+        return;
+    const qint64 unread = m_controller ? qMax<qint64>(0, m_controller->dashboard().unreadTotal()) : 0;
+    m_window->setTitle(titleFor(unread));
+}
+
+void DesktopIntegration::followWindowActive()
+{
+    if (m_notifications)
+        m_notifications->setWindowActive(m_window && m_window->isActive());
+}
+
+void DesktopIntegration::askAttention()
+{
+    if (!m_window || m_window->isActive())
+        return;
+    m_window->alert(0); // until the window is activated
+    emit attentionAsked();
 }
 
 void DesktopIntegration::followPreferences()

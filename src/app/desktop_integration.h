@@ -3,6 +3,9 @@
 // the tray icon, and closing the window to the tray. Each follows its
 // preference ("Masaüstü bildirimleri", "Kapatınca tepside çalış"); with both
 // off the tray stays hidden and closing the window quits, as without this.
+// Whatever the preferences, the window's title carries the unread total
+// ("Velkari (3)"), and a new message while the window is not active makes its
+// taskbar entry flash, as an incoming call does.
 #include <QObject>
 #include <QPointer>
 #include <QWindow>
@@ -32,12 +35,21 @@ public:
     static std::unique_ptr<NotificationPresenter> createPlatformPresenter(AppTray *tray);
     // Shown, restored if minimised, on top and with the keyboard focus.
     static void raiseWindow(QWindow *window);
+    // "Velkari", or "Velkari (3)".
+    static QString titleFor(qint64 unread);
+
+signals:
+    // The window was asked to flash its taskbar entry for a new message.
+    void attentionAsked();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void followPreferences();
+    void followUnread();
+    void followWindowActive();
+    void askAttention();
 
     QPointer<VelkariController> m_controller;
     QPointer<NotificationService> m_notifications;

@@ -18,6 +18,7 @@ VelkariController::VelkariController(VelkariApi *api, NotificationService *notif
     m_session = new SessionState(api, notifications, realtime, m_turn, this);
     m_dashboardStore = new DashboardStore(api, m_session, notifications, realtime, m_turn, this);
     m_calls = new CallCoordinator(realtime, m_services->preferences(), m_session, m_turn, this);
+    m_dashboardStore->ownActions()->followCalls(m_calls);
 
     SessionState::Hooks hooks;
     DashboardStore *store = m_dashboardStore;
@@ -52,6 +53,7 @@ VelkariController::VelkariController(VelkariApi *api, NotificationService *notif
             // However the session went, nothing of it stays for the next account.
             m_dashboardStore->clear();
             m_dashboardStore->forgetActiveConversation();
+            m_dashboardStore->ownActions()->forget();
             m_calls->forgetVoiceRooms();
             m_turn->schedule();
             ignoreFuture(closeLostSession(), QStringLiteral("Session close skipped"));

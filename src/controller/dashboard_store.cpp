@@ -35,6 +35,7 @@ DashboardStore::DashboardStore(VelkariApi *api, SessionState *session, Notificat
     , m_notifications(notifications)
     , m_realtime(realtime)
     , m_turn(turn)
+    , m_ownActions(realtime, session)
 {
     m_turn->addPart([this] { m_before = std::exchange(m_published, m_dashboard); },
                     [this] {
@@ -109,9 +110,10 @@ QCoro::Task<void> DashboardStore::refreshDashboard(bool silent)
         }
         bool refused = false;
         // Of a session that has ended, only a refusal that ended it, with
-        // nobody signed in since, still counts.
-        const bool stale
-            = m_session->sessionEnded(generation) && !(failure && isSessionRefusal(failure) && !m_api->hasSession());
+        // nobody signed in since, still counts; never one after the user signed out.
+        const bool stale = m_session->sessionEnded(generation)
+            && (m_session->signedOutByUser(generation)
+                || !(failure && isSessionRefusal(failure) && !m_api->hasSession()));
         if (failure && !stale) {
             m_session->setFailure(failure);
             refused = isSessionRefusal(failure);
@@ -178,7 +180,7 @@ void DashboardStore::handleRealtime(const RealtimeMessageChange &change)
     const bool concernsOpenGroup = m_activeGroupId && change.matchesGroup(*m_activeGroupId);
     // Decided before any wait, in this order, so a change that is not shown
     // does not use up its key and two equal changes never both notify.
-    if (!concernsOpenDirect && !concernsOpenGroup && isUserFacingNotification(change)
+    if (!concernsOpenDirect && !concernsOpenGroup && isUserFacingNotification(change) && !m_ownActions.isOwn(change)
         && rememberNotification(change.notificationKey())) {
         const QString title
             = nonEmpty(change.notificationTitle())

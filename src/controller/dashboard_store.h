@@ -15,6 +15,7 @@
 #include "api/api_client.h"
 #include "api/shared_outcome.h"
 #include "controller/desktop_notice.h"
+#include "controller/own_actions.h"
 #include "realtime/realtime_service.h"
 
 namespace velkari {
@@ -53,6 +54,8 @@ public:
     // The hub's message changes: a notification where one is due, and a reload.
     void handleRealtime(const velkari::RealtimeMessageChange &change);
     void openNotifiedConversation(const DesktopNotice &notice);
+    // What the user did themself, which notifies nothing.
+    OwnActions *ownActions() { return &m_ownActions; }
 
 signals:
     void dashboardChanged();
@@ -86,6 +89,7 @@ private:
     bool m_hubLostWhileSignedIn = false; // the hub dropped; reload the dashboard when it is back
     std::optional<QString> m_activeDirectCode;
     std::optional<qint64> m_activeGroupId;
+    OwnActions m_ownActions;
     QSet<QString> m_seenNotificationKeys;
     QStringList m_seenNotificationOrder; // oldest first, at most 80
 };

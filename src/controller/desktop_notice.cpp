@@ -25,6 +25,12 @@ DesktopNotice DesktopNotice::fromChange(const RealtimeMessageChange &change, con
         notice.directCode = code;
     else if (kind == QLatin1String("group") && change.groupId().value_or(0) > 0)
         notice.groupId = change.groupId();
+    if (change.eventType() == QLatin1String("message.created")) {
+        if (notice.directCode)
+            notice.thread = QStringLiteral("direct:") + *notice.directCode;
+        else if (notice.groupId)
+            notice.thread = QStringLiteral("group:%1").arg(*notice.groupId);
+    }
     return notice;
 }
 

@@ -21,6 +21,10 @@ struct DesktopNotice {
     QString senderName; // shown by the chat page until its thread arrives
     QString groupName;
     std::optional<qint64> userId; // the account it was shown to; a click opens nothing for another
+    // A new message's conversation ("direct:<code>", "group:<id>"): the desktop
+    // keeps one notification per conversation and replaces it as more arrive.
+    // Empty for everything else (calls, invitations), which notifies on its own.
+    QString thread;
 
     static constexpr qsizetype kPreviewLength = 120;
 

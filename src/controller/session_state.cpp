@@ -138,6 +138,11 @@ bool SessionState::sessionEnded(quint64 generation) const
     return m_api->sessionGeneration() != generation;
 }
 
+bool SessionState::signedOutByUser(quint64 generation) const
+{
+    return m_signedOutGeneration == generation && sessionEnded(generation);
+}
+
 void SessionState::dropRefusedSession()
 {
     m_api->clearSession();
@@ -296,6 +301,8 @@ QCoro::Task<void> SessionState::logoutSteps()
     co_await m_realtime->stop();
     if (!self)
         co_return;
+    // What the session's requests under way are refused with from now on is this sign-out, not news.
+    m_signedOutGeneration = m_api->sessionGeneration();
     // Clears the stored session whether or not the server answers. The sign-out
     // worked here either way, so a server that did not confirm it is only logged.
     try {

@@ -82,6 +82,8 @@ public:
     // The session current at `generation` (VelkariApi::sessionGeneration) has
     // ended since: an answer asked for under it is dropped.
     bool sessionEnded(quint64 generation) const;
+    // The session of that generation ended by the user's own sign-out.
+    bool signedOutByUser(quint64 generation) const;
 
     // QML readers: null where the C++ reader gives none.
     QVariant userValue() const;
@@ -116,6 +118,7 @@ private:
     Hooks m_hooks;
 
     std::optional<AppUser> m_user;
+    std::optional<quint64> m_signedOutGeneration; // the session the user last signed out of
     bool m_loading = true;
     bool m_busy = false;
     std::optional<QString> m_error;

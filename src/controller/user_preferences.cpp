@@ -17,6 +17,7 @@ constexpr const char *kVoiceProcessing = "preferences/voiceProcessing";
 constexpr const char *kInputDevice = "preferences/inputDevice";
 constexpr const char *kOutputDevice = "preferences/outputDevice";
 constexpr const char *kListPaneWidth = "preferences/listPaneWidth";
+constexpr const char *kDesktopNotificationsOffered = "preferences/desktopNotificationsOffered";
 
 QString boolText(bool on)
 {
@@ -43,9 +44,12 @@ UserPreferences::UserPreferences(QObject *parent)
 
 void UserPreferences::useStore(std::shared_ptr<KeyValueStore> store)
 {
+    const bool offered = offerDesktopNotifications();
     m_store.reset();
-    if (!store)
+    if (!store) {
+        announceOffer(offered);
         return;
+    }
     const KeyValueStore &s = *store;
     setDesktopNotifications(readBool(s, kDesktopNotifications, false));
     setCloseToTray(readBool(s, kCloseToTray, false));
@@ -61,8 +65,22 @@ void UserPreferences::useStore(std::shared_ptr<KeyValueStore> store)
     bool widthOk = false;
     const int width = s.get(QString::fromLatin1(kListPaneWidth)).value_or(QString()).toInt(&widthOk);
     setListPaneWidth(widthOk && width > 0 ? width : 0);
+    setDesktopNotificationsOffered(readBool(s, kDesktopNotificationsOffered, false));
     // Only now: reading must not write the values back.
     m_store = std::move(store);
+    announceOffer(offered);
+}
+
+void UserPreferences::announceOffer(bool before)
+{
+    if (offerDesktopNotifications() != before)
+        emit offerDesktopNotificationsChanged();
+}
+
+void UserPreferences::answerDesktopNotificationsOffer(bool on)
+{
+    setDesktopNotifications(on);
+    setDesktopNotificationsOffered(true);
 }
 
 void UserPreferences::write(const char *key, const QString &value)
@@ -81,8 +99,25 @@ void UserPreferences::write(const char *key, const QString &value)
         emit signal();                                                                                                 \
     }
 
-VELKARI_PREFERENCE_SETTER(setDesktopNotifications, m_desktopNotifications, desktopNotificationsChanged,
-                          kDesktopNotifications, bool, boolText)
+// The question is put while the switch is off and it was not asked; either changes that.
+#define VELKARI_OFFER_SETTER(Setter, member, signal, key)                                                              \
+    void UserPreferences::Setter(bool value)                                                                           \
+    {                                                                                                                  \
+        if (member == value)                                                                                           \
+            return;                                                                                                    \
+        const bool offered = offerDesktopNotifications();                                                              \
+        member = value;                                                                                                \
+        write(key, boolText(value));                                                                                   \
+        emit signal();                                                                                                 \
+        announceOffer(offered);                                                                                        \
+    }
+
+VELKARI_OFFER_SETTER(setDesktopNotifications, m_desktopNotifications, desktopNotificationsChanged,
+                     kDesktopNotifications)
+VELKARI_OFFER_SETTER(setDesktopNotificationsOffered, m_desktopNotificationsOffered, desktopNotificationsOfferedChanged,
+                     kDesktopNotificationsOffered)
+
+#undef VELKARI_OFFER_SETTER
 VELKARI_PREFERENCE_SETTER(setCloseToTray, m_closeToTray, closeToTrayChanged, kCloseToTray, bool, boolText)
 VELKARI_PREFERENCE_SETTER(setEnterToSend, m_enterToSend, enterToSendChanged, kEnterToSend, bool, boolText)
 VELKARI_PREFERENCE_SETTER(setKeepDrafts, m_keepDrafts, keepDraftsChanged, kKeepDrafts, bool, boolText)

@@ -29,6 +29,12 @@ class UserPreferences : public QObject {
     // Device identifiers; "" is the system's default device.
     Q_PROPERTY(QString inputDevice READ inputDevice WRITE setInputDevice NOTIFY inputDeviceChanged)
     Q_PROPERTY(QString outputDevice READ outputDevice WRITE setOutputDevice NOTIFY outputDeviceChanged)
+    // Whether "Masaüstü bildirimleri açılsın mı?" was asked on this machine; it is asked once.
+    Q_PROPERTY(bool desktopNotificationsOffered READ desktopNotificationsOffered WRITE setDesktopNotificationsOffered
+                   NOTIFY desktopNotificationsOfferedChanged)
+    // Ask it now (after a sign-in): not asked yet, notifications still off, and a store to remember the answer in
+    // (without one it would be asked at every start).
+    Q_PROPERTY(bool offerDesktopNotifications READ offerDesktopNotifications NOTIFY offerDesktopNotificationsChanged)
     // The conversation list's width beside an open conversation, in logical pixels; 0 until the user drags it.
     Q_PROPERTY(int listPaneWidth READ listPaneWidth WRITE setListPaneWidth NOTIFY listPaneWidthChanged)
 
@@ -49,6 +55,13 @@ public:
     QString inputDevice() const { return m_inputDevice; }
     QString outputDevice() const { return m_outputDevice; }
     int listPaneWidth() const { return m_listPaneWidth; }
+    bool desktopNotificationsOffered() const { return m_desktopNotificationsOffered; }
+    bool offerDesktopNotifications() const
+    {
+        return m_store && !m_desktopNotificationsOffered && !m_desktopNotifications;
+    }
+    // The user's answer to the question: remembered, and notifications as they chose.
+    Q_INVOKABLE void answerDesktopNotificationsOffer(bool on);
 
     void setDesktopNotifications(bool on);
     void setCloseToTray(bool on);
@@ -60,6 +73,7 @@ public:
     void setInputDevice(const QString &id);
     void setOutputDevice(const QString &id);
     void setListPaneWidth(int width);
+    void setDesktopNotificationsOffered(bool offered);
 
     static constexpr int defaultPushToTalkKey = 0x01000037; // Qt::Key_F8
 
@@ -74,9 +88,12 @@ signals:
     void inputDeviceChanged();
     void outputDeviceChanged();
     void listPaneWidthChanged();
+    void desktopNotificationsOfferedChanged();
+    void offerDesktopNotificationsChanged();
 
 private:
     void write(const char *key, const QString &value);
+    void announceOffer(bool before);
 
     std::shared_ptr<KeyValueStore> m_store;
     bool m_desktopNotifications = false;
@@ -89,6 +106,7 @@ private:
     QString m_inputDevice;
     QString m_outputDevice;
     int m_listPaneWidth = 0;
+    bool m_desktopNotificationsOffered = false;
 };
 
 } // namespace velkari

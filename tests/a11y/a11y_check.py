@@ -184,12 +184,18 @@ def list_of(obj):
     return None
 
 
-def check_screen(label, window, scope=None):
+def check_screen(label, window, scope=None, click_inside=False):
     scope = scope or window
     # Without a window manager a click makes the window the active one (the
-    # empty foot of the rail or the brand side: nothing to press there).
-    ext = window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    pyatspi.Registry.generateMouseEvent(ext.x + 30, ext.y + ext.height - 20, "b1c")
+    # empty foot of the rail or the brand side: nothing to press there). A
+    # modal dialog would take a click outside it for "no": it is clicked on
+    # its top edge, its title, instead.
+    if click_inside:
+        ext = scope.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        pyatspi.Registry.generateMouseEvent(ext.x + ext.width // 2, ext.y + 12, "b1c")
+    else:
+        ext = window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        pyatspi.Registry.generateMouseEvent(ext.x + 30, ext.y + ext.height - 20, "b1c")
     poll("the window active", lambda: states(window).contains(pyatspi.STATE_ACTIVE), 10)
     controls = [o for o in walk(scope, []) if interactive(o)]
     unnamed = []
@@ -303,6 +309,18 @@ def main():
     client = start_client(os.environ["VELKARI_PROFILE"], "--audio-source", "tone:440", "--audio-sink", "measure")
     try:
         window = app_window(client.pid)
+        # The first sign-in on this machine asks about desktop notifications, once.
+        later = poll("the notifications question",
+                     lambda: find(window, pyatspi.ROLE_PUSH_BUTTON, "Şimdi değil, bildirimler kapalı kalsın"))
+        question = later
+        while question is not None and question.getRole() != pyatspi.ROLE_DIALOG:
+            question = question.parent
+        if question is None or question.name != "Masaüstü bildirimleri açılsın mı?":
+            failures.append("notifications question: not a dialog named by its question: %s"
+                            % (describe(question) if question is not None else "none"))
+        check_screen("question", window, question or window, click_inside=question is not None)
+        activate(window, pyatspi.ROLE_PUSH_BUTTON, "Şimdi değil, bildirimler kapalı kalsın")
+        poll("the question answered", lambda: find(window, pyatspi.ROLE_PUSH_BUTTON, "Bildirimleri aç") is None)
         poll("the dashboard's rows", lambda: find(window, pyatspi.ROLE_LIST_ITEM, "Tasarım Ekibi", True))
         check_screen("dashboard", window)
 
@@ -333,6 +351,8 @@ def main():
         activate(window, pyatspi.ROLE_PUSH_BUTTON, "Sesli ara")
         poll("the call page", lambda: find(window, pyatspi.ROLE_PUSH_BUTTON, "Kapat")
              and find(window, pyatspi.ROLE_PUSH_BUTTON, "Geri"))
+        # On a loaded machine the page is still sliding in over the chat for a while.
+        poll("the chat covered", lambda: find(window, pyatspi.ROLE_PUSH_BUTTON, "Menü: Ayşe") is None)
         check_screen("call page", window)
         activate(window, pyatspi.ROLE_PUSH_BUTTON, "Kapat")
 

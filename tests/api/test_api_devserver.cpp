@@ -101,6 +101,44 @@ private slots:
         if (kept)
             QCOMPARE(runTask(apis[0]->me()).name(), u"Ada"_s);
     }
+
+    // A client without the server's cookie (a first start, after a sign-out)
+    // that asks for two security codes at once (the sign-in panel's, and the
+    // registration tab opened meanwhile): both are issued to the one client
+    // the server knows it as, so the sign-in with the first code goes through.
+    // Sent without the cookie side by side, they were issued to two, and the
+    // sign-in carried the other one's cookie: "Güvenlik kodu hatalı".
+    void codesAskedTogetherWithoutACookie_data()
+    {
+        QTest::addColumn<bool>("signedOutFirst");
+        QTest::newRow("first start") << false;
+        QTest::newRow("after a sign-out") << true;
+    }
+    void codesAskedTogetherWithoutACookie()
+    {
+        QFETCH(bool, signedOutFirst);
+        QTemporaryDir dir;
+        DevServer::Options options;
+        options.dataDir = dir.path();
+        DevServer server(options);
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        QVERIFY(server.createUser(u"ada@velkari.test"_s, password, u"Ada"_s).id > 0);
+        const auto api = client(std::make_shared<MemoryKeyValueStore>(), server.baseUrl());
+        runTask(api->loadSession());
+        if (signedOutFirst) {
+            const ApiResult<SecurityChallenge> first = runTask(api->securityCode(u"login"_s));
+            runTask(api->login(u"ada@velkari.test"_s, password, first.data->code().value_or(QString())));
+            runTask(api->logout());
+            QVERIFY(!api->hasSession());
+        }
+        QCoro::Task<ApiResult<SecurityChallenge>> login = api->securityCode(u"login"_s);
+        QCoro::Task<ApiResult<SecurityChallenge>> registration = api->securityCode(u"register"_s);
+        const ApiResult<SecurityChallenge> code = runTask(std::move(login));
+        QVERIFY(runTask(std::move(registration)).data->code());
+        runTask(api->login(u"ada@velkari.test"_s, password, code.data->code().value_or(QString())));
+        QVERIFY(api->hasSession());
+    }
 };
 
 QTEST_GUILESS_MAIN(ApiDevserverTest)

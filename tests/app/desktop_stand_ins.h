@@ -15,6 +15,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QThread>
 #include <QVariantMap>
@@ -76,14 +77,29 @@ public:
     void flush() { m_bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus")); }
 
 public slots:
+    // As servers do: a notification that is still shown is replaced in place and keeps its id.
     uint Notify(const QString &appName, uint replacesId, const QString &appIcon, const QString &summary,
                 const QString &body, const QStringList &actions, const QVariantMap &hints, int expireTimeout)
     {
-        NotifyCall call{appName, replacesId, appIcon, summary, body, actions, hints, expireTimeout, m_nextId++};
+        const uint id = replacesId != 0 && m_open.contains(replacesId) ? replacesId : m_nextId++;
+        m_open.insert(id);
+        NotifyCall call{appName, replacesId, appIcon, summary, body, actions, hints, expireTimeout, id};
         calls.append(call);
         return call.id;
     }
-    void CloseNotification(uint id) { emit NotificationClosed(id, 3); }
+    void CloseNotification(uint id)
+    {
+        m_open.remove(id);
+        emit NotificationClosed(id, 3);
+    }
+    // The user put it away.
+    void dismiss(uint id)
+    {
+        m_open.remove(id);
+        emit NotificationClosed(id, 2);
+    }
+    // The notifications shown now.
+    qsizetype openCount() const { return m_open.size(); }
     QStringList GetCapabilities() { return m_capabilities; }
     QString GetServerInformation(QString &vendor, QString &version, QString &protocolVersion)
     {
@@ -102,6 +118,7 @@ private:
     QStringList m_capabilities;
     bool m_registered = false;
     uint m_nextId = 41;
+    QSet<uint> m_open;
 };
 
 // Another program on the bus sending the server's signals as if it were the server.

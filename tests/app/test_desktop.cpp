@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QQuickItem>
 
 #include "api/http_client_factory.h"
 #include "app/app_services.h"
@@ -91,6 +92,10 @@ struct Client {
     std::unique_ptr<devserver::DevServer> server;
     QString ayseCode;
     QString aliCode;
+    qint64 ayseId = 0;
+    qint64 aliId = 0;
+    std::shared_ptr<MemoryKeyValueStore> store = std::make_shared<MemoryKeyValueStore>();
+    std::unique_ptr<QWindow> elsewhere; // another window, with the keyboard
     std::unique_ptr<VelkariApi> ali;
     std::unique_ptr<AppServices> services;
     std::unique_ptr<QQmlApplicationEngine> engine;
@@ -109,9 +114,10 @@ struct Client {
                                                 QStringLiteral("Ali"));
         ayseCode = ayse.velkariCode;
         aliCode = aliUser.velkariCode;
+        ayseId = ayse.id;
+        aliId = aliUser.id;
         QVERIFY(server->makeFriends(ayse.id, aliUser.id));
 
-        auto store = std::make_shared<MemoryKeyValueStore>();
         auto keys = std::make_shared<FixedKeySource>(QByteArray(32, 'k'));
         signIn(store, keys, QStringLiteral("ayse@example.test"));
         ali = std::make_unique<VelkariApi>(std::make_shared<MemoryKeyValueStore>(), createVelkariHttpClient(), keys,
@@ -174,6 +180,26 @@ struct Client {
         return state->property("partner").value<AppUser>().velkariCode();
     }
     void aliWrites(const QString &text) { run(ali->sendMessage(std::nullopt, text, std::nullopt, ayseCode)); }
+    QObject *offerLoader() const { return window->findChild<QObject *>(QStringLiteral("notificationOfferLoader")); }
+    QObject *offerDialog() const { return offerLoader()->property("item").value<QObject *>(); }
+
+    // The user is in another window: this one is not active.
+    void lookElsewhere()
+    {
+        elsewhere = std::make_unique<QWindow>();
+        elsewhere->resize(200, 120);
+        elsewhere->show();
+        elsewhere->requestActivate();
+        QTRY_VERIFY(elsewhere->isActive());
+        QTRY_VERIFY(!window->isActive());
+    }
+    // And back in this one.
+    void lookHere()
+    {
+        elsewhere.reset();
+        window->requestActivate();
+        QTRY_VERIFY(window->isActive());
+    }
 };
 } // namespace
 
@@ -280,6 +306,216 @@ private slots:
         QCOMPARE(activated.first().first().toULongLong(), 4u);
     }
 
+    // A burst from one person while the window is not active: one
+    // notification, replaced as the messages arrive, ending with the count
+    // and the latest text; the title counts them, the taskbar entry flashes.
+    void burstGivesOneNotification()
+    {
+        NotificationServer server(kMarkupServer);
+        Client client(true, false);
+        if (QTest::currentTestFailed())
+            return;
+        client.lookElsewhere();
+        QSignalSpy attention(client.desktop.get(), &DesktopIntegration::attentionAsked);
+        client.aliWrites(QStringLiteral("Mesaj 1"));
+        QTRY_COMPARE_WITH_TIMEOUT(server.calls.size(), 1, 10000);
+        QCOMPARE(server.calls.first().body, QStringLiteral("Mesaj 1"));
+        constexpr int kBurst = 41;
+        for (int i = 2; i <= kBurst; ++i)
+            QVERIFY(client.server->sendTextMessage(client.aliId, client.ayseId, QStringLiteral("Mesaj %1").arg(i)) > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            logStartingWith(QStringLiteral("Notification skipped on this desktop platform: ")).size(), kBurst, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.calls.last().body == QStringLiteral("%1 yeni mesaj\nMesaj %1").arg(kBurst),
+                                 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(client.window->title(), QStringLiteral("Velkari (%1)").arg(kBurst), 20000);
+        const uint first = server.calls.first().id;
+        QCOMPARE(server.calls.first().replacesId, 0u);
+        QVERIFY(server.calls.size() > 1);
+        for (const NotifyCall &call : std::as_const(server.calls)) {
+            QCOMPARE(call.summary, QStringLiteral("Ali"));
+            QCOMPARE(call.id, first);
+        }
+        for (qsizetype i = 1; i < server.calls.size(); ++i)
+            QCOMPARE(server.calls.at(i).replacesId, first);
+        QCOMPARE(server.openCount(), 1);
+        qInfo().noquote() << QStringLiteral("Notify calls for %1 messages: %2").arg(kBurst).arg(server.calls.size());
+        // Each send waited for the answer before it: far fewer than the messages.
+        QVERIFY2(server.calls.size() < kBurst, qPrintable(QString::number(server.calls.size())));
+        QVERIFY(attention.size() >= 1);
+
+        // Put away by the user, the next message is a notification of its own, counted anew.
+        server.dismiss(first);
+        server.flush();
+        drain();
+        client.aliWrites(QStringLiteral("Bir tane daha"));
+        QTRY_COMPARE_WITH_TIMEOUT(server.calls.last().body, QStringLiteral("Bir tane daha"), 10000);
+        QCOMPARE(server.calls.last().replacesId, 0u);
+        QVERIFY(server.calls.last().id != first);
+
+        // Back in the window: the title keeps the count until it is read, nothing more pops.
+        client.lookHere();
+        const qsizetype shown = server.calls.size();
+        const qsizetype flashes = attention.size();
+        client.aliWrites(QStringLiteral("Pencere açıkken"));
+        QTRY_COMPARE_WITH_TIMEOUT(client.window->title(), QStringLiteral("Velkari (%1)").arg(kBurst + 2), 10000);
+        drain();
+        QCOMPARE(server.calls.size(), shown);
+        QCOMPARE(attention.size(), flashes);
+    }
+
+    // What pops up: nothing while the window is active, nothing for the
+    // user's own message from another client; a message from someone else
+    // into a window in the background does, and the title follows the total.
+    void whatNotifies_data()
+    {
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<bool>("ownFirst");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("window in the background") << false << false << 1;
+        QTest::newRow("window active") << true << false << 0;
+        QTest::newRow("own message from another client, then Ali's") << false << true << 1;
+    }
+
+    void whatNotifies()
+    {
+        QFETCH(bool, active);
+        QFETCH(bool, ownFirst);
+        QFETCH(int, shown);
+        NotificationServer server(kMarkupServer);
+        Client client(true, false);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(client.window->title(), QStringLiteral("Velkari"));
+        if (active)
+            client.lookHere();
+        else
+            client.lookElsewhere();
+        QSignalSpy attention(client.desktop.get(), &DesktopIntegration::attentionAsked);
+        if (ownFirst) {
+            // As the hub tells every client of Ayşe's about what she wrote on her phone.
+            RealtimeMessageChange::Fields own;
+            own.eventType = QStringLiteral("message.created");
+            own.changeId = QStringLiteral("message:9001");
+            own.conversationKind = QStringLiteral("direct");
+            own.senderId = client.ayseId;
+            own.senderCode = client.ayseCode;
+            own.senderName = QStringLiteral("Ayşe");
+            own.notificationTitle = QStringLiteral("Ayşe");
+            own.notificationBody = QStringLiteral("Telefondan yazdım");
+            emit client.services->realtime->changes(RealtimeMessageChange(own));
+        }
+        client.aliWrites(QStringLiteral("Merhaba"));
+        // The sink heard Ali (and only Ali): everything before his message was handled too.
+        QTRY_COMPARE_WITH_TIMEOUT(logStartingWith(QStringLiteral("Notification skipped on this desktop platform: ")),
+                                  QStringList{QStringLiteral("Ali")}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(client.window->title(), QStringLiteral("Velkari (1)"), 10000);
+        if (shown > 0)
+            QTRY_COMPARE_WITH_TIMEOUT(server.calls.size(), shown, 10000);
+        server.flush();
+        drain();
+        QCOMPARE(server.calls.size(), shown);
+        QCOMPARE(attention.size(), shown);
+        if (shown > 0)
+            QCOMPARE(server.calls.first().body, QStringLiteral("Merhaba"));
+
+        // Read: the title is back to the name alone.
+        const DirectThread thread = run(client.services->api->directThread(client.aliCode));
+        QVERIFY(!thread.messages().isEmpty());
+        run(client.services->api->markDirectRead(client.aliCode, thread.messages().last().id()));
+        run(client.services->controller->refreshDashboard(true));
+        QTRY_COMPARE(client.window->title(), QStringLiteral("Velkari"));
+    }
+
+    // "Masaüstü bildirimleri açılsın mı?" after the first sign-in on a machine,
+    // answered by keyboard, and not asked again: not after the next sign-in,
+    // not by the next start with the same store.
+    void notificationsAskedOnce_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("Enter: Bildirimleri aç") << int(Qt::Key_Return) << true;
+        QTest::newRow("Escape: not now") << int(Qt::Key_Escape) << false;
+        QTest::newRow("Tab to \"Şimdi değil\", Space") << int(Qt::Key_Tab) << false;
+    }
+
+    void notificationsAskedOnce()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, on);
+        NotificationServer server(kMarkupServer);
+        Client client(false, false);
+        if (QTest::currentTestFailed())
+            return;
+        client.lookHere();
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = client.offerDialog()) != nullptr);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QCOMPARE(dialog->property("title").toString(), QStringLiteral("Masaüstü bildirimleri açılsın mı?"));
+        QQuickItem *focused = nullptr;
+        QTRY_VERIFY((focused = client.window->activeFocusItem()) != nullptr
+                    && focused->objectName() == QStringLiteral("acceptButton"));
+        QCOMPARE(focused->property("text").toString(), QStringLiteral("Bildirimleri aç"));
+        QDir().mkpath(QStringLiteral(VELKARI_SCREENSHOT_DIR));
+        QTRY_VERIFY(client.window->grabWindow().save(QStringLiteral(VELKARI_SCREENSHOT_DIR "/notification_offer.png")));
+        if (key == Qt::Key_Tab) {
+            QTest::keyClick(client.window, Qt::Key_Tab, Qt::ShiftModifier);
+            QTRY_COMPARE(client.window->activeFocusItem()->objectName(), QStringLiteral("laterButton"));
+            QCOMPARE(client.window->activeFocusItem()->property("text").toString(), QStringLiteral("Şimdi değil"));
+            QTest::keyClick(client.window, Qt::Key_Space);
+        } else {
+            QTest::keyClick(client.window, Qt::Key(key));
+        }
+        UserPreferences *preferences = client.services->controller->preferences();
+        QTRY_VERIFY(preferences->desktopNotificationsOffered());
+        QCOMPARE(preferences->desktopNotifications(), on);
+        QTRY_VERIFY(!dialog->property("opened").toBool());
+
+        // The next sign-in does not ask.
+        run(client.services->controller->logout());
+        QTRY_COMPARE(client.gate()->property("screen").toString(), QStringLiteral("signIn"));
+        QCOMPARE(client.offerLoader()->property("asking").toBool(), false);
+        VelkariApi &api = *client.services->api;
+        run(client.services->controller->login(QStringLiteral("ayse@example.test"), QStringLiteral("parola-1234"),
+                                               Client::loginCode(api)));
+        QTRY_COMPARE(client.gate()->property("screen").toString(), QStringLiteral("home"));
+        QCOMPARE(client.offerLoader()->property("asking").toBool(), false);
+        // Nor the next start on this machine.
+        UserPreferences nextStart;
+        nextStart.useStore(client.store);
+        QVERIFY(!nextStart.offerDesktopNotifications());
+        QCOMPARE(nextStart.desktopNotifications(), on);
+    }
+
+    // The tray cannot replace its message: a conversation gets one while it
+    // is up, and what came meanwhile follows as one, the newest; another
+    // conversation is not held up.
+    void trayMessagesHoldABurst()
+    {
+        NotificationServer server(kMarkupServer);
+        AppTray tray(nullptr);
+        tray.setWanted(true);
+        QVERIFY(QSystemTrayIcon::isSystemTrayAvailable());
+        TrayNotificationPresenter presenter(tray.icon());
+        presenter.setHoldTime(200);
+        for (int i = 1; i <= 10; ++i) {
+            DesktopNotice n = notice(quint64(i), QStringLiteral("Ali"), QStringLiteral("Mesaj %1").arg(i));
+            n.thread = QStringLiteral("direct:ALI");
+            presenter.present(n);
+        }
+        DesktopNotice other = notice(11, QStringLiteral("Veli"), QStringLiteral("Selam"));
+        other.thread = QStringLiteral("direct:VELI");
+        presenter.present(other);
+        QCOMPARE(presenter.held(), 1);
+        QTRY_COMPARE(presenter.held(), 0);
+        QTRY_COMPARE(server.calls.size(), 3);
+        QStringList bodies;
+        for (const NotifyCall &call : std::as_const(server.calls))
+            bodies.append(call.summary + QLatin1Char(':') + call.body);
+        QCOMPARE(
+            bodies,
+            (QStringList{QStringLiteral("Ali:Mesaj 1"), QStringLiteral("Veli:Selam"), QStringLiteral("Ali:Mesaj 10")}));
+    }
+
     // Both preferences at their defaults: the log line only, no tray icon,
     // and closing the window ends the application.
     void defaultsChangeNothing()
@@ -314,6 +550,7 @@ private slots:
         QTRY_VERIFY(!m_tray->items().isEmpty()); // the icon registered with the tray host
         QVERIFY(QSystemTrayIcon::isSystemTrayAvailable());
 
+        client.lookElsewhere();
         client.aliWrites(QStringLiteral("Merhaba\n<b>dünya</b>"));
         QTRY_COMPARE_WITH_TIMEOUT(server.calls.size(), 1, 10000);
         const NotifyCall call = server.calls.first();

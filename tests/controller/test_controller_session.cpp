@@ -429,6 +429,36 @@ private slots:
         QVERIFY(!fx.controller->busy());
     }
 
+    // A dashboard load the server refuses only after the user signed out (its
+    // answer was on the way): the sign-in screen says nothing, and the code it
+    // fetched meanwhile still signs in. The refusal used to end the session a
+    // second time, taking the cookie that code was issued for:
+    // "Güvenlik kodu hatalı", and "Oturumun süresi doldu" under the buttons.
+    void refusalAfterTheSignOutIsNoNews()
+    {
+        ControllerFixture fx;
+        const Account ayse = fx.createUser(QStringLiteral("Ayse"));
+        fx.startSignedIn(ayse);
+        if (QTest::currentTestFailed())
+            return;
+        settle();
+
+        const int loads = fx.proxy->count(QStringLiteral("GET /api/mobile/chats"));
+        fx.proxy->holdMatching(QStringLiteral("GET /api/mobile/chats"));
+        auto load = fx.controller->refreshDashboard(true);
+        QTRY_COMPARE(fx.proxy->count(QStringLiteral("GET /api/mobile/chats")), loads + 1);
+        run(fx.controller->logout());
+        QVERIFY(!fx.controller->signedIn());
+        const quint64 signedOut = fx.api->sessionGeneration();
+        const QString code = run(fx.api->securityCode(QStringLiteral("login"))).data->code().value_or(QString());
+        fx.proxy->release();
+        run(std::move(load));
+        QCOMPARE(fx.controller->error(), std::nullopt);
+        QCOMPARE(fx.api->sessionGeneration(), signedOut);
+        run(fx.controller->login(ayse.email, ayse.password, code));
+        QVERIFY(fx.controller->signedIn());
+    }
+
     void narrowSignalsFireOnlyForRealChanges()
     {
         ControllerFixture fx;
