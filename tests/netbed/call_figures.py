@@ -8,23 +8,9 @@ carries the other side's tone (within 5 %), the share of seconds with it
 after that, the statuses shown, and whether "Bağlantı kuruldu" stood while
 nothing was heard.
 """
-import json
 import sys
 
-
-def read(path):
-    lines = []
-    with open(path, encoding="utf-8", errors="replace") as f:
-        for raw in f:
-            stamp, _, text = raw.partition(" ")
-            text = text.strip()
-            if not text.startswith("{"):
-                continue
-            try:
-                lines.append((float(stamp), json.loads(text)))
-            except ValueError:
-                continue
-    return lines
+from call_log import read
 
 
 def side(lines, expected_hz, t0):

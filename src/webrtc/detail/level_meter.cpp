@@ -1,32 +1,19 @@
 #include "webrtc/detail/level_meter.h"
 
+#include "webrtc/detail/sample_probe.h"
+
 #include <cmath>
 
 namespace velkari::webrtc::detail {
 
 namespace {
-struct SharedMeter {
-    std::shared_ptr<LevelMeter> ptr;
-};
 // Below this a sign change is noise, not a period of the signal.
 constexpr int kHysteresis = 64;
 } // namespace
 
 void LevelMeter::watch(GstPad *pad, const std::shared_ptr<LevelMeter> &self)
 {
-    gst_pad_add_probe(
-        pad, GST_PAD_PROBE_TYPE_BUFFER,
-        [](GstPad *, GstPadProbeInfo *info, gpointer data) -> GstPadProbeReturn {
-            GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-            GstMapInfo map;
-            if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-                static_cast<SharedMeter *>(data)->ptr->addSamples(reinterpret_cast<const qint16 *>(map.data),
-                                                                  map.size / sizeof(qint16));
-                gst_buffer_unmap(buffer, &map);
-            }
-            return GST_PAD_PROBE_OK;
-        },
-        new SharedMeter{self}, [](gpointer data) { delete static_cast<SharedMeter *>(data); });
+    probeSamples(pad, self);
 }
 
 void LevelMeter::addSamples(const qint16 *samples, size_t count)

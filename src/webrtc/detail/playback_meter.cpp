@@ -1,6 +1,7 @@
 #include "webrtc/detail/playback_meter.h"
 
 #include "webrtc/detail/gst_util.h"
+#include "webrtc/detail/sample_probe.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,28 +10,12 @@ namespace velkari::webrtc::detail {
 
 namespace {
 constexpr size_t kSlotSamples = kSampleRate / 100;
-
-struct SharedMeter {
-    std::shared_ptr<PlaybackMeter> ptr;
-};
 } // namespace
 
 std::shared_ptr<PlaybackMeter> PlaybackMeter::watch(GstPad *pad)
 {
     auto meter = std::make_shared<PlaybackMeter>();
-    gst_pad_add_probe(
-        pad, GST_PAD_PROBE_TYPE_BUFFER,
-        [](GstPad *, GstPadProbeInfo *info, gpointer data) -> GstPadProbeReturn {
-            GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-            GstMapInfo map;
-            if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-                static_cast<SharedMeter *>(data)->ptr->addSamples(reinterpret_cast<const qint16 *>(map.data),
-                                                                  map.size / sizeof(qint16));
-                gst_buffer_unmap(buffer, &map);
-            }
-            return GST_PAD_PROBE_OK;
-        },
-        new SharedMeter{meter}, [](gpointer data) { delete static_cast<SharedMeter *>(data); });
+    probeSamples(pad, meter);
     return meter;
 }
 
